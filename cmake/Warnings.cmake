@@ -1,0 +1,22 @@
+# Compiler settings every target of the project takes.
+function(ostrane_options target)
+  target_compile_options(${target} INTERFACE -Wall -Wextra)
+  if(OSTRANE_SANITIZE)
+    target_compile_options(${target} INTERFACE -fsanitize=address,undefined -fno-sanitize-recover=all
+                                               -fno-omit-frame-pointer)
+    target_link_options(${target} INTERFACE -fsanitize=address,undefined)
+  endif()
+  if(OSTRANE_FUZZ)
+    target_compile_options(${target} INTERFACE -fsanitize=fuzzer-no-link)
+  endif()
+endfunction()
+
+# A test executable from sources, registered with CTest under its name.
+# LABELS gui marks tests that need a display (run under Xvfb).
+function(ostrane_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  gtest_discover_tests(${name} WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} DISCOVERY_TIMEOUT 60
+                       PROPERTIES LABELS "${T_LABELS}")
+endfunction()

@@ -1,0 +1,27 @@
+#pragma once
+// Checked sizes and zeroed allocations. Every size computed from untrusted
+// input goes through CheckedSize before anything is allocated, and blocks
+// larger than the machine's physical memory fail at once with EOutOfMemory
+// instead of being promised by the kernel and killed later.
+
+#include <cstdint>
+#include <cstdlib>
+#include <initializer_list>
+#include <memory>
+
+struct TFreeDeleter {
+  void operator()(void* p) const noexcept { std::free(p); }
+};
+using TZeroedBlock = std::unique_ptr<uint8_t[], TFreeDeleter>;
+
+// The product of the factors; EOutOfMemory when it overflows 64 bits or
+// exceeds the largest block the machine could ever hold.
+uint64_t CheckedSize(std::initializer_list<uint64_t> factors);
+// Sum of two sizes under the same rules.
+uint64_t CheckedAdd(uint64_t a, uint64_t b);
+
+// Zero-filled memory straight from the allocator (no second pass over it).
+TZeroedBlock AllocateZeroed(uint64_t bytes);
+
+// Physical memory of the machine in bytes, the ceiling for one block.
+uint64_t PhysicalMemoryBytes();

@@ -1,0 +1,80 @@
+#pragma once
+// The bitmap graphic: a device-independent section of one pixel format
+// (bottom-up rows, as the platform keeps them), with its canvas, palette and
+// BMP file reading and writing.
+
+#include <memory>
+
+#include "platform/gdi/Gdi.h"
+#include "platform/graphics/Canvas.h"
+#include "platform/graphics/Graphic.h"
+
+enum class TPixelFormat { pfDevice, pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit, pf32bit, pfCustom };
+enum class TTransparentMode { tmAuto, tmFixed };
+enum class TBitmapHandleType { bmDIB, bmDDB };
+
+class TBitmap : public TGraphic {
+  OSTRANE_CLASS(TBitmap, TGraphic)
+ public:
+  TBitmap();
+  ~TBitmap() override;
+
+  // Graphic operations.
+  void CopyFrom(const TPersistent* source) override;  // a bitmap, none (empties) or another graphic drawn in
+  void DrawOnCanvas(TCanvas& canvas, const RECT& rect) override;
+  bool IsEmpty() const override;
+  int ImageHeight() const override;
+  int ImageWidth() const override;
+  HPALETTE CurrentPalette() const override;
+  void SetImageHeight(int height) override;
+  void SetImageWidth(int width) override;
+  void AdoptPalette(HPALETTE palette) override;
+  // BMP file data; a stream with nothing left yields an empty bitmap.
+  void ReadFromStream(TStream& stream) override;
+  void WriteToStream(TStream& stream) override;
+  void ReadClipboardData(TClipboardFormat format, THandle data, HPALETTE palette) override;
+  void WriteClipboardData(TClipboardFormat& format, THandle& data, HPALETTE& palette) override;
+
+  // Sizes at once; a new area is filled white, the kept area keeps its pixels.
+  void SetSize(int width, int height);
+
+  TCanvas& Canvas();
+  // The bitmap's handle, created when first asked for a non-empty bitmap;
+  // none for an empty one.
+  HBITMAP Handle();
+  // Takes ownership of the handle (none empties the bitmap).
+  void SetHandle(HBITMAP bitmap);
+  // Gives up ownership of the handle and empties the bitmap.
+  HBITMAP ReleaseHandle();
+  bool HandleAllocated() const;
+  TBitmapHandleType HandleType() const { return TBitmapHandleType::bmDIB; }
+
+  TPixelFormat PixelFormat() const { return FPixelFormat; }
+  // Converts the pixels to the new format (through the halftone palette
+  // for 1, 4 and 8 bits).
+  void SetPixelFormat(TPixelFormat format);
+  bool Monochrome() const { return FPixelFormat == TPixelFormat::pf1bit; }
+  // Bits per pixel of the stored section (pfDevice is 32).
+  int BitsPerPixel() const;
+
+  // Row y (0 = top) of the section, valid until the bitmap changes.
+  void* ScanLine(int y);
+  int RowBytes() const;
+
+  // Transparency: the colour of the bottom-left pixel in tmAuto, or the
+  // colour set with SetTransparentColor (which switches to tmFixed).
+  TColor TransparentColor();
+  void SetTransparentColor(TColor color);
+  TTransparentMode TransparentMode() const { return FTransparentMode; }
+  void SetTransparentMode(TTransparentMode mode) { FTransparentMode = mode; }
+
+  void Dormant() {}
+  void FreeImage() {}
+
+ private:
+  struct TImpl;
+  std::unique_ptr<TImpl> FImpl;
+  TPixelFormat FPixelFormat = TPixelFormat::pfDevice;
+  TTransparentMode FTransparentMode = TTransparentMode::tmAuto;
+  TColor FTransparentColor = clDefault;
+};

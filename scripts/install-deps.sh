@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build, the program and the tests need,
+# when any of them is missing. Debian 12; run as root (or through sudo).
+set -euo pipefail
+
+packages=(
+  build-essential cmake ninja-build pkg-config
+  zlib1g-dev libjpeg62-turbo-dev
+  qt6-base-dev libgl-dev libx11-dev libxtst-dev libxfixes-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # test oracles and benchmark peers (tests and bench only)
+  libpng-dev libspng-dev liblodepng-dev imagemagick
+  # fuzzing with clang's libFuzzer and sanitizers
+  clang-14 libclang-rt-14-dev
+  # GUI tests: virtual display, window manager, clipboard and screen tools
+  xvfb xauth openbox xclip x11-utils x11-apps xdotool
+  desktop-file-utils
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing: ${missing[*]}"
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo="sudo"
+$sudo apt-get update
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
