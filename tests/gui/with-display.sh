@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Runs a command on a virtual X display of its own, with the openbox window
+# manager unless --no-wm is given; both are stopped afterwards.
+#   tests/gui/with-display.sh [--no-wm] [--size WxH] COMMAND [ARGS...]
+set -euo pipefail
+wm=1
+size=1920x1080
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --no-wm) wm=0; shift ;;
+    --size) size="$2"; shift 2 ;;
+    *) break ;;
+  esac
+done
+
+tmp=$(mktemp -d)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+# Xvfb picks a free display number and writes it to the pipe when ready.
+mkfifo "$tmp/displayfd"
+exec 3<>"$tmp/displayfd"
+Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset +extension XFIXES +extension XTEST \
+  >"$tmp/xvfb.log" 2>&1 &
+pids+=($!)
+display=""
+read -r -t 10 display <&3 || true
+exec 3>&-
+[ -n "$display" ] || { cat "$tmp/xvfb.log" >&2; echo "Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$display"
+export QT_QPA_PLATFORM=xcb
+unset WAYLAND_DISPLAY
+
+if [ "$wm" = 1 ]; then
+  openbox --sm-disable >"$tmp/openbox.log" 2>&1 &
+  pids+=($!)
+  # Wait until the window manager has taken the root window.
+  for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.05
+  done
+fi
+
+set +e
+"$@"
+status=$?
+set -e
+exit $status
