@@ -7,7 +7,8 @@ function(ostrane_options target)
     target_link_options(${target} INTERFACE -fsanitize=address,undefined)
   endif()
   if(OSTRANE_FUZZ)
-    target_compile_options(${target} INTERFACE -fsanitize=fuzzer-no-link)
+    target_compile_options(${target} INTERFACE -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+    target_link_options(${target} INTERFACE -fsanitize=address,undefined)
   endif()
 endfunction()
 
@@ -19,4 +20,14 @@ function(ostrane_test name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
   gtest_discover_tests(${name} WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} DISCOVERY_TIMEOUT 60
                        PROPERTIES LABELS "${T_LABELS}")
+endfunction()
+
+# A libFuzzer target (built only with OSTRANE_FUZZ, by clang). The smoke run
+# (scripts/fuzz-smoke.sh) seeds it from the folders listed one a line in
+# fuzz/seeds/NAME.txt, relative to the project root.
+function(ostrane_fuzzer name)
+  cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${F_SOURCES})
+  target_link_libraries(${name} PRIVATE ${F_LIBS})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
 endfunction()
