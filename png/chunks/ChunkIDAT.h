@@ -1,0 +1,104 @@
+#pragma once
+// The image-data chunk. It holds no data bytes of its own: reading decodes
+// the file's consecutive IDAT chunks straight into the header chunk's pixel
+// buffer, and writing encodes that buffer again into IDAT chunks.
+
+#include <array>
+#include <cstdint>
+
+#include "platform/base/Memory.h"
+#include "png/chunks/Chunk.h"
+
+struct TZlibStreamState;
+
+// PNG standard, 8.2: the seven Adam7 passes (index 0 is pass 1).
+inline constexpr int Adam7RowStart[7] = {0, 0, 4, 0, 2, 0, 1};
+inline constexpr int Adam7ColumnStart[7] = {0, 4, 0, 2, 0, 1, 0};
+inline constexpr int Adam7RowStep[7] = {8, 8, 8, 4, 4, 2, 2};
+inline constexpr int Adam7ColumnStep[7] = {8, 8, 4, 4, 2, 2, 1};
+
+// Pixels of an Adam7 pass over an image width (0 when the pass has none).
+inline int32_t Adam7PassWidth(int pass, int32_t width) {
+  return width <= Adam7ColumnStart[pass]
+             ? 0
+             : (width - Adam7ColumnStart[pass] + Adam7ColumnStep[pass] - 1) / Adam7ColumnStep[pass];
+}
+
+// PNG standard, 9.4: the Paeth predictor, ties going to a, then b, then c.
+inline uint8_t PaethPredictor(uint8_t a, uint8_t b, uint8_t c) {
+  const int p = int{a} + int{b} - int{c};
+  const int pa = p > a ? p - a : a - p;
+  const int pb = p > b ? p - b : b - p;
+  const int pc = p > c ? p - c : c - p;
+  if (pa <= pb && pa <= pc) return a;
+  return pb <= pc ? b : c;
+}
+
+// PNG standard, 9.2: reverses filter type filterType (0 to 4; any other
+// value leaves the row as it is) on length bytes of row, with previous the
+// reconstructed row above and pixelBytes the distance to the left byte.
+void UnfilterRow(uint8_t filterType, uint8_t* row, const uint8_t* previous, uint32_t length, uint32_t pixelBytes);
+
+// Fixed facts of one image that the row routines need; defined where the
+// routines are.
+struct TRowFormat;
+struct TRowEncodeFormat;
+
+class TChunkIDAT : public TChunk {
+  OSTRANE_CLASS(TChunkIDAT, TChunk)
+ public:
+  explicit TChunkIDAT(TPNGObject* owner);
+  ~TChunkIDAT() override;
+
+  // Decodes the whole image; the stream stands at the first data byte of the
+  // first IDAT chunk and is left after the CRC of the last one used.
+  bool ReadChunk(TStream& stream, const TChunkName& chunkType, int32_t length) override;
+  // Encodes the header's pixel buffer into IDAT chunks of at most the
+  // owner's FMaxIdatSize bytes.
+  bool WriteChunk(TStream& stream) override;
+
+  // Fixed once per image: what ends up in one stored row.
+  using TStoreRowRoutine = void (*)(const TRowFormat& format, const uint8_t* source, uint8_t* pixelRow,
+                                    uint8_t* alphaRow, uint8_t* lowRow);
+  using TStorePassRowRoutine = void (*)(const TRowFormat& format, int pass, const uint8_t* source, uint8_t* pixelRow,
+                                        uint8_t* alphaRow, uint8_t* lowRow);
+  using TEncodeRowRoutine = void (*)(const TRowEncodeFormat& format, int pass, const uint8_t* pixelRow,
+                                     const uint8_t* alphaRow, uint8_t* dest);
+
+  TChunkIHDR* FHeaderChunk = nullptr;
+  int32_t FWidth = 0;
+  int32_t FHeight = 0;
+  int32_t FScanlineBytes = 0;
+  uint32_t FPixelBytes = 0;
+  // Encoder rows: 0 previous (unfiltered), 1 to 4 the filtered candidates,
+  // 5 the current row from the row encoder. Only during a save.
+  std::array<TZeroedBlock, 6> FRowSlots;
+  // Decoder rows: filter-type byte then the row bytes. Only during a load.
+  std::array<TZeroedBlock, 2> FScanlineBuffers;
+  uint8_t FCurrentScanline = 0;
+  int64_t FChunkEnd = 0;
+
+ private:
+  // Reading (ChunkIDATRead.cpp).
+  int32_t ReadInflated(TZlibStreamState& state, uint8_t* dest, int32_t count, int64_t& chunkEnd, uint32_t& crc);
+  void SwitchToNextChunk(TZlibStreamState& state, int64_t& chunkEnd, uint32_t& crc);
+  void UnfilterScanline();
+  void DecodeSequentialRows(TZlibStreamState& state, uint32_t& crc);
+  void DecodeAdam7Passes(TZlibStreamState& state, uint32_t& crc);
+  void BuildGreyRamp();
+  void ChooseRowRoutines();
+  void FinishLastChunk(TZlibStreamState& state, uint32_t& crc);
+
+  TStoreRowRoutine FStoreRow = nullptr;
+  TStorePassRowRoutine FStorePassRow = nullptr;
+  bool FInputEnded = false;
+
+  // Writing (ChunkIDATWrite.cpp).
+  void EncodeSequentialRows(TStream& stream, TZlibStreamState& state);
+  void EncodeAdam7Passes(TStream& stream, TZlibStreamState& state);
+  TEncodeRowRoutine PickRowEncoder(bool interlaced) const;
+  uint8_t ChooseRowFilter();
+  void DeflateRowBytes(TZlibStreamState& state, const uint8_t* data, uint32_t count);
+  void FinishImageData(TZlibStreamState& state);
+  void EmitImageDataChunk(TStream& stream, const uint8_t* data, uint32_t length);
+};
