@@ -1,21 +1,388 @@
-// Image-data encoding. Placeholder until the encoder lands.
+// Image-data encoding: every save re-encodes the header chunk's pixel
+// buffer. Each row is brought into PNG sample order by a row encoder,
+// filtered with a filter type chosen per row, deflated, and the compressed
+// stream is cut into IDAT chunks of exactly FMaxIdatSize bytes but the last.
+
+#include <cstring>
 
 #include "platform/base/Exceptions.h"
+#include "platform/base/Streams.h"
+#include "png/ByteOrder.h"
+#include "png/Crc32.h"
+#include "png/PngErrors.h"
+#include "png/PngMessages.h"
+#include "png/PngObject.h"
 #include "png/ZlibHelpers.h"
 #include "png/chunks/ChunkIDAT.h"
+#include "png/chunks/ChunkIHDR.h"
+#include "png/chunks/RowFilters.h"
 
-bool TChunkIDAT::WriteChunk(TStream&) { throw Exception("not built yet"); }
+// What the row encoders need of one image, fixed for the whole save.
+struct TRowEncodeFormat {
+  int32_t Width = 0;
+  int CellBits = 8;                  // packed grey and palette cells: 1, 4 or 8
+  const uint8_t* Inverse = nullptr;  // the owner's inverse gamma table
+};
 
-void TChunkIDAT::EncodeSequentialRows(TStream&, TZlibStreamState&) { throw Exception("not built yet"); }
+namespace {
 
-void TChunkIDAT::EncodeAdam7Passes(TStream&, TZlibStreamState&) { throw Exception("not built yet"); }
+using namespace PngRowFilters;
 
-TChunkIDAT::TEncodeRowRoutine TChunkIDAT::PickRowEncoder(bool) const { return nullptr; }
+constexpr int CurrentRowSlot = 5;
 
-uint8_t TChunkIDAT::ChooseRowFilter() { return 0; }
+// ---- Row encoders. Each writes the pixels of one image row (or of one
+// Adam7 pass over it) in PNG sample order; Interlaced selects the pass's
+// columns, otherwise every column is written.
 
-void TChunkIDAT::DeflateRowBytes(TZlibStreamState&, const uint8_t*, uint32_t) { throw Exception("not built yet"); }
+template <bool Interlaced>
+struct TColumns {
+  int32_t First, Step;
+  TColumns(int pass) : First(Interlaced ? Adam7ColumnStart[pass] : 0), Step(Interlaced ? Adam7ColumnStep[pass] : 1) {}
+};
 
-void TChunkIDAT::FinishImageData(TZlibStreamState&) { throw Exception("not built yet"); }
+// Grey or palette cells of 1, 4 or 8 bits: the stored row is the PNG row.
+void EncodePackedRow(const TRowEncodeFormat& f, int, const uint8_t* pixelRow, const uint8_t*, uint8_t* dest) {
+  std::memcpy(dest, pixelRow, static_cast<size_t>((int64_t{f.Width} * f.CellBits + 7) / 8));
+}
 
-void TChunkIDAT::EmitImageDataChunk(TStream&, const uint8_t*, uint32_t) { throw Exception("not built yet"); }
+// The pass's cells, repacked most significant bits first; the bits after
+// the last cell stay 0.
+void EncodePackedPassRow(const TRowEncodeFormat& f, int pass, const uint8_t* pixelRow, const uint8_t*, uint8_t* dest) {
+  const int b = f.CellBits;
+  const unsigned mask = (1u << b) - 1;
+  const int32_t passWidth = Adam7PassWidth(pass, f.Width);
+  std::memset(dest, 0, static_cast<size_t>((int64_t{passWidth} * b + 7) / 8));
+  int64_t outBit = 0;
+  for (int64_t x = Adam7ColumnStart[pass]; x < f.Width; x += Adam7ColumnStep[pass], outBit += b) {
+    const int64_t bit = x * b;
+    const unsigned cell = (pixelRow[bit / 8] >> (8 - b - bit % 8)) & mask;
+    dest[outBit / 8] |= static_cast<uint8_t>(cell << (8 - b - outBit % 8));
+  }
+}
+
+// 16-bit grey or palette: the stored high byte, then a zero low byte.
+template <bool Interlaced>
+void EncodeGrey16Row(const TRowEncodeFormat& f, int pass, const uint8_t* pixelRow, const uint8_t*, uint8_t* dest) {
+  const TColumns<Interlaced> c(pass);
+  for (int32_t x = c.First; x < f.Width; x += c.Step, dest += 2) {
+    dest[0] = pixelRow[x];
+    dest[1] = 0;
+  }
+}
+
+template <bool Interlaced>
+void EncodeGreyAlpha8Row(const TRowEncodeFormat& f, int pass, const uint8_t* pixelRow, const uint8_t* alphaRow,
+                         uint8_t* dest) {
+  const TColumns<Interlaced> c(pass);
+  for (int32_t x = c.First; x < f.Width; x += c.Step, dest += 2) {
+    dest[0] = pixelRow[x];
+    dest[1] = alphaRow[x];
+  }
+}
+
+template <bool Interlaced>
+void EncodeGreyAlpha16Row(const TRowEncodeFormat& f, int pass, const uint8_t* pixelRow, const uint8_t* alphaRow,
+                          uint8_t* dest) {
+  const TColumns<Interlaced> c(pass);
+  for (int32_t x = c.First; x < f.Width; x += c.Step, dest += 4) {
+    dest[0] = pixelRow[x];
+    dest[1] = 0;
+    dest[2] = alphaRow[x];
+    dest[3] = 0;
+  }
+}
+
+// Colour cells are stored blue, green, red; only these three bytes pass
+// through the inverse gamma table.
+template <bool Interlaced>
+void EncodeRgb8Row(const TRowEncodeFormat& f, int pass, const uint8_t* pixelRow, const uint8_t*, uint8_t* dest) {
+  const TColumns<Interlaced> c(pass);
+  const uint8_t* inv = f.Inverse;
+  for (int32_t x = c.First; x < f.Width; x += c.Step, dest += 3) {
+    const uint8_t* cell = pixelRow + 3 * x;
+    dest[0] = inv[cell[2]];
+    dest[1] = inv[cell[1]];
+    dest[2] = inv[cell[0]];
+  }
+}
+
+// The same with an identity table, the usual case of images made from
+// bitmaps: a plain byte reversal of each cell.
+void EncodeRgb8IdentityRow(const TRowEncodeFormat& f, int, const uint8_t* pixelRow, const uint8_t*, uint8_t* dest) {
+  for (int32_t x = 0; x < f.Width; ++x, pixelRow += 3, dest += 3) {
+    dest[0] = pixelRow[2];
+    dest[1] = pixelRow[1];
+    dest[2] = pixelRow[0];
+  }
+}
+
+template <bool Interlaced>
+void EncodeRgb16Row(const TRowEncodeFormat& f, int pass, const uint8_t* pixelRow, const uint8_t*, uint8_t* dest) {
+  const TColumns<Interlaced> c(pass);
+  const uint8_t* inv = f.Inverse;
+  for (int32_t x = c.First; x < f.Width; x += c.Step, dest += 6) {
+    const uint8_t* cell = pixelRow + 3 * x;
+    dest[0] = inv[cell[2]];
+    dest[1] = 0;
+    dest[2] = inv[cell[1]];
+    dest[3] = 0;
+    dest[4] = inv[cell[0]];
+    dest[5] = 0;
+  }
+}
+
+template <bool Interlaced>
+void EncodeRgba8Row(const TRowEncodeFormat& f, int pass, const uint8_t* pixelRow, const uint8_t* alphaRow,
+                    uint8_t* dest) {
+  const TColumns<Interlaced> c(pass);
+  const uint8_t* inv = f.Inverse;
+  for (int32_t x = c.First; x < f.Width; x += c.Step, dest += 4) {
+    const uint8_t* cell = pixelRow + 3 * x;
+    dest[0] = inv[cell[2]];
+    dest[1] = inv[cell[1]];
+    dest[2] = inv[cell[0]];
+    dest[3] = alphaRow[x];
+  }
+}
+
+// Interlaced or not, the colour bytes go through the inverse gamma table,
+// so that a save does not change the colours with the interlace method.
+template <bool Interlaced>
+void EncodeRgba16Row(const TRowEncodeFormat& f, int pass, const uint8_t* pixelRow, const uint8_t* alphaRow,
+                     uint8_t* dest) {
+  const TColumns<Interlaced> c(pass);
+  const uint8_t* inv = f.Inverse;
+  for (int32_t x = c.First; x < f.Width; x += c.Step, dest += 8) {
+    const uint8_t* cell = pixelRow + 3 * x;
+    dest[0] = inv[cell[2]];
+    dest[1] = 0;
+    dest[2] = inv[cell[1]];
+    dest[3] = 0;
+    dest[4] = inv[cell[0]];
+    dest[5] = 0;
+    dest[6] = alphaRow[x];
+    dest[7] = 0;
+  }
+}
+
+struct TEncoderPair {
+  TChunkIDAT::TEncodeRowRoutine Sequential;
+  TChunkIDAT::TEncodeRowRoutine Adam7;
+};
+
+#define OSTRANE_ENCODERS(Name) \
+  TEncoderPair { &Name<false>, &Name<true> }
+
+// The encoders for a colour type and bit depth, both null when the
+// combination has none (the pixel layout of the header then has no PNG form).
+TEncoderPair EncodersFor(uint8_t colorType, uint8_t bitDepth) {
+  switch (colorType) {
+    case 0:
+    case 3:
+      if (bitDepth == 1 || bitDepth == 4 || bitDepth == 8) return {&EncodePackedRow, &EncodePackedPassRow};
+      if (bitDepth == 16) return OSTRANE_ENCODERS(EncodeGrey16Row);
+      break;
+    case 2:
+      if (bitDepth == 8) return OSTRANE_ENCODERS(EncodeRgb8Row);
+      if (bitDepth == 16) return OSTRANE_ENCODERS(EncodeRgb16Row);
+      break;
+    case 4:
+      if (bitDepth == 8) return OSTRANE_ENCODERS(EncodeGreyAlpha8Row);
+      if (bitDepth == 16) return OSTRANE_ENCODERS(EncodeGreyAlpha16Row);
+      break;
+    case 6:
+      if (bitDepth == 8) return OSTRANE_ENCODERS(EncodeRgba8Row);
+      if (bitDepth == 16) return OSTRANE_ENCODERS(EncodeRgba16Row);
+      break;
+  }
+  return {nullptr, nullptr};
+}
+
+#undef OSTRANE_ENCODERS
+
+bool IsIdentity(const TGammaTable& table) {
+  for (int i = 0; i < 256; ++i)
+    if (table[i] != i) return false;
+  return true;
+}
+
+// The bits per pixel the header's buffer must have for the encoders to
+// read it as they do.
+bool BufferMatchesLayout(const TChunkIHDR& header) {
+  const uint8_t colorType = header.FHeader.ColorType;
+  if (!header.HasBuffer() || header.BitCount() != DibBitCountFor(colorType, header.FHeader.BitDepth)) return false;
+  return (colorType != 4 && colorType != 6) || header.FAlphaPlane;
+}
+
+// Refuses, before anything of the image data is written, what the encoder
+// cannot turn into a valid PNG stream.
+void CheckEncodable(const TChunkIHDR& header, const TPNGObject& owner) {
+  const TIHDRHeader& h = header.FHeader;
+  if (h.Width == 0 || h.Height == 0 || h.Width > INT32_MAX || h.Height > INT32_MAX ||
+      !EncodersFor(h.ColorType, h.BitDepth).Sequential || !BufferMatchesLayout(header))
+    RaisePngError<EPngInvalidIHDR>(PngText::SInvalidIHDR);
+  if (owner.InterlaceMethod() > 1) RaisePngError<EPNGUnknownInterlace>(PngText::SUnknownInterlace);
+  // zlib itself refuses these levels when the stream is set up.
+  if (owner.CompressionLevel() > 9)
+    RaisePngError<EPNGZLIBError>(std::string(PngText::SZlibError) + ZlibErrorText(Z_STREAM_ERROR));
+}
+
+// Releases the row slots on every way out of a save.
+struct TRowSlotRelease {
+  std::array<TZeroedBlock, 6>& Slots;
+  ~TRowSlotRelease() {
+    for (TZeroedBlock& slot : Slots) slot.reset();
+  }
+};
+
+}  // namespace
+
+bool TChunkIDAT::WriteChunk(TStream& stream) {
+  TPNGObject& owner = *Owner();
+  FHeaderChunk = &OwnerHeader();
+  CheckEncodable(*FHeaderChunk, owner);
+  FWidth = static_cast<int32_t>(FHeaderChunk->FHeader.Width);
+  FHeight = static_cast<int32_t>(FHeaderChunk->FHeader.Height);
+  const TRowGeometry geometry = owner.RowGeometry();
+  FScanlineBytes = geometry.RowBytes;
+  FPixelBytes = geometry.PixelBytes ? geometry.PixelBytes : 1;
+
+  TRowSlotRelease release{FRowSlots};
+  const uint64_t slotBytes = CheckedSize({static_cast<uint64_t>(FScanlineBytes)});
+  FRowSlots[CurrentRowSlot] = AllocateZeroed(slotBytes);
+  FRowSlots[0] = AllocateZeroed(slotBytes);
+  for (int t = 1; t <= 4; ++t)
+    if (owner.Filters() & (1u << t)) FRowSlots[t] = AllocateZeroed(slotBytes);
+
+  TZlibStreamState state;
+  InitDeflateState(stream, owner.CompressionLevel(), static_cast<uint32_t>(owner.MaxIdatSize()), state);
+  if (state.Kind != TZlibStreamState::TKind::Deflate) RaisePngError<EPNGOutMemory>(PngText::SOutMemory);
+  if (owner.InterlaceMethod() == 1)
+    EncodeAdam7Passes(stream, state);
+  else
+    EncodeSequentialRows(stream, state);
+  EndDeflateState(state);
+  return true;
+}
+
+TChunkIDAT::TEncodeRowRoutine TChunkIDAT::PickRowEncoder(bool interlaced) const {
+  const TIHDRHeader& h = FHeaderChunk->FHeader;
+  const TEncoderPair pair = EncodersFor(h.ColorType, h.BitDepth);
+  if (!interlaced && h.ColorType == 2 && h.BitDepth == 8 && IsIdentity(Owner()->InverseGammaTable()))
+    return &EncodeRgb8IdentityRow;
+  return interlaced ? pair.Adam7 : pair.Sequential;
+}
+
+void TChunkIDAT::EncodeSequentialRows(TStream&, TZlibStreamState& state) {
+  const TEncodeRowRoutine encode = PickRowEncoder(false);
+  const TRowEncodeFormat format{FWidth, FHeaderChunk->BitCount(), Owner()->InverseGammaTable().data()};
+  const TPNGObject& owner = *Owner();
+  for (int32_t y = 0; y < FHeight; ++y) {
+    encode(format, 0, owner.PixelRow(y), owner.AlphaRow(y), FRowSlots[CurrentRowSlot].get());
+    const uint8_t filter = ChooseRowFilter();
+    DeflateRowBytes(state, &filter, 1);
+    DeflateRowBytes(state, FRowSlots[filter].get(), static_cast<uint32_t>(FScanlineBytes));
+  }
+  FinishImageData(state);
+}
+
+void TChunkIDAT::EncodeAdam7Passes(TStream&, TZlibStreamState& state) {
+  const TEncodeRowRoutine encode = PickRowEncoder(true);
+  const TRowEncodeFormat format{FWidth, FHeaderChunk->BitCount(), Owner()->InverseGammaTable().data()};
+  const TPNGObject& owner = *Owner();
+  const TIHDRHeader& h = FHeaderChunk->FHeader;
+  for (int pass = 0; pass < 7; ++pass) {
+    FScanlineBytes = PngRowBytes(static_cast<uint32_t>(Adam7PassWidth(pass, FWidth)), h.ColorType, h.BitDepth);
+    // Every pass starts from an all-zero previous row.
+    std::memset(FRowSlots[0].get(), 0, static_cast<size_t>(FScanlineBytes));
+    if (FScanlineBytes == 0) continue;
+    for (int32_t y = Adam7RowStart[pass]; y < FHeight; y += Adam7RowStep[pass]) {
+      encode(format, pass, owner.PixelRow(y), owner.AlphaRow(y), FRowSlots[CurrentRowSlot].get());
+      const uint8_t filter = ChooseRowFilter();
+      DeflateRowBytes(state, &filter, 1);
+      DeflateRowBytes(state, FRowSlots[filter].get(), static_cast<uint32_t>(FScanlineBytes));
+    }
+  }
+  FScanlineBytes = owner.RowGeometry().RowBytes;
+  FinishImageData(state);
+}
+
+uint8_t TChunkIDAT::ChooseRowFilter() {
+  const TFilterSet filters = Owner()->Filters();
+  const uint32_t n = static_cast<uint32_t>(FScanlineBytes);
+  const uint32_t s = FPixelBytes;
+  const uint8_t* raw = FRowSlots[CurrentRowSlot].get();
+  const uint8_t* above = FRowSlots[0].get();
+  if (filters & FilterBit(TFilter::pfSub)) FilterSubRow(raw, FRowSlots[1].get(), n, s);
+  if (filters & FilterBit(TFilter::pfUp)) FilterUpRow(raw, above, FRowSlots[2].get(), n);
+  if (filters & FilterBit(TFilter::pfAverage)) FilterAverageRow(raw, above, FRowSlots[3].get(), n, s);
+  if (filters & FilterBit(TFilter::pfPaeth)) FilterPaethRow(raw, above, FRowSlots[4].get(), n, s);
+  // The current row becomes the previous one (and the None candidate); the
+  // old previous row is overwritten by the next row encoded into slot 5.
+  std::swap(FRowSlots[0], FRowSlots[CurrentRowSlot]);
+
+  if (filters == 0 || filters == FilterBit(TFilter::pfNone)) return 0;
+  uint8_t best = 0;
+  uint32_t bestRun = 0;
+  for (uint8_t t = 0; t <= 4; ++t) {
+    if (!(filters & (1u << t))) continue;
+    if (filters == (1u << t)) return t;
+    const uint32_t run = RepeatRun(FRowSlots[t].get(), n);
+    if (run > bestRun) {
+      best = t;
+      bestRun = run;
+    }
+  }
+  return best;
+}
+
+void TChunkIDAT::DeflateRowBytes(TZlibStreamState& state, const uint8_t* data, uint32_t count) {
+  z_stream& z = state.ZStream;
+  // zlib's input pointer is not const in its interface but is only read.
+  z.next_in = const_cast<Bytef*>(data);
+  z.avail_in = count;
+  while (z.avail_in > 0) {
+    // Only a damaged stream record fails here; without the check the loop
+    // would never end.
+    if (deflate(&z, Z_NO_FLUSH) == Z_STREAM_ERROR)
+      RaisePngError<EPNGZLIBError>(std::string(PngText::SZlibError) + ZlibErrorText(Z_STREAM_ERROR));
+    if (z.avail_out == 0) {
+      EmitImageDataChunk(*state.Stream, state.Buffer.get(), state.BufferSize);
+      z.next_out = state.Buffer.get();
+      z.avail_out = state.BufferSize;
+    }
+  }
+}
+
+void TChunkIDAT::FinishImageData(TZlibStreamState& state) {
+  z_stream& z = state.ZStream;
+  z.next_in = nullptr;
+  z.avail_in = 0;
+  for (;;) {
+    const int result = deflate(&z, Z_FINISH);
+    if (result == Z_STREAM_END) break;
+    if (result == Z_STREAM_ERROR)
+      RaisePngError<EPNGZLIBError>(std::string(PngText::SZlibError) + ZlibErrorText(result));
+    // Z_FINISH returns before the end only with the buffer full.
+    if (z.avail_out < state.BufferSize)
+      EmitImageDataChunk(*state.Stream, state.Buffer.get(), state.BufferSize - z.avail_out);
+    z.next_out = state.Buffer.get();
+    z.avail_out = state.BufferSize;
+  }
+  if (z.avail_out < state.BufferSize)
+    EmitImageDataChunk(*state.Stream, state.Buffer.get(), state.BufferSize - z.avail_out);
+}
+
+void TChunkIDAT::EmitImageDataChunk(TStream& stream, const uint8_t* data, uint32_t length) {
+  static constexpr uint8_t type[4] = {'I', 'D', 'A', 'T'};
+  uint8_t frame[8];
+  StoreBigEndian32(frame, length);
+  std::memcpy(frame + 4, type, 4);
+  uint8_t crc[4];
+  StoreBigEndian32(crc, ChunkCrc(type, data, length));
+  // A short write (a full disk) fails the save instead of leaving a cut
+  // file behind that looks saved.
+  stream.WriteBuffer(frame, 8);
+  stream.WriteBuffer(data, length);
+  stream.WriteBuffer(crc, 4);
+}
