@@ -1,0 +1,99 @@
+#pragma once
+// Panels, image views and timers.
+
+#include <memory>
+
+#include "platform/controls/Controls.h"
+
+class TPicture;
+class TTimerImpl;
+
+enum class TPanelBevel { bvNone, bvLowered, bvRaised, bvSpace };
+
+class TPanel : public TControl {
+  OSTRANE_CLASS(TPanel, TControl)
+ public:
+  explicit TPanel(TComponent* owner);
+
+  TPanelBevel BevelInner() const { return FBevelInner; }
+  TPanelBevel BevelOuter() const { return FBevelOuter; }
+  int BevelWidth() const { return FBevelWidth; }
+  int BorderWidth() const { return FBorderWidth; }
+  void SetBevelInner(TPanelBevel bevel);
+  void SetBevelOuter(TPanelBevel bevel);
+  void SetBevelWidth(int width);
+  void SetBorderWidth(int width);
+  // Takes the parent's colour while set.
+  bool ParentColor() const { return FParentColor; }
+  void SetParentColor(bool value);
+  void SetColor(TColor color) override;
+
+  // Inside the bevels and the border.
+  RECT ClientRect() const override;
+
+  bool ReadProperty(const std::string& name, const TFormValue& value, TReader& reader) override;
+
+ private:
+  TPanelBevel FBevelInner = TPanelBevel::bvNone;
+  TPanelBevel FBevelOuter = TPanelBevel::bvRaised;
+  int FBevelWidth = 1;
+  int FBorderWidth = 0;
+  bool FParentColor = false;
+};
+
+class TImage : public TControl {
+  OSTRANE_CLASS(TImage, TControl)
+ public:
+  explicit TImage(TComponent* owner);
+  ~TImage() override;
+
+  // What the view shows; it repaints whenever the picture changes.
+  TPicture& Picture() const { return *FPicture; }
+  // Without Stretch, Center or AutoSize the graphic is drawn at its natural
+  // size from the top-left corner and clipped to the view.
+  bool Stretch() const { return FStretch; }
+  void SetStretch(bool value);
+  bool Center() const { return FCenter; }
+  void SetCenter(bool value);
+  bool AutoSize() const { return FAutoSize; }
+  void SetAutoSize(bool value);
+  bool Transparent() const { return FTransparent; }
+  void SetTransparent(bool value);
+
+  bool ReadProperty(const std::string& name, const TFormValue& value, TReader& reader) override;
+
+  // Platform side: the picture as 32-bit rows to paint, rebuilt after a change.
+  void PictureChanged();
+
+ private:
+  std::unique_ptr<TPicture> FPicture;
+  bool FStretch = false;
+  bool FCenter = false;
+  bool FAutoSize = false;
+  bool FTransparent = false;
+};
+
+class TTimer : public TComponent {
+  OSTRANE_CLASS(TTimer, TComponent)
+ public:
+  explicit TTimer(TComponent* owner);
+  ~TTimer() override;
+
+  // Milliseconds between ticks (1000 by default); 0 stops the timer.
+  unsigned Interval() const { return FInterval; }
+  void SetInterval(unsigned interval);
+  // Starting fails with EOutOfResources "Not enough timers available" when
+  // the system has no timer to give (no event loop on this thread).
+  bool Enabled() const { return FEnabled; }
+  void SetEnabled(bool enabled);
+  TNotifyEvent OnTimer;
+
+  bool ReadProperty(const std::string& name, const TFormValue& value, TReader& reader) override;
+  void Loaded() override;
+
+ private:
+  void UpdateTimer();
+  std::unique_ptr<TTimerImpl> FImpl;
+  unsigned FInterval = 1000;
+  bool FEnabled = true;
+};

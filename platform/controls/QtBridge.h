@@ -1,0 +1,46 @@
+#pragma once
+// Private to the platform: how the components reach their Qt widgets, and
+// the one barrier every call from Qt into component code passes.
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+
+#include "platform/controls/Controls.h"
+
+class TControlImpl {
+ public:
+  // Takes the widget; it is deleted with the control.
+  TControlImpl(TControl& control, QWidget* widget);
+  ~TControlImpl();
+  QWidget* Widget() const { return FWidget; }
+  TControl& Control() const { return FControl; }
+  // The control a widget (or one of its ancestors) belongs to, or none.
+  static TControl* ControlOf(const QWidget* widget);
+
+  // Widget events, passed to the control through the barrier.
+  void MousePress(QMouseEvent& event);
+  void MouseRelease(QMouseEvent& event);
+  void ContextMenu(QContextMenuEvent& event);
+  void Resized();
+  bool KeyPress(QKeyEvent& event);
+  // The parent's client area origin inside its widget.
+  static QPoint ClientOrigin(const TControl* parent);
+
+ private:
+  TControl& FControl;
+  QPointer<QWidget> FWidget;
+};
+
+namespace ostrane::controls {
+// Runs a handler called from Qt; an exception goes to the application's
+// default exception display and never into Qt.
+void Guarded(TObject* sender, const std::function<void()>& call);
+// The widget a dialog should be modal to: the active form's, else the
+// main form's, else none.
+QWidget* DialogParent();
+// The shift state of a mouse or key event.
+TShiftState ShiftOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons);
+// The stored shortcut of a key press (0 when the key has no virtual-key code).
+uint16_t ShortCutOf(int qtKey, Qt::KeyboardModifiers modifiers);
+}  // namespace ostrane::controls
