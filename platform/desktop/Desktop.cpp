@@ -1,0 +1,59 @@
+#include "platform/desktop/Desktop.h"
+
+#include "platform/desktop/DesktopBackend.h"
+#include "platform/desktop/X11Desktop.h"
+
+namespace {
+
+std::unique_ptr<TDesktopBackend>& InstalledBackend() {
+  static std::unique_ptr<TDesktopBackend> backend;
+  return backend;
+}
+
+}  // namespace
+
+TDesktopBackend& DesktopBackend() {
+  auto& backend = InstalledBackend();
+  if (!backend) {
+    backend = OpenX11DesktopBackend();
+    if (!backend) backend = std::make_unique<TNullDesktopBackend>();
+  }
+  return *backend;
+}
+
+std::unique_ptr<TDesktopBackend> SetDesktopBackend(std::unique_ptr<TDesktopBackend> backend) {
+  auto previous = std::move(InstalledBackend());
+  InstalledBackend() = std::move(backend);
+  return previous;
+}
+
+HWND WindowFromPoint(POINT point) { return DesktopBackend().WindowFromPoint(point); }
+
+HWND GetDesktopWindow() { return DesktopBackend().DesktopWindow(); }
+
+BOOL GetWindowRect(HWND window, RECT* rect) {
+  if (!window || !rect) return FALSE;
+  return DesktopBackend().WindowRect(window, *rect) ? TRUE : FALSE;
+}
+
+BOOL SetForegroundWindow(HWND window) {
+  if (!window) return FALSE;
+  return DesktopBackend().Activate(window) ? TRUE : FALSE;
+}
+
+BOOL BringWindowToTop(HWND window) {
+  if (!window) return FALSE;
+  return DesktopBackend().Raise(window) ? TRUE : FALSE;
+}
+
+HDC GetWindowDC(HWND window) {
+  auto& backend = DesktopBackend();
+  auto surface = backend.WindowSurface(window ? window : backend.DesktopWindow());
+  if (!surface) return HDC();
+  return CreateSurfaceDC(std::move(surface));
+}
+
+int ReleaseDC(HWND, HDC dc) {
+  if (!dc) return 0;
+  return DeleteDC(dc) ? 1 : 0;
+}

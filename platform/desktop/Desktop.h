@@ -1,0 +1,29 @@
+#pragma once
+// The desktop's window functions: finding the window under a point, its
+// rectangle, activating and raising it, and a device context that reads the
+// pixels shown in its rectangle. On X11 they run on a display connection of
+// their own; without a display every lookup finds none.
+
+#include "platform/desktop/WindowHandle.h"
+#include "platform/gdi/Gdi.h"
+
+// The deepest visible window containing the screen point. Under a
+// reparenting window manager a point on a frame's decorations yields the
+// frame; on the empty desktop the desktop (root) window; none without a display.
+HWND WindowFromPoint(POINT point);
+// The window that stands for the whole screen.
+HWND GetDesktopWindow();
+// The window's full rectangle in screen coordinates, borders and frame
+// included, a top-level's invisible shadow margin excluded. FALSE for none
+// or a window that no longer exists.
+BOOL GetWindowRect(HWND window, RECT* rect);
+// Asks the window manager to activate the window's top-level.
+BOOL SetForegroundWindow(HWND window);
+// Raises the window's top-level to the top of the stacking order.
+BOOL BringWindowToTop(HWND window);
+// A device context whose origin is the window rectangle's top-left corner;
+// its transfers read what the screen shows there now (black off screen).
+// None for a window that no longer exists; the whole screen for none.
+HDC GetWindowDC(HWND window);
+// Returns a context of GetWindowDC: 1 when released, 0 otherwise.
+int ReleaseDC(HWND window, HDC dc);

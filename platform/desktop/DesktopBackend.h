@@ -1,0 +1,38 @@
+#pragma once
+// What the window functions need of the windowing system, one
+// implementation per system and a null one for runs without a display.
+// The functions of Desktop.h reach the one chosen in DesktopBackend().
+
+#include <memory>
+
+#include "platform/desktop/WindowHandle.h"
+#include "platform/gdi/Gdi.h"
+
+class TDesktopBackend {
+ public:
+  virtual ~TDesktopBackend() = default;
+  virtual HWND WindowFromPoint(POINT point) = 0;
+  virtual HWND DesktopWindow() = 0;
+  virtual bool WindowRect(HWND window, RECT& rect) = 0;
+  virtual bool Activate(HWND window) = 0;
+  virtual bool Raise(HWND window) = 0;
+  // The pixels shown in the window's rectangle; null when the window is gone.
+  virtual std::unique_ptr<TDeviceSurface> WindowSurface(HWND window) = 0;
+};
+
+// Finds none, measures nothing, reads nothing.
+class TNullDesktopBackend : public TDesktopBackend {
+ public:
+  HWND WindowFromPoint(POINT) override { return HWND(); }
+  HWND DesktopWindow() override { return HWND(); }
+  bool WindowRect(HWND, RECT&) override { return false; }
+  bool Activate(HWND) override { return false; }
+  bool Raise(HWND) override { return false; }
+  std::unique_ptr<TDeviceSurface> WindowSurface(HWND) override { return nullptr; }
+};
+
+// The backend in use: on first use the X11 one when a display opens, else
+// the null one.
+TDesktopBackend& DesktopBackend();
+// Replaces the backend (tests install fakes); returns the previous one.
+std::unique_ptr<TDesktopBackend> SetDesktopBackend(std::unique_ptr<TDesktopBackend> backend);

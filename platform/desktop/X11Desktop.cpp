@@ -1,0 +1,401 @@
+// The window functions on X11, on a display connection of their own.
+// X errors of this connection (a window destroyed between two requests, a
+// read outside the screen) turn into failed calls instead of ending the
+// program; other connections keep whatever handler they had.
+
+// Our header first: X11 defines macros (None, Bool, Status) that the
+// platform headers would trip over.
+#include "platform/desktop/X11Desktop.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+namespace {
+
+struct TXFree {
+  void operator()(void* p) const {
+    if (p) XFree(p);
+  }
+};
+template <class T>
+using TXPtr = std::unique_ptr<T, TXFree>;
+
+struct TImageDeleter {
+  void operator()(XImage* image) const {
+    if (image) XDestroyImage(image);
+  }
+};
+using TImagePtr = std::unique_ptr<XImage, TImageDeleter>;
+
+struct TDisplayCloser {
+  void operator()(Display* display) const {
+    if (display) XCloseDisplay(display);
+  }
+};
+using TDisplayPtr = std::unique_ptr<Display, TDisplayCloser>;
+
+// Catches the errors of one display for the time it lives, passing errors
+// of any other display on to the handler installed before.
+class TErrorTrap {
+ public:
+  explicit TErrorTrap(Display* display) : FDisplay(display), FOuter(GCurrent) {
+    XSync(FDisplay, False);
+    FPrevious = XSetErrorHandler(Handle);
+    GCurrent = this;
+  }
+  ~TErrorTrap() {
+    XSync(FDisplay, False);
+    XSetErrorHandler(FPrevious);
+    GCurrent = FOuter;
+  }
+  TErrorTrap(const TErrorTrap&) = delete;
+  TErrorTrap& operator=(const TErrorTrap&) = delete;
+
+  // Whether any request since the trap was set failed (syncs first).
+  bool Failed() {
+    XSync(FDisplay, False);
+    return FErrors > 0;
+  }
+
+ private:
+  static int Handle(Display* display, XErrorEvent* event) {
+    for (TErrorTrap* trap = GCurrent; trap; trap = trap->FOuter)
+      if (trap->FDisplay == display) {
+        ++trap->FErrors;
+        return 0;
+      }
+    return GCurrent && GCurrent->FPrevious ? GCurrent->FPrevious(display, event) : 0;
+  }
+
+  static inline TErrorTrap* GCurrent = nullptr;
+  Display* FDisplay;
+  TErrorTrap* FOuter;
+  XErrorHandler FPrevious = nullptr;
+  int FErrors = 0;
+};
+
+unsigned MaskShift(unsigned long mask) {
+  unsigned shift = 0;
+  while (mask && !(mask & 1)) {
+    mask >>= 1;
+    ++shift;
+  }
+  return shift;
+}
+
+unsigned MaskBits(unsigned long mask) {
+  mask >>= MaskShift(mask);
+  unsigned bits = 0;
+  while (mask & 1) {
+    mask >>= 1;
+    ++bits;
+  }
+  return bits;
+}
+
+// One channel of a pixel scaled to 8 bits.
+uint8_t Channel(unsigned long pixel, unsigned long mask) {
+  unsigned bits = MaskBits(mask);
+  if (bits == 0) return 0;
+  unsigned long value = (pixel & mask) >> MaskShift(mask);
+  if (bits >= 8) return static_cast<uint8_t>(value >> (bits - 8));
+  return static_cast<uint8_t>(value * 255 / ((1ul << bits) - 1));
+}
+
+// Converts an image read from the screen into blue, green, red, zero rows.
+void ConvertImage(const XImage& image, const Visual& visual, uint8_t* out, int stride) {
+  bool direct = image.bits_per_pixel == 32 && image.byte_order == LSBFirst && visual.red_mask == 0xFF0000 &&
+                visual.green_mask == 0xFF00 && visual.blue_mask == 0xFF;
+  for (int y = 0; y < image.height; ++y) {
+    uint8_t* row = out + static_cast<ptrdiff_t>(y) * stride;
+    if (direct) {
+      std::memcpy(row, image.data + static_cast<ptrdiff_t>(y) * image.bytes_per_line, image.width * 4);
+      for (int x = 0; x < image.width; ++x) row[4 * x + 3] = 0;
+      continue;
+    }
+    for (int x = 0; x < image.width; ++x) {
+      unsigned long pixel = XGetPixel(const_cast<XImage*>(&image), x, y);
+      row[4 * x] = Channel(pixel, visual.blue_mask);
+      row[4 * x + 1] = Channel(pixel, visual.green_mask);
+      row[4 * x + 2] = Channel(pixel, visual.red_mask);
+      row[4 * x + 3] = 0;
+    }
+  }
+}
+
+class TX11Desktop;
+
+// The screen's pixels inside one window rectangle, read when asked for.
+class TX11WindowSurface : public TDeviceSurface {
+ public:
+  TX11WindowSurface(TX11Desktop& desktop, RECT rect) : FDesktop(desktop), FRect(rect) {}
+  int Width() const override { return FRect.right - FRect.left; }
+  int Height() const override { return FRect.bottom - FRect.top; }
+  void ReadPixels(int x, int y, int width, int height, uint8_t* bgrx, int stride) override;
+
+ private:
+  TX11Desktop& FDesktop;
+  RECT FRect;
+};
+
+class TX11Desktop : public TDesktopBackend {
+ public:
+  explicit TX11Desktop(TDisplayPtr display) : FDisplay(std::move(display)), FRoot(DefaultRootWindow(FDisplay.get())) {}
+
+  HWND WindowFromPoint(POINT point) override;
+  HWND DesktopWindow() override { return HWND(FRoot); }
+  bool WindowRect(HWND window, RECT& rect) override;
+  bool Activate(HWND window) override;
+  bool Raise(HWND window) override;
+  std::unique_ptr<TDeviceSurface> WindowSurface(HWND window) override;
+
+  // Reads the screen block at (x, y) in root coordinates; off screen black.
+  void ReadScreen(int x, int y, int width, int height, uint8_t* bgrx, int stride);
+
+ private:
+  Display* Dpy() const { return FDisplay.get(); }
+  Atom Intern(const char* name) { return XInternAtom(Dpy(), name, False); }
+  std::optional<std::vector<long>> CardinalProperty(Window window, Atom property, Atom type);
+  bool HasWmState(Window window);
+  std::vector<Window> Children(Window window);
+  std::optional<Window> Parent(Window window);
+  Window TopLevel(Window window);
+  Window FindClient(Window frame);
+  Window ClientOf(Window window);
+  bool WmSupports(const char* atomName);
+  void ShrinkByFrameExtents(Window window, RECT& rect);
+
+  TDisplayPtr FDisplay;
+  Window FRoot;
+};
+
+std::optional<std::vector<long>> TX11Desktop::CardinalProperty(Window window, Atom property, Atom type) {
+  Atom actualType = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(Dpy(), window, property, 0, 4096, False, type, &actualType, &format, &count, &after, &data) !=
+      Success)
+    return std::nullopt;
+  TXPtr<unsigned char> guard(data);
+  if (!data || actualType == 0 || format != 32) return std::nullopt;
+  const long* values = reinterpret_cast<const long*>(data);
+  return std::vector<long>(values, values + count);
+}
+
+bool TX11Desktop::HasWmState(Window window) {
+  Atom wmState = Intern("WM_STATE");
+  return CardinalProperty(window, wmState, wmState).has_value();
+}
+
+std::vector<Window> TX11Desktop::Children(Window window) {
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(Dpy(), window, &root, &parent, &children, &count)) return {};
+  TXPtr<Window> guard(children);
+  return std::vector<Window>(children, children + count);
+}
+
+std::optional<Window> TX11Desktop::Parent(Window window) {
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(Dpy(), window, &root, &parent, &children, &count)) return std::nullopt;
+  TXPtr<Window> guard(children);
+  return parent;
+}
+
+// The ancestor that is a child of the root: a window manager's frame, or
+// the top-level itself where nothing reparents it.
+Window TX11Desktop::TopLevel(Window window) {
+  Window current = window;
+  while (current != FRoot) {
+    auto parent = Parent(current);
+    if (!parent || *parent == 0) return window;
+    if (*parent == FRoot) return current;
+    current = *parent;
+  }
+  return FRoot;
+}
+
+// The application window a window manager put inside a frame (the one
+// carrying WM_STATE), searched breadth first; 0 when there is none.
+Window TX11Desktop::FindClient(Window frame) {
+  std::vector<Window> level = Children(frame);
+  for (int depth = 0; depth < 4 && !level.empty(); ++depth) {
+    std::vector<Window> next;
+    for (Window w : level) {
+      if (HasWmState(w)) return w;
+      auto children = Children(w);
+      next.insert(next.end(), children.begin(), children.end());
+    }
+    level = std::move(next);
+  }
+  return 0;
+}
+
+// The application's top-level window that a window belongs to: itself or
+// the ancestor carrying WM_STATE, the client inside a frame, or the
+// top-level where no window manager marks clients.
+Window TX11Desktop::ClientOf(Window window) {
+  for (Window current = window; current && current != FRoot;) {
+    if (HasWmState(current)) return current;
+    auto parent = Parent(current);
+    if (!parent) return 0;
+    current = *parent;
+  }
+  Window top = TopLevel(window);
+  if (top == FRoot) return FRoot;
+  Window client = FindClient(top);
+  return client ? client : top;
+}
+
+HWND TX11Desktop::WindowFromPoint(POINT point) {
+  TErrorTrap trap(Dpy());
+  std::vector<Window> path;
+  Window current = FRoot;
+  int x = point.x, y = point.y;  // relative to the inside of current
+  for (bool descended = true; descended;) {
+    descended = false;
+    auto children = Children(current);
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {  // topmost first
+      XWindowAttributes a;
+      if (!XGetWindowAttributes(Dpy(), *it, &a)) continue;
+      if (a.c_class != InputOutput || a.map_state != IsViewable) continue;
+      int outerWidth = a.width + 2 * a.border_width, outerHeight = a.height + 2 * a.border_width;
+      if (x < a.x || y < a.y || x >= a.x + outerWidth || y >= a.y + outerHeight) continue;
+      path.push_back(*it);
+      current = *it;
+      x -= a.x + a.border_width;
+      y -= a.y + a.border_width;
+      descended = true;
+      break;
+    }
+  }
+  if (path.empty()) return HWND(FRoot);
+  // Inside a window manager's frame, a point off the application's own
+  // window lies on the decorations: the frame stands for the whole window.
+  Window top = path.front();
+  if (!HasWmState(top) && FindClient(top) != 0 &&
+      std::none_of(path.begin(), path.end(), [&](Window w) { return HasWmState(w); }))
+    return HWND(top);
+  return HWND(path.back());
+}
+
+// Toolkits that draw their own shadow publish its width per side as
+// _GTK_FRAME_EXTENTS (left, right, top, bottom) on their top-level.
+void TX11Desktop::ShrinkByFrameExtents(Window window, RECT& rect) {
+  Window top = TopLevel(window);
+  Window client = ClientOf(window);
+  if (window != top && window != client) return;
+  auto extents = CardinalProperty(client, Intern("_GTK_FRAME_EXTENTS"), XA_CARDINAL);
+  if (!extents || extents->size() != 4) return;
+  long left = std::max(0L, (*extents)[0]), right = std::max(0L, (*extents)[1]);
+  long topMargin = std::max(0L, (*extents)[2]), bottom = std::max(0L, (*extents)[3]);
+  if (left + right >= rect.right - rect.left || topMargin + bottom >= rect.bottom - rect.top) return;
+  rect.left += left;
+  rect.right -= right;
+  rect.top += topMargin;
+  rect.bottom -= bottom;
+}
+
+bool TX11Desktop::WindowRect(HWND handle, RECT& rect) {
+  Window window = handle.Value;
+  TErrorTrap trap(Dpy());
+  XWindowAttributes a;
+  if (!XGetWindowAttributes(Dpy(), window, &a) || trap.Failed()) return false;
+  Window child = 0;
+  int x = 0, y = 0;
+  if (!XTranslateCoordinates(Dpy(), window, FRoot, 0, 0, &x, &y, &child) || trap.Failed()) return false;
+  rect.left = x - a.border_width;
+  rect.top = y - a.border_width;
+  rect.right = rect.left + a.width + 2 * a.border_width;
+  rect.bottom = rect.top + a.height + 2 * a.border_width;
+  if (window != FRoot) ShrinkByFrameExtents(window, rect);
+  return !trap.Failed();
+}
+
+bool TX11Desktop::WmSupports(const char* atomName) {
+  auto check = CardinalProperty(FRoot, Intern("_NET_SUPPORTING_WM_CHECK"), XA_WINDOW);
+  if (!check || check->empty() || (*check)[0] == 0) return false;
+  auto supported = CardinalProperty(FRoot, Intern("_NET_SUPPORTED"), XA_ATOM);
+  if (!supported) return false;
+  long wanted = static_cast<long>(Intern(atomName));
+  return std::find(supported->begin(), supported->end(), wanted) != supported->end();
+}
+
+bool TX11Desktop::Activate(HWND handle) {
+  TErrorTrap trap(Dpy());
+  Window client = ClientOf(handle.Value);
+  if (client == 0 || client == FRoot || trap.Failed()) return false;
+  if (WmSupports("_NET_ACTIVE_WINDOW")) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = client;
+    event.xclient.message_type = Intern("_NET_ACTIVE_WINDOW");
+    event.xclient.format = 32;
+    // Source 2 (a pager): the user asked for this window, so no focus-stealing rules apply.
+    event.xclient.data.l[0] = 2;
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(Dpy(), FRoot, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+  } else {
+    XSetInputFocus(Dpy(), client, RevertToPointerRoot, CurrentTime);
+  }
+  return !trap.Failed();
+}
+
+bool TX11Desktop::Raise(HWND handle) {
+  TErrorTrap trap(Dpy());
+  Window top = TopLevel(handle.Value);
+  if (top == FRoot || trap.Failed()) return false;
+  XRaiseWindow(Dpy(), top);
+  // Under a reparenting manager the frame is the manager's; a stacking
+  // request on the application's own window is what it honours.
+  Window client = ClientOf(handle.Value);
+  if (client != top && client != FRoot && client != 0) XRaiseWindow(Dpy(), client);
+  return !trap.Failed();
+}
+
+std::unique_ptr<TDeviceSurface> TX11Desktop::WindowSurface(HWND window) {
+  RECT rect;
+  if (!WindowRect(window, rect)) return nullptr;
+  return std::make_unique<TX11WindowSurface>(*this, rect);
+}
+
+void TX11Desktop::ReadScreen(int x, int y, int width, int height, uint8_t* bgrx, int stride) {
+  for (int row = 0; row < height; ++row) std::memset(bgrx + static_cast<ptrdiff_t>(row) * stride, 0, width * 4);
+  int screen = DefaultScreen(Dpy());
+  int left = std::max(x, 0), top = std::max(y, 0);
+  int right = std::min(x + width, DisplayWidth(Dpy(), screen));
+  int bottom = std::min(y + height, DisplayHeight(Dpy(), screen));
+  if (right <= left || bottom <= top) return;
+  TErrorTrap trap(Dpy());
+  TImagePtr image(XGetImage(Dpy(), FRoot, left, top, right - left, bottom - top, AllPlanes, ZPixmap));
+  if (!image || trap.Failed()) return;
+  uint8_t* target = bgrx + static_cast<ptrdiff_t>(top - y) * stride + (left - x) * 4;
+  ConvertImage(*image, *DefaultVisual(Dpy(), screen), target, stride);
+}
+
+void TX11WindowSurface::ReadPixels(int x, int y, int width, int height, uint8_t* bgrx, int stride) {
+  if (width <= 0 || height <= 0) return;
+  // Only the window's own rectangle is its surface; outside it is black.
+  for (int row = 0; row < height; ++row) std::memset(bgrx + static_cast<ptrdiff_t>(row) * stride, 0, width * 4);
+  int left = std::max(x, 0), top = std::max(y, 0);
+  int right = std::min(x + width, Width()), bottom = std::min(y + height, Height());
+  if (right <= left || bottom <= top) return;
+  uint8_t* target = bgrx + static_cast<ptrdiff_t>(top - y) * stride + (left - x) * 4;
+  FDesktop.ReadScreen(FRect.left + left, FRect.top + top, right - left, bottom - top, target, stride);
+}
+
+}  // namespace
+
+std::unique_ptr<TDesktopBackend> OpenX11DesktopBackend() {
+  TDisplayPtr display(XOpenDisplay(nullptr));
+  if (!display) return nullptr;
+  return std::make_unique<TX11Desktop>(std::move(display));
+}
