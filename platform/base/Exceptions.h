@@ -58,6 +58,7 @@ inline constexpr const char* SNoTimers = "Not enough timers available";
 inline constexpr const char* SCannotOpenClipboard = "Cannot open clipboard";
 inline constexpr const char* SUnknownClipboardFormat = "Unsupported clipboard format";
 inline constexpr const char* SInvalidImage = "Invalid image";
+inline constexpr const char* SScanLine = "Scan line index out of range";
 }  // namespace RtlText
 
 // The checked cast of the component style ("Sender as TAction"): raises

@@ -58,8 +58,21 @@ class TBitmap : public TGraphic {
   int BitsPerPixel() const;
 
   // Row y (0 = top) of the section, valid until the bitmap changes.
+  // EInvalidGraphicOperation when y is outside the image.
   void* ScanLine(int y);
   int RowBytes() const;
+
+  // The description of the rows: header (positive height: bottom-up),
+  // colour table for 1 to 8 bits, masks for 5-6-5; sizes 0 while empty.
+  const BITMAPINFO& DibInfo() const;
+  // The rows, bottom row first; none while empty.
+  uint8_t* DibBits();
+  // Replaces the image by a zeroed one laid out as info (bottom-up; 1, 4 or
+  // 8 bits with a colour table, 16 bits 5-5-5 BI_RGB or 5-6-5 BI_BITFIELDS,
+  // 24 or 32 bits) and returns its rows; the pixel format follows info.
+  uint8_t* NewImage(const BITMAPINFO& info);
+  // The colour of pixel (x, y), 0 = top, as RGB; black outside the image.
+  COLORREF PixelColor(int x, int y) const;
 
   // Transparency: the colour of the bottom-left pixel in tmAuto, or the
   // colour set with SetTransparentColor (which switches to tmFixed).

@@ -2,6 +2,7 @@
 // The abstract graphic of the picture framework and its class references.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/base/ClassInfo.h"
@@ -38,8 +39,11 @@ class TGraphic : public TPersistent {
   TGraphic& operator=(const TGraphic&) = delete;
 
   // Virtual operations in the slot order of the framework.
+  // Into a TBitmap: sizes it to this graphic, fills it white and draws this
+  // graphic over it; into anything else: the EConvertError of TPersistent.
   void CopyInto(TPersistent& dest) const override;
   void CopyFrom(const TPersistent* source) override;
+  // Marks the graphic modified and calls OnChange.
   virtual void Changed();
   virtual void DrawOnCanvas(TCanvas& canvas, const RECT& rect) = 0;
   virtual bool Equals(TGraphic& other);
@@ -74,6 +78,9 @@ class TGraphic : public TPersistent {
   void SetPalette(HPALETTE palette) { AdoptPalette(palette); }
   bool Modified() const { return FModified; }
   void SetModified(bool value) { FModified = value; }
+
+  // Called by Changed; a picture hooks the graphic it holds. Not copied.
+  std::function<void()> OnChange;
 
  protected:
   bool FTransparent = false;

@@ -1,0 +1,11 @@
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Picture.h"
+
+void RegisterPlatformGraphicFormats() {
+  for (const TFileFormat& format : TPicture::FileFormats())
+    if (format.GraphicClass == TGraphicClass::Of<TBitmap>()) return;  // registered already
+  // "wmf" "Metafiles", "emf" "Enhanced Metafiles" and "ico" "Icons" go here,
+  // before the bitmap.
+  TPicture::RegisterFileFormat("bmp", "Bitmaps", TGraphicClass::Of<TBitmap>());
+  // "jpeg" and "jpg" "JPEG Image File" go here, after the bitmap.
+}

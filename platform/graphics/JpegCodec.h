@@ -1,0 +1,43 @@
+#pragma once
+/* Internal to platform/graphics: the libjpeg calls of the JPEG graphic,
+   compiled as C. libjpeg reports errors by leaving its error exit; the
+   setjmp that catches it lives in these C functions, whose frames own
+   nothing that needs a destructor, so no C++ frame is ever jumped over.
+   Each function returns 0 or the library's message code of the error exit;
+   warnings are ignored. Pixels are blue, green, red, rows top to bottom. */
+
+#include <stddef.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct OstraneJpegHeader {
+  int Width;
+  int Height;
+  int Components;
+} OstraneJpegHeader;
+
+/* Reads the markers up to the first scan (an image is required). */
+int OstraneJpegReadHeader(const unsigned char* data, size_t size, long maxMemory, OstraneJpegHeader* header);
+
+/* Decodes the whole image into height rows of width * 3 bytes; the image
+   must have the given size. Rows that the data no longer reaches (damage
+   the library only warns about) are filled by the library as it sees fit. */
+int OstraneJpegDecode(const unsigned char* data, size_t size, long maxMemory, int smoothing, unsigned char* const* rows,
+                      int width, int height);
+
+typedef struct OstraneJpegOutput {
+  unsigned char* Data; /* malloc'ed; the caller frees it */
+  size_t Size;
+} OstraneJpegOutput;
+
+/* Encodes height rows of width * 3 bytes: RGB input colour space, the
+   library's defaults, the quality with force-baseline. On failure nothing
+   is left allocated. */
+int OstraneJpegEncode(const unsigned char* const* rows, int width, int height, int quality, int grayscale,
+                      int progressive, OstraneJpegOutput* output);
+
+#ifdef __cplusplus
+}
+#endif

@@ -1,0 +1,168 @@
+#include "platform/graphics/JpegImage.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+// jpeglib.h needs FILE and size_t declared first.
+#include <jerror.h>
+#include <jpeglib.h>
+
+#include <algorithm>
+
+#include "platform/base/Format.h"
+#include "platform/base/Memory.h"
+#include "platform/base/Streams.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/JpegCodec.h"
+
+int JpegErrorNumber(int libraryCode) {
+  if (libraryCode == JERR_NO_SOI) return 52;
+  if (libraryCode == JERR_NO_QUANT_TABLE) return JERR_NO_SOI;
+  return libraryCode;
+}
+
+namespace {
+
+[[noreturn]] void RaiseJpegError(int libraryCode) {
+  throw EJPEG(Format(RtlText::SJPEGError, {JpegErrorNumber(libraryCode)}));
+}
+
+void Check(int libraryCode) {
+  if (libraryCode != 0) RaiseJpegError(libraryCode);
+}
+
+struct TMallocDeleter {
+  void operator()(unsigned char* p) const noexcept { std::free(p); }
+};
+
+// Top-down row pointers of a 24-bit bitmap.
+std::vector<unsigned char*> RowsOf(TBitmap& bitmap) {
+  std::vector<unsigned char*> rows(static_cast<size_t>(bitmap.Height()));
+  for (int y = 0; y < bitmap.Height(); ++y) rows[y] = static_cast<unsigned char*>(bitmap.ScanLine(y));
+  return rows;
+}
+
+}  // namespace
+
+TJPEGImage::TJPEGImage() = default;
+TJPEGImage::~TJPEGImage() = default;
+
+long TJPEGImage::MaxLibraryMemory() {
+  uint64_t limit = std::min<uint64_t>(PhysicalMemoryBytes() / 2, uint64_t{2} << 30);
+  return static_cast<long>(limit);
+}
+
+void TJPEGImage::Clear() {
+  FData.clear();
+  FBitmap.reset();
+  FDecoded = false;
+  FWidth = 0;
+  FHeight = 0;
+}
+
+void TJPEGImage::SetCompressionQuality(int quality) { FCompressionQuality = std::clamp(quality, 1, 100); }
+
+void TJPEGImage::CopyFrom(const TPersistent* source) {
+  if (!source) {
+    Clear();
+    Changed();
+    return;
+  }
+  if (auto* jpeg = dynamic_cast<const TJPEGImage*>(source)) {
+    if (jpeg == this) return;
+    Clear();
+    FData = jpeg->FData;
+    if (jpeg->FBitmap) {
+      FBitmap = std::make_unique<TBitmap>();
+      FBitmap->CopyFrom(jpeg->FBitmap.get());
+    }
+    FDecoded = jpeg->FDecoded;
+    FWidth = jpeg->FWidth;
+    FHeight = jpeg->FHeight;
+    FCompressionQuality = jpeg->FCompressionQuality;
+    FGrayscale = jpeg->FGrayscale;
+    FProgressiveEncoding = jpeg->FProgressiveEncoding;
+    FSmoothing = jpeg->FSmoothing;
+    Changed();
+    return;
+  }
+  if (auto* bitmap = dynamic_cast<const TBitmap*>(source)) {
+    auto copy = std::make_unique<TBitmap>();
+    copy->CopyFrom(bitmap);
+    Clear();
+    FWidth = copy->Width();
+    FHeight = copy->Height();
+    FBitmap = std::move(copy);
+    FDecoded = true;
+    Changed();
+    return;
+  }
+  TGraphic::CopyFrom(source);
+}
+
+void TJPEGImage::CopyInto(TPersistent& dest) const {
+  auto* bitmap = dynamic_cast<TBitmap*>(&dest);
+  if (!bitmap) return TGraphic::CopyInto(dest);
+  DIBNeeded();
+  bitmap->CopyFrom(FBitmap.get());
+}
+
+void TJPEGImage::DrawOnCanvas(TCanvas& canvas, const RECT& rect) {
+  DIBNeeded();
+  if (FBitmap && !FBitmap->Empty()) FBitmap->DrawOnCanvas(canvas, rect);
+}
+
+bool TJPEGImage::IsEmpty() const { return FData.empty() && (!FBitmap || FBitmap->Empty()); }
+
+void TJPEGImage::ReadFromStream(TStream& stream) {
+  Clear();
+  int64_t size = stream.Remaining();
+  std::vector<uint8_t> data(static_cast<size_t>(CheckedSize({static_cast<uint64_t>(size)})));
+  stream.ReadBuffer(data.data(), size);
+  OstraneJpegHeader header{};
+  Check(OstraneJpegReadHeader(data.data(), data.size(), MaxLibraryMemory(), &header));
+  uint64_t pixels = static_cast<uint64_t>(header.Width) * static_cast<uint64_t>(header.Height);
+  if (pixels > MaxPixels) RaiseJpegError(JERR_IMAGE_TOO_BIG);
+  FData = std::move(data);
+  FWidth = header.Width;
+  FHeight = header.Height;
+  Changed();
+}
+
+void TJPEGImage::DIBNeeded() const {
+  if (FDecoded || FData.empty()) return;
+  auto bitmap = std::make_unique<TBitmap>();
+  bitmap->SetPixelFormat(TPixelFormat::pf24bit);
+  bitmap->SetSize(FWidth, FHeight);
+  std::vector<unsigned char*> rows = RowsOf(*bitmap);
+  Check(OstraneJpegDecode(FData.data(), FData.size(), MaxLibraryMemory(), FSmoothing, rows.data(), FWidth, FHeight));
+  FBitmap = std::move(bitmap);
+  FDecoded = true;
+}
+
+void TJPEGImage::JPEGNeeded() {
+  if (!FData.empty()) return;
+  TBitmap rgb;
+  rgb.CopyFrom(FBitmap.get());
+  rgb.SetPixelFormat(TPixelFormat::pf24bit);
+  std::vector<unsigned char*> rows = RowsOf(rgb);
+  OstraneJpegOutput output{};
+  Check(OstraneJpegEncode(rows.data(), rgb.Width(), rgb.Height(), FCompressionQuality, FGrayscale, FProgressiveEncoding,
+                          &output));
+  std::unique_ptr<unsigned char, TMallocDeleter> owned(output.Data);
+  FData.assign(output.Data, output.Data + output.Size);
+}
+
+void TJPEGImage::WriteToStream(TStream& stream) {
+  JPEGNeeded();
+  stream.WriteBuffer(FData.data(), static_cast<int64_t>(FData.size()));
+}
+
+TBitmap& TJPEGImage::Bitmap() const {
+  DIBNeeded();
+  if (!FBitmap) {
+    FBitmap = std::make_unique<TBitmap>();
+    FDecoded = true;
+  }
+  return *FBitmap;
+}
