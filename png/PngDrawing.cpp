@@ -1,23 +1,241 @@
-// Drawing onto canvases and conversion into bitmaps. Placeholder until the
-// drawing lands.
+// Drawing onto canvases, with one transparent colour or with partial
+// transparency, and conversion into bitmaps.
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
 
 #include "platform/base/Exceptions.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Canvas.h"
+#include "png/GdiHandles.h"
+#include "png/PngErrors.h"
+#include "png/PngMessages.h"
 #include "png/PngObject.h"
+#include "png/chunks/ChunkIHDR.h"
+#include "png/chunks/ChunkPLTE.h"
+#include "png/chunks/ChunktRNS.h"
+
+using namespace PngGdi;
+
+namespace {
+
+// A destination rectangle with left <= right and top <= bottom, its size
+// held wide enough for any pair of 32-bit edges.
+struct TDestArea {
+  int32_t Left = 0, Top = 0;
+  int64_t Width = 0, Height = 0;
+};
+
+TDestArea Normalised(const RECT& r) {
+  return {std::min(r.left, r.right), std::min(r.top, r.bottom), std::abs(int64_t{r.right} - r.left),
+          std::abs(int64_t{r.bottom} - r.top)};
+}
+
+// Sizes the GDI takes as int; larger areas cannot be drawn into.
+void CheckDrawableSize(const TDestArea& area) {
+  if (area.Width > INT32_MAX / 4 || area.Height > INT32_MAX) RaisePngError<EPNGOutMemory>(PngText::SOutMemory);
+}
+
+// The blend of one channel: exactly the buffer for a = 0 and exactly the
+// source for a = 255; the sum never exceeds 65280.
+inline uint8_t Blend(unsigned source, unsigned buffer, unsigned a) {
+  return static_cast<uint8_t>((source * a + buffer * (255 - a) + 255) >> 8);
+}
+
+inline void BlendPixel(uint8_t* bgrx, unsigned blue, unsigned green, unsigned red, unsigned a) {
+  bgrx[0] = Blend(blue, bgrx[0], a);
+  bgrx[1] = Blend(green, bgrx[1], a);
+  bgrx[2] = Blend(red, bgrx[2], a);
+}
+
+// The source column of every destination column: the integer part of
+// i / (W / image width), the same mapping for rows.
+std::vector<int32_t> SourceColumns(int64_t destSize, int32_t imageSize, bool stretched) {
+  std::vector<int32_t> map(static_cast<size_t>(destSize));
+  const double factor = stretched ? static_cast<double>(destSize) / imageSize : 1.0;
+  for (int64_t i = 0; i < destSize; ++i)
+    map[static_cast<size_t>(i)] = std::min(static_cast<int32_t>(static_cast<double>(i) / factor), imageSize - 1);
+  return map;
+}
+
+// Colour and alpha of every palette index of a partially transparent
+// palette image; an index without palette entry fails when it is met.
+struct TPaletteBlend {
+  const TChunkPLTE* Palette;
+  const TChunktRNS* Transparency;
+  uint32_t Entries[256] = {};
+  bool Known[256] = {};
+
+  uint32_t Entry(unsigned index) {
+    if (!Known[index]) {
+      if (!Palette) RaisePngError<EPngError>(PngText::SNoSuchPaletteEntry);
+      Entries[index] = Palette->PaletteEntry(static_cast<int>(index));
+      Known[index] = true;
+    }
+    return Entries[index];
+  }
+  unsigned Alpha(unsigned index) const { return Transparency ? Transparency->FAlphaValues[index] : 255; }
+};
+
+}  // namespace
+
+void TPNGObject::DrawOnCanvas(TCanvas& canvas, const RECT& rect) {
+  if (IsEmpty()) return;
+  TChunkIHDR& header = ClassCast<TChunkIHDR>(Chunks().ChunkAt(0));
+  // A header whose buffer could not be made (a failed load) has nothing to show.
+  if (!header.HasBuffer()) return;
+  const HDC dc = canvas.Handle();
+  switch (TransparencyKind()) {
+    case TPNGTransparency::trBinary:
+      DrawWithTransparentColor(dc, header.FPixels, header.FBitmapInfo, ColorToRGB(KeyColor()), rect);
+      break;
+    case TPNGTransparency::trPartial:
+      DrawWithAlpha(dc, rect);
+      break;
+    case TPNGTransparency::trNone:
+      SetStretchBltMode(dc, COLORONCOLOR);
+      StretchDIBits(dc, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, 0, 0,
+                    static_cast<int>(header.FHeader.Width), static_cast<int>(header.FHeader.Height), header.FPixels,
+                    &header.FBitmapInfo, DIB_RGB_COLORS, SRCCOPY);
+      break;
+  }
+}
+
+void TPNGObject::DrawWithTransparentColor(HDC dc, const uint8_t* pixels, const BITMAPINFO& info, COLORREF transparent,
+                                          const RECT& rect) {
+  const TDestArea area = Normalised(rect);
+  if (area.Width == 0 || area.Height == 0) return;
+  CheckDrawableSize(area);
+  const int w = std::abs(info.bmiHeader.biWidth), h = std::abs(info.bmiHeader.biHeight);
+  const int W = static_cast<int>(area.Width), H = static_cast<int>(area.Height);
+
+  TOwnedDC imageDC(CreateCompatibleDC(dc));
+  TOwnedObject<HBITMAP> image(CreateDIBitmap(dc, &info.bmiHeader, CBM_INIT, pixels, &info, DIB_RGB_COLORS));
+  TSelection imageSelected(imageDC.Get(), image.Get());
+  TOwnedDC maskDC(CreateCompatibleDC(dc));
+  TOwnedObject<HBITMAP> mask(CreateBitmap(W, H, 1, 1, nullptr));
+  TSelection maskSelected(maskDC.Get(), mask.Get());
+  TOwnedDC inverseDC(CreateCompatibleDC(dc));
+  TOwnedObject<HBITMAP> inverse(CreateBitmap(W, H, 1, 1, nullptr));
+  TSelection inverseSelected(inverseDC.Get(), inverse.Get());
+  TOwnedDC compositeDC(CreateCompatibleDC(dc));
+  TOwnedObject<HBITMAP> composite(CreateCompatibleBitmap(dc, W, H));
+  TSelection compositeSelected(compositeDC.Get(), composite.Get());
+  if (!imageDC || !image || !maskDC || !mask || !inverseDC || !inverse || !compositeDC || !composite)
+    RaisePngError<EPNGOutMemory>(PngText::SOutMemory);
+
+  // Colour to monochrome: pixels of the background colour become 1.
+  const COLORREF background = SetBkColor(imageDC.Get(), transparent);
+  StretchBlt(maskDC.Get(), 0, 0, W, H, imageDC.Get(), 0, 0, w, h, SRCCOPY);
+  SetBkColor(imageDC.Get(), background);
+  BitBlt(inverseDC.Get(), 0, 0, W, H, maskDC.Get(), 0, 0, NOTSRCCOPY);
+  // The background where the image is transparent, black elsewhere.
+  BitBlt(compositeDC.Get(), 0, 0, W, H, dc, area.Left, area.Top, SRCCOPY);
+  BitBlt(compositeDC.Get(), 0, 0, W, H, maskDC.Get(), 0, 0, SRCAND);
+  // The image with its transparent pixels black, laid over it.
+  StretchBlt(imageDC.Get(), 0, 0, w, h, inverseDC.Get(), 0, 0, W, H, SRCAND);
+  StretchBlt(compositeDC.Get(), 0, 0, W, H, imageDC.Get(), 0, 0, w, h, SRCPAINT);
+  BitBlt(dc, area.Left, area.Top, W, H, compositeDC.Get(), 0, 0, SRCCOPY);
+}
+
+void TPNGObject::DrawWithAlpha(HDC dc, const RECT& rect) {
+  if (rect.right == rect.left || rect.bottom == rect.top) return;
+  const TDestArea area = Normalised(rect);
+  CheckDrawableSize(area);
+  const int W = static_cast<int>(area.Width), H = static_cast<int>(area.Height);
+  const TChunkIHDR& header = HeaderChunk();
+  const int32_t imageWidth = static_cast<int32_t>(header.FHeader.Width);
+  const int32_t imageHeight = static_cast<int32_t>(header.FHeader.Height);
+  if (!header.HasBuffer() || imageWidth <= 0 || imageHeight <= 0) return;
+  // The blend buffer: 32-bit, rows top-down, W x H.
+  BITMAPINFO bufferInfo{};
+  bufferInfo.bmiHeader.biWidth = W;
+  bufferInfo.bmiHeader.biHeight = -H;
+  bufferInfo.bmiHeader.biPlanes = 1;
+  bufferInfo.bmiHeader.biBitCount = 32;
+  bufferInfo.bmiHeader.biCompression = BI_RGB;
+  TOwnedDC bufferDC(CreateCompatibleDC(HDC{}));
+  void* bits = nullptr;
+  TOwnedObject<HBITMAP> buffer(bufferDC ? CreateDIBSection(bufferDC.Get(), &bufferInfo, DIB_RGB_COLORS, &bits, 0, 0)
+                                        : HBITMAP{});
+  if (!buffer || !bits) RaisePngError<EPNGOutMemory>(PngText::SOutMemory);
+  TSelection bufferSelected(bufferDC.Get(), buffer.Get());
+  BitBlt(bufferDC.Get(), 0, 0, W, H, dc, area.Left, area.Top, SRCCOPY);
+
+  const bool stretched = imageWidth != W || imageHeight != H;
+  const std::vector<int32_t> columns = SourceColumns(W, imageWidth, stretched);
+  const std::vector<int32_t> rows = SourceColumns(H, imageHeight, stretched);
+  const int bitCount = header.BitCount();
+  const uint8_t colorType = header.FHeader.ColorType;
+  const uint8_t* alphaPlane = header.FAlphaPlane.get();
+  TPaletteBlend palette{Chunks().FirstOfClass<TChunkPLTE>(), Chunks().FirstOfClass<TChunktRNS>()};
+  auto* out = static_cast<uint8_t*>(bits);
+  for (int r = 0; r < H; ++r, out += 4 * static_cast<size_t>(W)) {
+    const int32_t sy = rows[static_cast<size_t>(r)];
+    const uint8_t* source = header.FPixels + int64_t{header.FRowBytes} * (imageHeight - 1 - sy);
+    const uint8_t* alpha = alphaPlane ? alphaPlane + int64_t{imageWidth} * sy : nullptr;
+    uint8_t* pixel = out;
+    if (bitCount == 24 && alpha) {
+      for (int i = 0; i < W; ++i, pixel += 4) {
+        const int32_t sx = columns[static_cast<size_t>(i)];
+        const unsigned a = alpha[sx];
+        const uint8_t* cell = source + 3 * sx;
+        if (a == 0) continue;
+        if (a == 255) {
+          pixel[0] = cell[0], pixel[1] = cell[1], pixel[2] = cell[2];
+          continue;
+        }
+        BlendPixel(pixel, cell[0], cell[1], cell[2], a);
+      }
+    } else if ((bitCount == 1 || bitCount == 4 || bitCount == 8) && colorType == 4 && alpha) {
+      // The raw grey value, not its colour-table entry.
+      for (int i = 0; i < W; ++i, pixel += 4) {
+        const int32_t sx = columns[static_cast<size_t>(i)];
+        BlendPixel(pixel, source[sx], source[sx], source[sx], alpha[sx]);
+      }
+    } else if (bitCount == 1 || bitCount == 4 || bitCount == 8) {
+      const int d = bitCount;
+      const unsigned mask = (1u << d) - 1;
+      for (int i = 0; i < W; ++i, pixel += 4) {
+        const int64_t bit = int64_t{columns[static_cast<size_t>(i)]} * d;
+        const unsigned k = (source[bit / 8] >> ((8 - d) - bit % 8)) & mask;
+        const uint32_t entry = palette.Entry(k);
+        BlendPixel(pixel, entry & 0xFF, (entry >> 8) & 0xFF, (entry >> 16) & 0xFF, palette.Alpha(k));
+      }
+    }
+  }
+  BitBlt(dc, area.Left, area.Top, W, H, bufferDC.Get(), 0, 0, SRCCOPY);
+}
 
 void TPNGObject::CopyInto(TPersistent& dest) const {
   if (auto* png = dynamic_cast<TPNGObject*>(&dest)) {
     png->CopyFromPNG(*this);
     return;
   }
-  TGraphic::CopyInto(dest);
+  auto* bitmap = dynamic_cast<TBitmap*>(&dest);
+  if (!bitmap || !HasHeader()) {
+    TGraphic::CopyInto(dest);
+    return;
+  }
+  bitmap->SetPixelFormat(BitmapFormatFor());
+  bitmap->SetSize(ImageWidth(), ImageHeight());
+  // Drawing does not change this object; the canvas wants a graphic it may draw.
+  bitmap->Canvas().Draw(0, 0, const_cast<TPNGObject&>(*this));
+  if (TransparencyKind() == TPNGTransparency::trBinary) {
+    if (const TChunktRNS* trns = Chunks().FirstOfClass<TChunktRNS>()) bitmap->SetTransparentColor(trns->KeyColor());
+    bitmap->SetTransparent(true);
+  }
 }
 
-void TPNGObject::DrawOnCanvas(TCanvas&, const RECT&) { throw Exception("not built yet"); }
-
-void TPNGObject::DrawWithTransparentColor(HDC, const uint8_t*, const BITMAPINFO&, COLORREF, const RECT&) {
-  throw Exception("not built yet");
+TPixelFormat TPNGObject::BitmapFormatFor() const {
+  if (TransparencyKind() == TPNGTransparency::trPartial) return TPixelFormat::pf24bit;
+  const TIHDRHeader& h = HeaderChunk().FHeader;
+  if (h.BitDepth == 1) return TPixelFormat::pf1bit;
+  if (h.BitDepth == 2 || h.BitDepth == 4) return TPixelFormat::pf4bit;
+  if (h.BitDepth == 8 || h.BitDepth == 16) {
+    if (h.ColorType == 0 || h.ColorType == 2) return TPixelFormat::pf24bit;
+    if (h.ColorType == 3) return TPixelFormat::pf8bit;
+  }
+  throw Exception("");
 }
-
-void TPNGObject::DrawWithAlpha(HDC, const RECT&) { throw Exception("not built yet"); }
-
-TPixelFormat TPNGObject::BitmapFormatFor() const { throw Exception("not built yet"); }
