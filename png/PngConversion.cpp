@@ -143,17 +143,6 @@ void TPNGObject::CopyFromPNG(const TPNGObject& source) {
   }
 }
 
-void TPNGObject::ResetGammaTables() {
-  for (int i = 0; i < 256; ++i) {
-    FGammaTable[i] = static_cast<uint8_t>(i);
-    FInverseGammaTable[i] = static_cast<uint8_t>(i);
-  }
-}
-
-bool TPNGObject::HasHeader() const {
-  return FChunks->SlotCount() > 0 && dynamic_cast<const TChunkIHDR*>(FChunks->ChunkAt(0)) != nullptr;
-}
-
 // ---- Row addresses
 
 uint8_t* TPNGObject::PixelRow(int y) const {
