@@ -1,4 +1,5 @@
 #include "platform/graphics/Bitmap.h"
+#include "platform/graphics/JpegImage.h"
 #include "platform/graphics/Picture.h"
 
 void RegisterPlatformGraphicFormats() {
@@ -7,5 +8,6 @@ void RegisterPlatformGraphicFormats() {
   // "wmf" "Metafiles", "emf" "Enhanced Metafiles" and "ico" "Icons" go here,
   // before the bitmap.
   TPicture::RegisterFileFormat("bmp", "Bitmaps", TGraphicClass::Of<TBitmap>());
-  // "jpeg" and "jpg" "JPEG Image File" go here, after the bitmap.
+  TPicture::RegisterFileFormat("jpeg", "JPEG Image File", TGraphicClass::Of<TJPEGImage>());
+  TPicture::RegisterFileFormat("jpg", "JPEG Image File", TGraphicClass::Of<TJPEGImage>());
 }

@@ -2,12 +2,11 @@
 
 #include "JpegCodec.h"
 
+#include <jerror.h>
+#include <jpeglib.h>
 #include <setjmp.h>
 #include <stdio.h>
 #include <stdlib.h>
-
-#include <jerror.h>
-#include <jpeglib.h>
 
 typedef struct TErrorManager {
   struct jpeg_error_mgr Pub;
