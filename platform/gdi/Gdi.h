@@ -125,9 +125,7 @@ inline constexpr UINT DIB_PAL_COLORS = 1;
 inline constexpr DWORD CBM_INIT = 4;
 
 // Row size of a device-independent bitmap: padded to a multiple of 4 bytes.
-constexpr uint64_t DibRowBytes(uint64_t width, unsigned bitsPerPixel) {
-  return ((width * bitsPerPixel + 31) / 32) * 4;
-}
+constexpr uint64_t DibRowBytes(uint64_t width, unsigned bitsPerPixel) { return ((width * bitsPerPixel + 31) / 32) * 4; }
 
 // ---- Palettes
 
@@ -176,7 +174,8 @@ int GetDeviceBitsPerPixel(HDC dc);
 
 HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section, DWORD offset);
 int GetDIBits(HDC dc, HBITMAP bitmap, UINT startScan, UINT scanLines, void* bits, BITMAPINFO* info, UINT usage);
-int SetDIBits(HDC dc, HBITMAP bitmap, UINT startScan, UINT scanLines, const void* bits, const BITMAPINFO* info, UINT usage);
+int SetDIBits(HDC dc, HBITMAP bitmap, UINT startScan, UINT scanLines, const void* bits, const BITMAPINFO* info,
+              UINT usage);
 int StretchDIBits(HDC dc, int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc, int srcWidth,
                   int srcHeight, const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop);
 HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const void* bits, const BITMAPINFO* info,
@@ -237,3 +236,22 @@ HDC CreateSurfaceDC(std::unique_ptr<TDeviceSurface> surface);
 
 // Number of live handles of every kind, for leak checks in tests.
 int GdiLiveObjectCount();
+
+// ---- Additions: error value, stock objects
+
+// Failure result of RealizePalette and similar counting calls.
+inline constexpr UINT GDI_ERROR = 0xFFFFFFFF;
+
+// Stock objects: shared, never counted as live and never really deleted.
+inline constexpr int WHITE_BRUSH = 0;
+inline constexpr int LTGRAY_BRUSH = 1;
+inline constexpr int GRAY_BRUSH = 2;
+inline constexpr int DKGRAY_BRUSH = 3;
+inline constexpr int BLACK_BRUSH = 4;
+inline constexpr int NULL_BRUSH = 5;
+inline constexpr int WHITE_PEN = 6;
+inline constexpr int BLACK_PEN = 7;
+inline constexpr int NULL_PEN = 8;
+inline constexpr int SYSTEM_FONT = 13;
+inline constexpr int DEFAULT_PALETTE = 15;
+HGDIOBJ GetStockObject(int object);
