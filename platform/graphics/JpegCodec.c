@@ -2,11 +2,13 @@
 
 #include "JpegCodec.h"
 
-#include <jerror.h>
-#include <jpeglib.h>
 #include <setjmp.h>
 #include <stdio.h>
 #include <stdlib.h>
+
+/* After stdio.h: jpeglib.h uses FILE. */
+#include <jerror.h>
+#include <jpeglib.h>
 
 typedef struct TErrorManager {
   struct jpeg_error_mgr Pub;

@@ -1,0 +1,299 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <vector>
+
+#include "platform/base/Streams.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/JpegImage.h"
+
+// libjpeg itself is the independent reader here (after the platform
+// headers: it defines TRUE and FALSE as macros).
+#include <jerror.h>
+#include <jpeglib.h>
+
+namespace {
+
+struct TRgb {
+  uint8_t R, G, B;
+};
+
+// A picture with flat colour blocks (red, green, blue, white) and a grey ramp.
+TRgb ColourAt(int x, int y, int width, int height) {
+  if (y < height / 2) {
+    if (x < width / 4) return {255, 0, 0};
+    if (x < width / 2) return {0, 255, 0};
+    if (x < 3 * width / 4) return {0, 0, 255};
+    return {255, 255, 255};
+  }
+  uint8_t v = static_cast<uint8_t>(x * 255 / (width - 1));
+  return {v, v, v};
+}
+
+void FillTestPicture(TBitmap& bitmap, int width, int height) {
+  bitmap.SetPixelFormat(TPixelFormat::pf24bit);
+  bitmap.SetSize(width, height);
+  for (int y = 0; y < height; ++y) {
+    auto* row = static_cast<uint8_t*>(bitmap.ScanLine(y));
+    for (int x = 0; x < width; ++x) {
+      TRgb c = ColourAt(x, y, width, height);
+      row[3 * x] = c.B;
+      row[3 * x + 1] = c.G;
+      row[3 * x + 2] = c.R;
+    }
+  }
+}
+
+std::vector<uint8_t> EncodeTestPicture(int width, int height, int quality) {
+  TBitmap bitmap;
+  FillTestPicture(bitmap, width, height);
+  TJPEGImage jpeg;
+  jpeg.CopyFrom(&bitmap);
+  jpeg.SetCompressionQuality(quality);
+  TMemoryStream stream;
+  jpeg.WriteToStream(stream);
+  return stream.Bytes();
+}
+
+struct TDecoded {
+  int Width = 0, Height = 0, Components = 0;
+  bool Progressive = false;
+  std::vector<uint8_t> Rgb;
+};
+
+struct TOracleError {
+  jpeg_error_mgr Pub;
+};
+[[noreturn]] void OracleExit(j_common_ptr cinfo) { throw std::runtime_error(std::to_string(cinfo->err->msg_code)); }
+
+// Test-only decoding with libjpeg, to RGB.
+TDecoded Decode(const std::vector<uint8_t>& data) {
+  jpeg_decompress_struct cinfo{};
+  TOracleError errors{};
+  cinfo.err = jpeg_std_error(&errors.Pub);
+  errors.Pub.error_exit = OracleExit;
+  jpeg_create_decompress(&cinfo);
+  TDecoded out;
+  try {
+    jpeg_mem_src(&cinfo, data.data(), data.size());
+    jpeg_read_header(&cinfo, TRUE);
+    out.Progressive = cinfo.progressive_mode;
+    out.Components = cinfo.num_components;
+    cinfo.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&cinfo);
+    out.Width = cinfo.output_width;
+    out.Height = cinfo.output_height;
+    out.Rgb.resize(size_t(out.Width) * out.Height * 3);
+    while (cinfo.output_scanline < cinfo.output_height) {
+      JSAMPROW row = out.Rgb.data() + size_t(cinfo.output_scanline) * out.Width * 3;
+      jpeg_read_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_decompress(&cinfo);
+  } catch (...) {
+    jpeg_destroy_decompress(&cinfo);
+    throw;
+  }
+  jpeg_destroy_decompress(&cinfo);
+  return out;
+}
+
+// Offset of the first marker FF <code>, or npos.
+size_t FindMarker(const std::vector<uint8_t>& data, uint8_t code, size_t from = 2) {
+  for (size_t i = from; i + 1 < data.size(); ++i)
+    if (data[i] == 0xFF && data[i + 1] == code) return i;
+  return std::string::npos;
+}
+
+std::string LoadError(const std::vector<uint8_t>& data) {
+  TJPEGImage jpeg;
+  TMemoryStream stream(data);
+  try {
+    jpeg.ReadFromStream(stream);
+  } catch (const EJPEG& error) {
+    return error.Message();
+  }
+  return "";
+}
+
+std::string DecodeError(const std::vector<uint8_t>& data) {
+  TJPEGImage jpeg;
+  TMemoryStream stream(data);
+  jpeg.ReadFromStream(stream);
+  try {
+    jpeg.DIBNeeded();
+  } catch (const EJPEG& error) {
+    return error.Message();
+  }
+  return "";
+}
+
+std::string Number(int n) { return "JPEG error #" + std::to_string(n); }
+
+}  // namespace
+
+TEST(JpegErrorNumber, StartOfImageCheckAloneIs52) {
+  EXPECT_EQ(JpegErrorNumber(JERR_NO_SOI), 52);
+  EXPECT_EQ(JpegErrorNumber(JERR_NO_QUANT_TABLE), JERR_NO_SOI);
+  for (int code = 0; code < JMSG_LASTMSGCODE; ++code) {
+    if (code != JERR_NO_SOI) {
+      EXPECT_NE(JpegErrorNumber(code), 52) << code;
+    }
+    if (code != JERR_NO_SOI && code != JERR_NO_QUANT_TABLE) {
+      EXPECT_EQ(JpegErrorNumber(code), code);
+    }
+  }
+}
+
+TEST(JpegSave, Quality100IsBaselineColourAndCloseToTheBitmap) {
+  const int width = 64, height = 48;
+  std::vector<uint8_t> data = EncodeTestPicture(width, height, 100);
+  ASSERT_GT(data.size(), 4u);
+  EXPECT_EQ(data[0], 0xFF);
+  EXPECT_EQ(data[1], 0xD8);
+  EXPECT_NE(FindMarker(data, 0xC0), std::string::npos) << "baseline frame";
+  EXPECT_EQ(FindMarker(data, 0xC2), std::string::npos) << "no progressive frame";
+  TDecoded decoded = Decode(data);
+  EXPECT_FALSE(decoded.Progressive);
+  EXPECT_EQ(decoded.Components, 3);
+  ASSERT_EQ(decoded.Width, width);
+  ASSERT_EQ(decoded.Height, height);
+  // Within JPEG's error: small on average (the colour edges cost most,
+  // through chroma subsampling).
+  double total = 0;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      TRgb c = ColourAt(x, y, width, height);
+      const uint8_t* p = &decoded.Rgb[(size_t(y) * width + x) * 3];
+      total += std::abs(p[0] - c.R) + std::abs(p[1] - c.G) + std::abs(p[2] - c.B);
+    }
+  EXPECT_LT(total / (width * height * 3), 3.0);
+  // Away from edges red stays red, blue stays blue.
+  const uint8_t* red = &decoded.Rgb[(size_t(8) * width + 4) * 3];
+  EXPECT_GT(red[0], 240);
+  EXPECT_LT(red[2], 15);
+  const uint8_t* blue = &decoded.Rgb[(size_t(8) * width + 36) * 3];
+  EXPECT_GT(blue[2], 240);
+  EXPECT_LT(blue[0], 15);
+  const uint8_t* ramp = &decoded.Rgb[(size_t(40) * width + 32) * 3];
+  EXPECT_NEAR(ramp[0], 32 * 255 / 63, 3);
+}
+
+TEST(JpegSave, QualityShapesTheFile) {
+  // A lower quality gives a smaller file: the quality reaches libjpeg.
+  EXPECT_LT(EncodeTestPicture(64, 48, 50).size(), EncodeTestPicture(64, 48, 100).size());
+}
+
+TEST(JpegSave, EmptyBitmapIsAJpegError) {
+  TBitmap empty;
+  TJPEGImage jpeg;
+  jpeg.CopyFrom(&empty);
+  TMemoryStream stream;
+  EXPECT_THROW(jpeg.WriteToStream(stream), EJPEG);
+}
+
+TEST(JpegLoad, ReadsHeaderAndDecodesWhenDrawn) {
+  std::vector<uint8_t> data = EncodeTestPicture(40, 30, 95);
+  TJPEGImage jpeg;
+  TMemoryStream stream(data);
+  jpeg.ReadFromStream(stream);
+  EXPECT_EQ(jpeg.Width(), 40);
+  EXPECT_EQ(jpeg.Height(), 30);
+  EXPECT_FALSE(jpeg.Empty());
+  TBitmap bitmap;
+  bitmap.SetSize(40, 30);
+  bitmap.Canvas().Draw(0, 0, jpeg);
+  bitmap.SetPixelFormat(TPixelFormat::pf24bit);
+  auto* row = static_cast<uint8_t*>(bitmap.ScanLine(2));
+  EXPECT_GT(row[2], 230);  // red
+  EXPECT_LT(row[0], 25);
+  // Saving a loaded image writes its file data unchanged.
+  TMemoryStream again;
+  jpeg.WriteToStream(again);
+  EXPECT_EQ(again.Bytes(), data);
+}
+
+TEST(JpegLoad, CopyIntoBitmapDecodes) {
+  TJPEGImage jpeg;
+  TMemoryStream stream(EncodeTestPicture(16, 16, 90));
+  jpeg.ReadFromStream(stream);
+  TBitmap bitmap;
+  bitmap.CopyFrom(&jpeg);
+  EXPECT_EQ(bitmap.Width(), 16);
+  EXPECT_EQ(bitmap.Height(), 16);
+}
+
+TEST(JpegLoad, FailuresAndTheirNumbers) {
+  std::vector<uint8_t> good = EncodeTestPicture(32, 32, 90);
+  std::string text = "This is plain text, not a picture.\n";
+  EXPECT_EQ(LoadError(std::vector<uint8_t>(text.begin(), text.end())), Number(52));
+  std::string empty = LoadError({});
+  EXPECT_NE(empty, "");
+  EXPECT_NE(empty, Number(52));
+  // Cut inside the header: the data ends before the first scan.
+  std::vector<uint8_t> cut(good.begin(), good.begin() + 30);
+  std::string cutError = LoadError(cut);
+  EXPECT_NE(cutError, "");
+  EXPECT_NE(cutError, Number(52));
+}
+
+TEST(JpegLoad, MissingQuantisationTableIsNumber53WhenDecoding) {
+  std::vector<uint8_t> data = EncodeTestPicture(32, 32, 90);
+  // Drop every DQT segment.
+  for (size_t at; (at = FindMarker(data, 0xDB)) != std::string::npos;) {
+    size_t length = (data[at + 2] << 8) | data[at + 3];
+    data.erase(data.begin() + at, data.begin() + at + 2 + length);
+  }
+  EXPECT_EQ(DecodeError(data), Number(53));
+}
+
+TEST(JpegLoad, HostileSizeIsRefusedAfterTheHeader) {
+  std::vector<uint8_t> data = EncodeTestPicture(16, 16, 90);
+  size_t sof = FindMarker(data, 0xC0);
+  ASSERT_NE(sof, std::string::npos);
+  for (int i : {5, 7}) {  // height, width: 65000 each
+    data[sof + i] = 65000 >> 8;
+    data[sof + i + 1] = 65000 & 0xFF;
+  }
+  EXPECT_EQ(LoadError(data), Number(JERR_IMAGE_TOO_BIG));
+}
+
+TEST(JpegLoad, TruncatedDataOnlyWarnsAndDecodesTheTop) {
+  const int width = 64, height = 64;
+  std::vector<uint8_t> data = EncodeTestPicture(width, height, 90);
+  size_t scan = FindMarker(data, 0xDA);
+  ASSERT_NE(scan, std::string::npos);
+  data.resize(scan + (data.size() - scan) / 3);  // a third of the image data
+  TJPEGImage jpeg;
+  TMemoryStream stream(data);
+  jpeg.ReadFromStream(stream);
+  TBitmap& bitmap = jpeg.Bitmap();
+  ASSERT_EQ(bitmap.Width(), width);
+  ASSERT_EQ(bitmap.Height(), height);
+  auto* top = static_cast<uint8_t*>(bitmap.ScanLine(1));
+  EXPECT_GT(top[2], 230);  // the red block at the top survived
+}
+
+TEST(JpegLoad, DamageBeyondToleranceIsAJpegErrorWhenDecoding) {
+  // A progressive file whose second scan header asks for an impossible
+  // spectral range: the header is sound, the image data is not.
+  TBitmap bitmap;
+  FillTestPicture(bitmap, 32, 32);
+  TJPEGImage source;
+  source.CopyFrom(&bitmap);
+  source.SetProgressiveEncoding(true);
+  TMemoryStream stream;
+  source.WriteToStream(stream);
+  std::vector<uint8_t> data = stream.Bytes();
+  size_t first = FindMarker(data, 0xDA);
+  size_t second = FindMarker(data, 0xDA, first + 2);
+  ASSERT_NE(second, std::string::npos);
+  size_t components = data[second + 4];
+  size_t ss = second + 5 + 2 * components;
+  data[ss] = 70;  // Ss beyond 63
+  std::string error = DecodeError(data);
+  EXPECT_NE(error, "");
+  EXPECT_NE(error, Number(52));
+}
