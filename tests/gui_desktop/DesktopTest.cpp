@@ -233,9 +233,11 @@ TEST_F(DesktopTest, ActivatingAndRaisingAWindowCoveredByAnother) {
   ASSERT_LT(stackIndex(lower.Window), stackIndex(upper.Window));
   // Asked for through a child, as the capture does.
   HWND lowerChild = Handle(lower.Child("target green"));
-  EXPECT_TRUE(SetForegroundWindow(lowerChild));
   EXPECT_TRUE(BringWindowToTop(lowerChild));
   EXPECT_TRUE(WaitUntil([&] { return stackIndex(lower.Window) > stackIndex(upper.Window); }, 3s));
+  EXPECT_TRUE(BringWindowToTop(Handle(upper.Window)));
+  EXPECT_TRUE(WaitUntil([&] { return stackIndex(lower.Window) < stackIndex(upper.Window); }, 3s));
+  EXPECT_TRUE(SetForegroundWindow(lowerChild));
   EXPECT_TRUE(WaitUntil([&] { return Display.ActiveWindow() == lower.Window; }, 3s));
   EXPECT_FALSE(SetForegroundWindow(HWND()));
   EXPECT_FALSE(BringWindowToTop(GetDesktopWindow()));
