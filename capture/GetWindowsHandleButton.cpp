@@ -1,0 +1,132 @@
+#include "capture/GetWindowsHandleButton.h"
+
+#include "platform/controls/FormReader.h"
+#include "platform/controls/Forms.h"
+#include "platform/desktop/Desktop.h"
+#include "platform/gdi/Gdi.h"
+
+namespace {
+
+// The platform's default cursor and its hand-point cursor.
+constexpr TCursor CaptureCursor = crHandPoint;  // -21
+constexpr TCursor NormalCursor = crDefault;     // 0
+// The strip the form shrinks to while the button is held.
+constexpr int ShrunkClientHeight = 0;
+constexpr int ShrunkClientWidth = 30;
+// A form this low at release is taken to be still shrunk.
+constexpr int RestoreBelowClientHeight = 10;
+// One timer period lets the desktop repaint before the copy.
+constexpr unsigned WaitInterval = 100;
+
+}  // namespace
+
+TnbGetWindowsHandleButton::TnbGetWindowsHandleButton(TComponent* owner) : TButton(owner) {
+  FHideWindow = true;
+  FCaptureBitmap = std::make_unique<TBitmap>();
+  FWaitTimer = std::make_unique<TTimer>(this);
+  FWaitTimer->SetInterval(WaitInterval);
+  FWaitTimer->SetEnabled(false);
+  FWaitTimer->OnTimer = [this](TObject* sender) { WaitTimerTick(sender); };
+}
+
+TnbGetWindowsHandleButton::~TnbGetWindowsHandleButton() {
+  FCaptureBitmap.reset();
+  FWaitTimer.reset();
+}
+
+bool TnbGetWindowsHandleButton::ReadProperty(const std::string& name, const TFormValue& value, TReader& reader) {
+  if (name == "HideWindow") {
+    FHideWindow = value.AsBoolean();
+    return true;
+  }
+  if (name == "OnNewBitmap") {
+    FOnNewBitmap = reader.Method<TnbBitmapEvent>(value);
+    return true;
+  }
+  return TButton::ReadProperty(name, value, reader);
+}
+
+void TnbGetWindowsHandleButton::WaitTimerTick(TObject*) { FWaitTimer->SetEnabled(false); }
+
+void TnbGetWindowsHandleButton::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+  TButton::MouseDown(button, shift, x, y);
+  if (button != TMouseButton::mbLeft) return;
+  // The button keeps the pointer from press to release, so the hand shows
+  // over every window and the release comes here wherever it happens.
+  Screen->SetCursor(CaptureCursor);
+  ShrinkParentForm();
+}
+
+void TnbGetWindowsHandleButton::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
+  TButton::MouseUp(button, shift, x, y);
+  if (button != TMouseButton::mbLeft) return;
+  Screen->SetCursor(NormalCursor);
+  // Looked up while the form is still shrunk, so it does not hide the target.
+  HWND target = WindowUnderPoint(x, y);
+  RestoreParentForm();
+  CaptureWindow(target);
+  if (FOnNewBitmap) FOnNewBitmap(this, FCaptureBitmap.get());
+}
+
+HWND TnbGetWindowsHandleButton::WindowUnderPoint(int x, int y) { return WindowFromPoint(ClientToScreen(POINT{x, y})); }
+
+TForm& TnbGetWindowsHandleButton::ParentForm() { return ClassCast<TForm>(GetParentForm(this)); }
+
+void TnbGetWindowsHandleButton::ShrinkParentForm() {
+  if (!FHideWindow) return;
+  TForm& form = ParentForm();
+  FSavedClientHeight = form.ClientHeight();
+  FSavedClientWidth = form.ClientWidth();
+  // The window manager may keep the window larger; whatever results is fine.
+  form.SetClientHeight(ShrunkClientHeight);
+  form.SetClientWidth(ShrunkClientWidth);
+  FSavedAutoScroll = form.AutoScroll();
+  form.SetAutoScroll(false);
+}
+
+void TnbGetWindowsHandleButton::RestoreParentForm() {
+  TForm& form = ParentForm();
+  if (form.ClientHeight() >= RestoreBelowClientHeight) return;
+  form.SetClientHeight(FSavedClientHeight);
+  form.SetClientWidth(FSavedClientWidth);
+  form.SetAutoScroll(FSavedAutoScroll);
+}
+
+void TnbGetWindowsHandleButton::CaptureWindow(HWND target) {
+  RECT rect;
+  if (!GetWindowRect(target, &rect)) return;
+  FCaptureBitmap->SetWidth(rect.right - rect.left);
+  FCaptureBitmap->SetHeight(rect.bottom - rect.top);
+  TCanvas& canvas = FCaptureBitmap->Canvas();
+  canvas.FillRect(RECT{0, 0, FCaptureBitmap->Width(), FCaptureBitmap->Height()});
+  canvas.Lock();
+  // Unlocking and showing the form again happen on every path.
+  try {
+    ParentForm().Hide();
+    SetForegroundWindow(target);
+    BringWindowToTop(target);
+    BringWindowToTop(target);
+    FWaitTimer->SetEnabled(true);
+    while (FWaitTimer->Enabled()) Application->ProcessMessages();
+    HDC windowDC = GetWindowDC(target);
+    BitBlt(canvas.Handle(), 0, 0, FCaptureBitmap->Width(), FCaptureBitmap->Height(), windowDC, 0, 0, SRCCOPY);
+    ReleaseDC(target, windowDC);
+  } catch (...) {
+    canvas.Unlock();
+    ShowParentForm();
+    throw;
+  }
+  canvas.Unlock();
+  ShowParentForm();
+}
+
+void TnbGetWindowsHandleButton::ShowParentForm() {
+  TForm& form = ParentForm();
+  form.Show();
+  SetForegroundWindow(Handle());
+  BringWindowToTop(form.Handle());
+}
+
+void RegisterCaptureComponents() { RegisterClass(TComponentClass::Of<TnbGetWindowsHandleButton>()); }
+
+void UnregisterCaptureComponents() { UnregisterClass(TComponentClass::Of<TnbGetWindowsHandleButton>()); }

@@ -1,0 +1,57 @@
+#pragma once
+// The capture button: press the left mouse button on it, drag the pointer
+// over any window on the desktop and release it there; the window under the
+// pointer is brought to the top and its whole window rectangle is copied
+// into the button's bitmap, which the new-bitmap event then hands on.
+
+#include <functional>
+#include <memory>
+
+#include "platform/controls/ExtCtrls.h"
+#include "platform/controls/StdCtrls.h"
+#include "platform/desktop/WindowHandle.h"
+#include "platform/graphics/Bitmap.h"
+
+// The bitmap stays owned by the sender; a handler that keeps the image copies it.
+using TnbBitmapEvent = std::function<void(TObject* sender, TBitmap* bitmap)>;
+
+class TnbGetWindowsHandleButton : public TButton {
+  OSTRANE_CLASS(TnbGetWindowsHandleButton, TButton)
+ public:
+  explicit TnbGetWindowsHandleButton(TComponent* owner);
+  ~TnbGetWindowsHandleButton() override;
+
+  // Shrink the containing form to a strip while the button is held.
+  bool HideWindow() const { return FHideWindow; }
+  void SetHideWindow(bool value) { FHideWindow = value; }
+  const TnbBitmapEvent& OnNewBitmap() const { return FOnNewBitmap; }
+  void SetOnNewBitmap(TnbBitmapEvent handler) { FOnNewBitmap = std::move(handler); }
+
+  bool ReadProperty(const std::string& name, const TFormValue& value, TReader& reader) override;
+
+ protected:
+  void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+  void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
+
+ private:
+  void WaitTimerTick(TObject* sender);
+  HWND WindowUnderPoint(int x, int y);
+  void ShrinkParentForm();
+  void RestoreParentForm();
+  void CaptureWindow(HWND target);
+  void ShowParentForm();
+  TForm& ParentForm();
+
+  std::unique_ptr<TBitmap> FCaptureBitmap;
+  // Owned as a component of the button too; released first by the destructor.
+  std::unique_ptr<TTimer> FWaitTimer;
+  TnbBitmapEvent FOnNewBitmap;
+  bool FHideWindow = true;
+  int32_t FSavedClientHeight = 0;
+  int32_t FSavedClientWidth = 0;
+  bool FSavedAutoScroll = false;
+};
+
+// Makes the capture button known to form descriptions.
+void RegisterCaptureComponents();
+void UnregisterCaptureComponents();
