@@ -4,6 +4,7 @@
 // of PngText (PngMessages.h).
 
 #include <string>
+#include <type_traits>
 
 #include "platform/base/Exceptions.h"
 

@@ -1,0 +1,448 @@
+// Image-data decoding: streaming inflate across consecutive IDAT chunks,
+// row unfiltering, Adam7 and the per-format row routines that store rows
+// into the header chunk's pixel buffer.
+
+#include <cstring>
+
+#include "platform/base/Streams.h"
+#include "png/ByteOrder.h"
+#include "png/Crc32.h"
+#include "png/PngErrors.h"
+#include "png/PngMessages.h"
+#include "png/PngObject.h"
+#include "png/ZlibHelpers.h"
+#include "png/chunks/ChunkIDAT.h"
+#include "png/chunks/ChunkIHDR.h"
+
+struct TRowFormat {
+  int32_t Width = 0;
+  int32_t ScanlineBytes = 0;
+  const uint8_t* Gamma = nullptr;
+};
+
+namespace {
+
+// ---- Row routines. Whole-byte formats are written once as a pixel policy
+// and expanded into a sequential and an Adam7 routine.
+
+template <bool UseGamma>
+inline uint8_t Map(const uint8_t* gamma, uint8_t v) {
+  if constexpr (UseGamma) return gamma[v];
+  return v;
+}
+
+struct TGrey16 {
+  static constexpr int Bytes = 2;
+  static void Store(const TRowFormat&, const uint8_t* s, int32_t c, uint8_t* px, uint8_t*, uint8_t* low) {
+    px[c] = s[0];
+    low[c] = s[1];
+  }
+};
+
+struct TIndex8 {
+  static constexpr int Bytes = 1;
+  static void Store(const TRowFormat&, const uint8_t* s, int32_t c, uint8_t* px, uint8_t*, uint8_t*) { px[c] = s[0]; }
+};
+
+template <bool UseGamma>
+struct TRgb8 {
+  static constexpr int Bytes = 3;
+  static void Store(const TRowFormat& f, const uint8_t* s, int32_t c, uint8_t* px, uint8_t*, uint8_t*) {
+    uint8_t* d = px + 3 * c;
+    d[0] = Map<UseGamma>(f.Gamma, s[2]);
+    d[1] = Map<UseGamma>(f.Gamma, s[1]);
+    d[2] = Map<UseGamma>(f.Gamma, s[0]);
+  }
+};
+
+template <bool UseGamma>
+struct TRgb16 {
+  static constexpr int Bytes = 6;
+  static void Store(const TRowFormat& f, const uint8_t* s, int32_t c, uint8_t* px, uint8_t*, uint8_t* low) {
+    uint8_t* d = px + 3 * c;
+    uint8_t* l = low + 3 * c;
+    d[0] = Map<UseGamma>(f.Gamma, s[4]);
+    d[1] = Map<UseGamma>(f.Gamma, s[2]);
+    d[2] = Map<UseGamma>(f.Gamma, s[0]);
+    l[0] = Map<UseGamma>(f.Gamma, s[5]);
+    l[1] = Map<UseGamma>(f.Gamma, s[3]);
+    l[2] = Map<UseGamma>(f.Gamma, s[1]);
+  }
+};
+
+struct TGreyAlpha8 {
+  static constexpr int Bytes = 2;
+  static void Store(const TRowFormat&, const uint8_t* s, int32_t c, uint8_t* px, uint8_t* alpha, uint8_t*) {
+    px[c] = s[0];
+    alpha[c] = s[1];
+  }
+};
+
+struct TGreyAlpha16 {
+  static constexpr int Bytes = 4;
+  static void Store(const TRowFormat&, const uint8_t* s, int32_t c, uint8_t* px, uint8_t* alpha, uint8_t* low) {
+    px[c] = s[0];
+    low[c] = s[1];
+    alpha[c] = s[2];
+  }
+};
+
+template <bool UseGamma>
+struct TRgba8 {
+  static constexpr int Bytes = 4;
+  static void Store(const TRowFormat& f, const uint8_t* s, int32_t c, uint8_t* px, uint8_t* alpha, uint8_t*) {
+    uint8_t* d = px + 3 * c;
+    d[0] = Map<UseGamma>(f.Gamma, s[2]);
+    d[1] = Map<UseGamma>(f.Gamma, s[1]);
+    d[2] = Map<UseGamma>(f.Gamma, s[0]);
+    alpha[c] = s[3];
+  }
+};
+
+template <bool UseGamma>
+struct TRgba16 {
+  static constexpr int Bytes = 8;
+  static void Store(const TRowFormat& f, const uint8_t* s, int32_t c, uint8_t* px, uint8_t* alpha, uint8_t* low) {
+    TRgb16<UseGamma>::Store(f, s, c, px, nullptr, low);
+    alpha[c] = s[6];
+  }
+};
+
+template <class TPixel>
+void StoreWholeRow(const TRowFormat& f, const uint8_t* s, uint8_t* px, uint8_t* alpha, uint8_t* low) {
+  for (int32_t c = 0; c < f.Width; ++c, s += TPixel::Bytes) TPixel::Store(f, s, c, px, alpha, low);
+}
+
+template <class TPixel>
+void StoreWholePassRow(const TRowFormat& f, int pass, const uint8_t* s, uint8_t* px, uint8_t* alpha, uint8_t* low) {
+  const int32_t step = Adam7ColumnStep[pass];
+  for (int32_t c = Adam7ColumnStart[pass]; c < f.Width; c += step, s += TPixel::Bytes)
+    TPixel::Store(f, s, c, px, alpha, low);
+}
+
+// Packed grey and palette rows (1 and 4 bits) are stored as they come.
+void StoreCopy(const TRowFormat& f, const uint8_t* s, uint8_t* px, uint8_t*, uint8_t*) {
+  std::memcpy(px, s, static_cast<size_t>(f.ScanlineBytes));
+}
+
+// 2-bit samples go into 4-bit cells: a grey sample s becomes 5 * s (so the
+// 16-entry ramp shows it at its true level), a palette index stays itself.
+template <bool Grey>
+constexpr uint8_t Nibble(unsigned s) {
+  return static_cast<uint8_t>(Grey ? 5 * s : s);
+}
+
+template <bool Grey>
+struct TTwoBitTable {
+  uint8_t Bytes[256][2];
+  constexpr TTwoBitTable() : Bytes() {
+    for (unsigned b = 0; b < 256; ++b) {
+      Bytes[b][0] = static_cast<uint8_t>(Nibble<Grey>(b >> 6) << 4 | Nibble<Grey>((b >> 4) & 3));
+      Bytes[b][1] = static_cast<uint8_t>(Nibble<Grey>((b >> 2) & 3) << 4 | Nibble<Grey>(b & 3));
+    }
+  }
+};
+
+template <bool Grey>
+void StoreTwoBitRow(const TRowFormat& f, const uint8_t* s, uint8_t* px, uint8_t*, uint8_t*) {
+  static constexpr TTwoBitTable<Grey> table;
+  for (int32_t i = 0; i < f.ScanlineBytes; ++i, px += 2) std::memcpy(px, table.Bytes[s[i]], 2);
+}
+
+template <bool Grey>
+void StoreTwoBitPassRow(const TRowFormat& f, int pass, const uint8_t* s, uint8_t* px, uint8_t*, uint8_t*) {
+  const int32_t step = Adam7ColumnStep[pass];
+  int32_t c = Adam7ColumnStart[pass];
+  for (; c < f.Width; ++s)
+    for (int shift = 6; shift >= 0 && c < f.Width; shift -= 2, c += step) {
+      const uint8_t v = Nibble<Grey>((*s >> shift) & 3);
+      px[c / 2] |= (c & 1) ? v : static_cast<uint8_t>(v << 4);
+    }
+}
+
+// Cells of Depth bits OR-ed into the zeroed pixel row at their column.
+template <int Depth>
+void StorePackedPassRow(const TRowFormat& f, int pass, const uint8_t* s, uint8_t* px, uint8_t*, uint8_t*) {
+  constexpr unsigned mask = (1u << Depth) - 1;
+  const int32_t step = Adam7ColumnStep[pass];
+  int32_t c = Adam7ColumnStart[pass];
+  for (; c < f.Width; ++s)
+    for (int shift = 8 - Depth; shift >= 0 && c < f.Width; shift -= Depth, c += step) {
+      const unsigned v = (*s >> shift) & mask;
+      const int64_t bit = int64_t{c} * Depth;
+      px[bit / 8] |= static_cast<uint8_t>(v << ((8 - Depth) - bit % 8));
+    }
+}
+
+struct TRoutines {
+  TChunkIDAT::TStoreRowRoutine Row;
+  TChunkIDAT::TStorePassRowRoutine PassRow;
+};
+
+template <class TPixel>
+constexpr TRoutines WholeBytes() {
+  return {&StoreWholeRow<TPixel>, &StoreWholePassRow<TPixel>};
+}
+
+// The routines for a colour type and bit depth; both none for combinations
+// that have no row routine.
+TRoutines RoutinesFor(uint8_t colorType, uint8_t bitDepth, bool useGamma) {
+  switch (colorType * 100 + bitDepth) {
+    case 1:
+    case 301:
+      return {&StoreCopy, &StorePackedPassRow<1>};
+    case 2:
+      return {&StoreTwoBitRow<true>, &StoreTwoBitPassRow<true>};
+    case 302:
+      return {&StoreTwoBitRow<false>, &StoreTwoBitPassRow<false>};
+    case 4:
+    case 304:
+      return {&StoreCopy, &StorePackedPassRow<4>};
+    case 8:
+    case 308:
+      return {&StoreCopy, &StoreWholePassRow<TIndex8>};
+    case 16:
+      return WholeBytes<TGrey16>();
+    case 208:
+      return useGamma ? WholeBytes<TRgb8<true>>() : WholeBytes<TRgb8<false>>();
+    case 216:
+      return useGamma ? WholeBytes<TRgb16<true>>() : WholeBytes<TRgb16<false>>();
+    case 408:
+      return WholeBytes<TGreyAlpha8>();
+    case 416:
+      return WholeBytes<TGreyAlpha16>();
+    case 608:
+      return useGamma ? WholeBytes<TRgba8<true>>() : WholeBytes<TRgba8<false>>();
+    case 616:
+      return useGamma ? WholeBytes<TRgba16<true>>() : WholeBytes<TRgba16<false>>();
+    default:
+      return {nullptr, nullptr};
+  }
+}
+
+bool IsIdentity(const TGammaTable& table) {
+  for (int i = 0; i < 256; ++i)
+    if (table[i] != i) return false;
+  return true;
+}
+
+[[noreturn]] void RaiseZlibError(int result) {
+  RaisePngError<EPNGZLIBError>(std::string(PngText::SZlibError) + ZlibErrorText(result));
+}
+
+// Reads the big-endian CRC that follows a chunk's data; a CRC that cannot be
+// read counts as wrong.
+void CheckChunkCrc(TStream& stream, uint32_t crc) {
+  uint8_t bytes[4];
+  if (stream.Read(bytes, 4) != 4 || LoadBigEndian32(bytes) != ~crc) RaisePngError<EPngInvalidCRC>(PngText::SInvalidCRC);
+}
+
+// Decoder rows live only for one load.
+class TReleaseScanlines {
+ public:
+  explicit TReleaseScanlines(std::array<TZeroedBlock, 2>& rows) : FRows(rows) {}
+  ~TReleaseScanlines() {
+    FRows[0].reset();
+    FRows[1].reset();
+  }
+  TReleaseScanlines(const TReleaseScanlines&) = delete;
+  TReleaseScanlines& operator=(const TReleaseScanlines&) = delete;
+
+ private:
+  std::array<TZeroedBlock, 2>& FRows;
+};
+
+}  // namespace
+
+// ---- Row filters (PNG standard, 9.2).
+
+void UnfilterRow(uint8_t filterType, uint8_t* x, const uint8_t* p, uint32_t length, uint32_t n) {
+  const uint32_t lead = n < length ? n : length;
+  switch (filterType) {
+    case 1:
+      for (uint32_t i = n; i < length; ++i) x[i] = static_cast<uint8_t>(x[i] + x[i - n]);
+      break;
+    case 2:
+      for (uint32_t i = 0; i < length; ++i) x[i] = static_cast<uint8_t>(x[i] + p[i]);
+      break;
+    case 3:
+      for (uint32_t i = 0; i < lead; ++i) x[i] = static_cast<uint8_t>(x[i] + (p[i] >> 1));
+      for (uint32_t i = n; i < length; ++i) x[i] = static_cast<uint8_t>(x[i] + ((p[i] + x[i - n]) >> 1));
+      break;
+    case 4:
+      // Without a left neighbour the predictor is the byte above.
+      for (uint32_t i = 0; i < lead; ++i) x[i] = static_cast<uint8_t>(x[i] + p[i]);
+      for (uint32_t i = n; i < length; ++i)
+        x[i] = static_cast<uint8_t>(x[i] + PaethPredictor(x[i - n], p[i], p[i - n]));
+      break;
+    default:
+      break;
+  }
+}
+
+// ---- The chunk.
+
+TChunkIDAT::TChunkIDAT(TPNGObject* owner) : TChunk(owner, StaticClass()) {}
+
+TChunkIDAT::~TChunkIDAT() = default;
+
+void TChunkIDAT::ChooseRowRoutines() {
+  const TIHDRHeader& h = FHeaderChunk->FHeader;
+  const TRoutines routines = RoutinesFor(h.ColorType, h.BitDepth, !IsIdentity(FPngObject->GammaTable()));
+  // Header combinations outside the standard's table have no row layout to
+  // decode into; nothing is stored for them.
+  if (!routines.Row || FPixelBytes == 0 || !FHeaderChunk->FPixels)
+    RaisePngError<EPngInvalidIHDR>(PngText::SInvalidIHDR);
+  FStoreRow = routines.Row;
+  FStorePassRow = routines.PassRow;
+}
+
+void TChunkIDAT::BuildGreyRamp() {
+  const uint8_t colorType = FHeaderChunk->FHeader.ColorType;
+  if (colorType != 0 && colorType != 4) return;
+  const int entries = 1 << FHeaderChunk->BitCount();
+  const TGammaTable& gamma = FPngObject->GammaTable();
+  LOGPALETTE logical;
+  logical.palVersion = 0x300;
+  logical.palNumEntries = static_cast<WORD>(entries);
+  for (int i = 0; i < entries; ++i) {
+    const uint8_t g = gamma[i * 255 / (entries - 1)];
+    logical.palPalEntry[i] = PALETTEENTRY{g, g, g, 0};
+  }
+  const HPALETTE palette = CreatePalette(&logical);
+  if (!palette) RaisePngError<EPNGOutMemory>(PngText::SOutMemory);
+  FPngObject->AdoptPalette(palette);
+}
+
+bool TChunkIDAT::ReadChunk(TStream& stream, const TChunkName& chunkType, int32_t length) {
+  FHeaderChunk = &OwnerHeader();
+  FWidth = static_cast<int32_t>(FHeaderChunk->FHeader.Width);
+  FHeight = static_cast<int32_t>(FHeaderChunk->FHeader.Height);
+  const TRowGeometry geometry = FPngObject->RowGeometry();
+  FScanlineBytes = geometry.RowBytes;
+  FPixelBytes = geometry.PixelBytes;
+  ChooseRowRoutines();
+  if (FHeaderChunk->FUsesPalette) BuildGreyRamp();
+  uint32_t crc = UpdateCrc32(0xFFFFFFFFu, chunkType.data(), 4);
+
+  TZlibStreamState state;
+  InitInflateState(stream, state);
+  FChunkEnd = stream.Position() + (length > 0 ? length : 0);
+  FInputEnded = false;
+  TReleaseScanlines release(FScanlineBuffers);
+  const uint64_t rowSize = CheckedAdd(static_cast<uint64_t>(FScanlineBytes), 1);
+  FScanlineBuffers[0] = AllocateZeroed(rowSize);
+  FScanlineBuffers[1] = AllocateZeroed(rowSize);
+  FCurrentScanline = 1;
+
+  if (FPngObject->InterlaceMethod() == 0) DecodeSequentialRows(state, crc);
+  if (FPngObject->InterlaceMethod() == 1) DecodeAdam7Passes(state, crc);
+  FScanlineBytes = geometry.RowBytes;
+  FinishLastChunk(state, crc);
+  EndInflateState(state);
+  return true;
+}
+
+void TChunkIDAT::FinishLastChunk(TZlibStreamState& state, uint32_t& crc) {
+  // What is left of the chunk holds at most the end of the zlib stream; it
+  // is read (and checked) so that the CRC is taken where it stands.
+  TStream& stream = *state.Stream;
+  for (int64_t left = FChunkEnd - stream.Position(); left > 0;) {
+    const int64_t got = stream.Read(state.Buffer.get(), left < state.BufferSize ? left : state.BufferSize);
+    if (got <= 0) break;
+    crc = UpdateCrc32(crc, state.Buffer.get(), static_cast<size_t>(got));
+    left -= got;
+  }
+  CheckChunkCrc(stream, crc);
+}
+
+void TChunkIDAT::SwitchToNextChunk(TZlibStreamState& state, int64_t& chunkEnd, uint32_t& crc) {
+  TStream& stream = *state.Stream;
+  CheckChunkCrc(stream, crc);
+  uint8_t frame[8] = {};
+  stream.Read(frame, 8);
+  TChunkName type;
+  std::memcpy(type.data(), frame + 4, 4);
+  if (ChunkNameText(type) != "IDAT") RaisePngError<EPNGMissingMultipleIDAT>(PngText::SMissingMultipleIDAT);
+  crc = UpdateCrc32(0xFFFFFFFFu, type.data(), 4);
+  chunkEnd = stream.Position() + LoadBigEndian32(frame);
+}
+
+int32_t TChunkIDAT::ReadInflated(TZlibStreamState& state, uint8_t* dest, int32_t count, int64_t& chunkEnd,
+                                 uint32_t& crc) {
+  if (FInputEnded) return 0;
+  z_stream& z = state.ZStream;
+  TStream& stream = *state.Stream;
+  z.next_out = dest;
+  z.avail_out = static_cast<uInt>(count);
+  while (z.avail_out > 0) {
+    if (z.avail_in == 0) {
+      int64_t position = stream.Position();
+      // Empty IDAT chunks between others are passed over.
+      while (position >= chunkEnd) {
+        SwitchToNextChunk(state, chunkEnd, crc);
+        position = stream.Position();
+      }
+      const int64_t want = chunkEnd - position < state.BufferSize ? chunkEnd - position : state.BufferSize;
+      const int64_t got = stream.Read(state.Buffer.get(), want);
+      if (got <= 0) break;
+      crc = UpdateCrc32(crc, state.Buffer.get(), static_cast<size_t>(got));
+      z.next_in = state.Buffer.get();
+      z.avail_in = static_cast<uInt>(got);
+    }
+    const int result = inflate(&z, Z_NO_FLUSH);
+    if (result < 0) RaiseZlibError(result);
+    // The compressed stream ended (or wants a dictionary) before the image
+    // did: the same as running out of data.
+    if (result == Z_STREAM_END || result == Z_NEED_DICT) {
+      FInputEnded = true;
+      break;
+    }
+  }
+  return count - static_cast<int32_t>(z.avail_out);
+}
+
+void TChunkIDAT::UnfilterScanline() {
+  uint8_t* current = FScanlineBuffers[FCurrentScanline].get();
+  const uint8_t* previous = FScanlineBuffers[1 - FCurrentScanline].get();
+  UnfilterRow(current[0], current + 1, previous + 1, static_cast<uint32_t>(FScanlineBytes), FPixelBytes);
+}
+
+void TChunkIDAT::DecodeSequentialRows(TZlibStreamState& state, uint32_t& crc) {
+  TChunkIHDR& h = *FHeaderChunk;
+  const TRowFormat format{FWidth, FScanlineBytes, FPngObject->GammaTable().data()};
+  const int64_t rowBytes = h.FRowBytes;
+  for (int32_t r = 0; r < FHeight; ++r) {
+    uint8_t* row = FScanlineBuffers[FCurrentScanline].get();
+    if (ReadInflated(state, row, FScanlineBytes + 1, FChunkEnd, crc) == 0) return;
+    UnfilterScanline();
+    const int64_t bottomUp = rowBytes * (FHeight - 1 - r);
+    FStoreRow(format, row + 1, h.FPixels + bottomUp,
+              h.FAlphaPlane ? h.FAlphaPlane.get() + int64_t{FWidth} * r : nullptr,
+              h.FLowBytes ? h.FLowBytes.get() + bottomUp : nullptr);
+    FCurrentScanline = static_cast<uint8_t>(1 - FCurrentScanline);
+  }
+}
+
+void TChunkIDAT::DecodeAdam7Passes(TZlibStreamState& state, uint32_t& crc) {
+  TChunkIHDR& h = *FHeaderChunk;
+  const int64_t rowBytes = h.FRowBytes;
+  for (int pass = 0; pass < 7; ++pass) {
+    FScanlineBytes =
+        PngRowBytes(static_cast<uint32_t>(Adam7PassWidth(pass, FWidth)), h.FHeader.ColorType, h.FHeader.BitDepth);
+    std::memset(FScanlineBuffers[1 - FCurrentScanline].get(), 0, static_cast<size_t>(FScanlineBytes) + 1);
+    // An empty pass has no bytes in the stream, not even filter bytes.
+    if (FScanlineBytes == 0) continue;
+    const TRowFormat format{FWidth, FScanlineBytes, FPngObject->GammaTable().data()};
+    for (int32_t r = Adam7RowStart[pass]; r < FHeight; r += Adam7RowStep[pass]) {
+      uint8_t* row = FScanlineBuffers[FCurrentScanline].get();
+      if (ReadInflated(state, row, FScanlineBytes + 1, FChunkEnd, crc) == 0) return;
+      UnfilterScanline();
+      const int64_t bottomUp = rowBytes * (FHeight - 1 - r);
+      FStorePassRow(format, pass, row + 1, h.FPixels + bottomUp,
+                    h.FAlphaPlane ? h.FAlphaPlane.get() + int64_t{FWidth} * r : nullptr,
+                    h.FLowBytes ? h.FLowBytes.get() + bottomUp : nullptr);
+      FCurrentScanline = static_cast<uint8_t>(1 - FCurrentScanline);
+    }
+  }
+}

@@ -1,0 +1,225 @@
+#include "png/chunks/ChunkIHDR.h"
+
+#include <cstring>
+
+#include "platform/base/Exceptions.h"
+#include "png/ByteOrder.h"
+#include "png/PngErrors.h"
+#include "png/PngMessages.h"
+#include "png/PngObject.h"
+
+namespace {
+
+bool UsesColorTable(uint8_t colorType) { return colorType == 0 || colorType == 3 || colorType == 4; }
+
+}  // namespace
+
+int32_t PngRowBytes(uint32_t width, uint8_t colorType, uint8_t bitDepth) {
+  const uint64_t bits = uint64_t{width} * bitDepth;
+  switch (colorType) {
+    case 0:
+    case 3:
+      return static_cast<int32_t>((bits + 7) / 8);
+    case 2:
+      return static_cast<int32_t>(bits * 3 / 8);
+    case 4:
+      return static_cast<int32_t>(bits * 2 / 8);
+    case 6:
+      return static_cast<int32_t>(bits * 4 / 8);
+    default:
+      return 0;
+  }
+}
+
+uint32_t PngPixelStride(uint8_t colorType, uint8_t bitDepth) {
+  switch (colorType) {
+    case 0:
+      return bitDepth == 16 ? 2 : 1;
+    case 3:
+      return 1;
+    case 2:
+      return bitDepth * 3u / 8;
+    case 4:
+      return bitDepth * 2u / 8;
+    case 6:
+      return bitDepth * 4u / 8;
+    default:
+      return 0;
+  }
+}
+
+int DibBitCountFor(uint8_t colorType, uint8_t bitDepth) {
+  if (colorType == 2 || colorType == 6) return 24;
+  if (!UsesColorTable(colorType)) return 0;
+  switch (bitDepth) {
+    case 1:
+      return 1;
+    case 2:
+    case 4:
+      return 4;
+    case 8:
+    case 16:
+      return 8;
+    default:
+      return 0;
+  }
+}
+
+TChunkIHDR::TChunkIHDR(TPNGObject* owner) : TChunk(owner, StaticClass()) {
+  std::memset(static_cast<void*>(&FBitmapInfo), 0, sizeof(FBitmapInfo));
+}
+
+TChunkIHDR::~TChunkIHDR() { ReleaseImageBuffer(); }
+
+bool TChunkIHDR::ReadChunk(TStream& stream, const TChunkName& chunkType, int32_t length) {
+  TChunk::ReadChunk(stream, chunkType, length);
+  if (FPayloadSize < 13) RaisePngError<EPngInvalidIHDR>(PngText::SInvalidIHDR);
+  const uint8_t* p = FPayload.get();
+  FHeader.Width = LoadBigEndian32(p);
+  FHeader.Height = LoadBigEndian32(p + 4);
+  FHeader.BitDepth = p[8];
+  FHeader.ColorType = p[9];
+  FHeader.CompressionMethod = p[10];
+  FHeader.FilterMethod = p[11];
+  FHeader.InterlaceMethod = p[12];
+  if (FHeader.Width > 65535 || FHeader.Height > 65535) RaisePngError<EPNGSizeExceeds>(PngText::SSizeExceeds);
+  if (FHeader.CompressionMethod != 0) RaisePngError<EPNGUnknownCompression>(PngText::SUnknownCompression);
+  if (FHeader.InterlaceMethod > 1) RaisePngError<EPNGUnknownInterlace>(PngText::SUnknownInterlace);
+  // A header whose layout has no pixel format, or an empty image, would
+  // leave nothing to decode into: refused here rather than half-prepared.
+  if (FHeader.Width == 0 || FHeader.Height == 0 || DibBitCountFor(FHeader.ColorType, FHeader.BitDepth) == 0)
+    RaisePngError<EPngInvalidIHDR>(PngText::SInvalidIHDR);
+  FPngObject->SetInterlaceMethod(FHeader.InterlaceMethod);
+  PrepareImageBuffer();
+  return true;
+}
+
+bool TChunkIHDR::WriteChunk(TStream& stream) {
+  // The pixel rows of a 2-bit image hold 4-bit values, so it is written as
+  // a 4-bit image, and stays one.
+  if (FHeader.BitDepth == 2) FHeader.BitDepth = 4;
+  SetPayloadSize(13);
+  uint8_t* p = FPayload.get();
+  StoreBigEndian32(p, FHeader.Width);
+  StoreBigEndian32(p + 4, FHeader.Height);
+  p[8] = FHeader.BitDepth;
+  p[9] = FHeader.ColorType;
+  p[10] = FHeader.CompressionMethod;
+  p[11] = FHeader.FilterMethod;
+  p[12] = FPngObject ? FPngObject->InterlaceMethod() : FHeader.InterlaceMethod;
+  return WriteFrame(stream);
+}
+
+void TChunkIHDR::SetDibFormat(int bitCount, bool usesPalette) {
+  FUsesPalette = usesPalette;
+  BITMAPINFOHEADER& h = FBitmapInfo.bmiHeader;
+  h = BITMAPINFOHEADER{};
+  h.biSize = 40;
+  h.biWidth = static_cast<LONG>(FHeader.Width);
+  h.biHeight = static_cast<LONG>(FHeader.Height);
+  h.biPlanes = 1;
+  h.biBitCount = static_cast<WORD>(bitCount);
+  h.biCompression = BI_RGB;
+}
+
+void TChunkIHDR::PrepareImageBuffer() {
+  std::memset(static_cast<void*>(&FBitmapInfo), 0, sizeof(FBitmapInfo));
+  ReleaseImageBuffer();
+  const int bitCount = DibBitCountFor(FHeader.ColorType, FHeader.BitDepth);
+  if (bitCount != 0) SetDibFormat(bitCount, UsesColorTable(FHeader.ColorType));
+  const uint64_t rowBytes = DibRowBytes(FHeader.Width, bitCount);
+  FRowBytes = static_cast<int32_t>(rowBytes);
+  const uint64_t pixelBytes = CheckedSize({rowBytes, FHeader.Height});
+  if (FHeader.ColorType == 4 || FHeader.ColorType == 6)
+    FAlphaPlane = AllocateZeroed(CheckedSize({FHeader.Width, FHeader.Height}));
+  if (FHeader.BitDepth == 16) FLowBytes = AllocateZeroed(pixelBytes);
+
+  FDibDC = CreateCompatibleDC(HDC{});
+  if (!FDibDC) RaisePngError<EPNGOutMemory>(PngText::SOutMemory);
+  if (FPngObject) FPngObject->ImageCanvas().SetHandle(FDibDC);
+  if (FUsesPalette) {
+    FPaletteHandle = FHeader.ColorType == 3 ? CreateHalftonePalette(FDibDC) : CreateGreyPalette(FHeader.BitDepth);
+    if (!FPaletteHandle) RaisePngError<EPNGOutMemory>(PngText::SOutMemory);
+    const UINT entries = 1u << bitCount;
+    ResizePalette(FPaletteHandle, entries);
+    FBitmapInfo.bmiHeader.biClrUsed = entries;
+    SelectPalette(FDibDC, FPaletteHandle, FALSE);
+    RealizePalette(FDibDC);
+    CopyPaletteToColorTable(FPaletteHandle);
+  }
+  void* bits = nullptr;
+  FDibHandle = CreateDIBSection(FDibDC, &FBitmapInfo, DIB_RGB_COLORS, &bits, 0, 0);
+  if (!FDibHandle || !bits) RaisePngError<EPNGOutMemory>(PngText::SOutMemory);
+  FPixels = static_cast<uint8_t*>(bits);
+  SelectObject(FDibDC, FDibHandle);
+  // A new section's memory is zero already (the decoder relies on that), so
+  // it is not written again: untouched pages of a large image cost nothing.
+  static_cast<void>(pixelBytes);
+}
+
+void TChunkIHDR::ReleaseImageBuffer() {
+  if (FDibDC) {
+    if (FPngObject && FPngObject->ImageCanvas().HandleAllocated() && FPngObject->ImageCanvas().Handle() == FDibDC)
+      FPngObject->ImageCanvas().SetHandle(HDC{});
+    DeleteDC(FDibDC);
+  }
+  if (FDibHandle) DeleteObject(FDibHandle);
+  FAlphaPlane.reset();
+  if (FPaletteHandle) DeleteObject(FPaletteHandle);
+  FLowBytes.reset();
+  FDibHandle = HBITMAP{};
+  FDibDC = HDC{};
+  FPixels = nullptr;
+  FPaletteHandle = HPALETTE{};
+}
+
+HPALETTE TChunkIHDR::CreateGreyPalette(int bitDepth) const {
+  const int levels = bitDepth == 16 ? 256 : 1 << bitDepth;
+  const TGammaTable& gamma = FPngObject->GammaTable();
+  LOGPALETTE logical;
+  logical.palVersion = 0x300;
+  logical.palNumEntries = static_cast<WORD>(levels);
+  for (int i = 0; i < levels; ++i) {
+    const uint8_t g = gamma[i * 255 / (levels - 1)];
+    logical.palPalEntry[i] = PALETTEENTRY{g, g, g, 0};
+  }
+  return CreatePalette(&logical);
+}
+
+void TChunkIHDR::CopyPaletteToColorTable(HPALETTE palette) {
+  PALETTEENTRY entries[256];
+  const UINT count = GetPaletteEntries(palette, 0, 256, entries);
+  FBitmapInfo.bmiHeader.biClrUsed = count;
+  for (UINT i = 0; i < count && i < 256; ++i) {
+    FBitmapInfo.bmiColors[i].rgbBlue = entries[i].peBlue;
+    FBitmapInfo.bmiColors[i].rgbGreen = entries[i].peGreen;
+    FBitmapInfo.bmiColors[i].rgbRed = entries[i].peRed;
+  }
+}
+
+void TChunkIHDR::CopyPaletteEntries(HPALETTE source, HPALETTE target) {
+  if (!source || !target) return;
+  WORD count = 0;
+  GetObjectA(source, sizeof(count), &count);
+  if (count == 0) return;
+  PALETTEENTRY entries[256];
+  const UINT n = count > 256 ? 256 : count;
+  ResizePalette(target, n);
+  GetPaletteEntries(source, 0, n, entries);
+  SetPaletteEntries(target, 0, n, entries);
+}
+
+void TChunkIHDR::CopyFrom(const TChunk& source) {
+  const auto* other = dynamic_cast<const TChunkIHDR*>(&source);
+  if (!other) RaisePngError<EPngError>(PngText::SChunksNotCompatible);
+  FHeader = other->FHeader;
+  PrepareImageBuffer();
+  const uint64_t rows = FHeader.Height;
+  if (FPixels && other->FPixels) std::memcpy(FPixels, other->FPixels, CheckedSize({uint64_t(FRowBytes), rows}));
+  if (FAlphaPlane && other->FAlphaPlane)
+    std::memcpy(FAlphaPlane.get(), other->FAlphaPlane.get(), CheckedSize({FHeader.Width, rows}));
+  if (FLowBytes && other->FLowBytes)
+    std::memcpy(FLowBytes.get(), other->FLowBytes.get(), CheckedSize({uint64_t(FRowBytes), rows}));
+  std::memcpy(FBitmapInfo.bmiColors, other->FBitmapInfo.bmiColors, sizeof(FBitmapInfo.bmiColors));
+  CopyPaletteEntries(other->FPaletteHandle, FPaletteHandle);
+}
