@@ -175,12 +175,12 @@ void TDibReader::ReadMasks(size_t& tableOffset) {
   } else {
     return;
   }
-  uint32_t pixelBits = FBitCount == 32 ? 0xFFFFFFFFu : 0xFFFFu;
+  uint32_t pixelBits = FBitCount == 16 ? 0xFFFFu : 0xFFFFFFFFu;
   for (int i = 0; i < 4; ++i) {
     TMask& m = FMasks[i];
     m.Mask &= pixelBits;
     if (!m.Mask) {
-      if (i < 3) Invalid();  // a colour channel without bits
+      if (i < 3 && FBitCount >= 16) Invalid();  // a colour channel without bits
       continue;
     }
     m.Shift = std::countr_zero(m.Mask);
