@@ -1,0 +1,94 @@
+// Build-time generator of the executable's resources: the version resource
+// and the icon group "MAINICON", written as one resource file stream that
+// the build links into the executable's resource section.
+//
+//   ostrane_resgen --res OUT [--file-version A.B.C.D] [--product-version A.B.C.D]
+//                  [--string-table 040904E4] [--translation 0409,04E4]
+//                  [--string KEY=VALUE]...
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <stdexcept>
+#include <string>
+
+#include "platform/resources/tools/IconArt.h"
+#include "platform/resources/tools/ResourceWriter.h"
+
+using namespace ostrane_resgen;
+
+namespace {
+
+constexpr int IconSizes[] = {16, 32, 48, 64, 128};
+constexpr uint16_t FirstIconId = 1;
+constexpr uint16_t EnglishUs = 0x0409;
+
+struct TOptions {
+  std::string ResFile;
+  TVersionResource Version;
+};
+
+TOptions ParseOptions(int argc, char** argv) {
+  TOptions options;
+  options.Version.Fixed.dwFileOS = VOS__WINDOWS32;
+  options.Version.Fixed.dwFileType = VFT_APP;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (i + 1 >= argc) throw std::invalid_argument("missing value after " + arg);
+    const std::string value = argv[++i];
+    if (arg == "--res") {
+      options.ResFile = value;
+    } else if (arg == "--file-version") {
+      std::tie(options.Version.Fixed.dwFileVersionMS, options.Version.Fixed.dwFileVersionLS) = VersionWords(value);
+    } else if (arg == "--product-version") {
+      std::tie(options.Version.Fixed.dwProductVersionMS, options.Version.Fixed.dwProductVersionLS) =
+          VersionWords(value);
+    } else if (arg == "--string-table") {
+      options.Version.StringTable = value;
+    } else if (arg == "--translation") {
+      options.Version.Language = static_cast<uint16_t>(std::stoul(value.substr(0, value.find(',')), nullptr, 16));
+      options.Version.CodePage = static_cast<uint16_t>(std::stoul(value.substr(value.find(',') + 1), nullptr, 16));
+    } else if (arg == "--string") {
+      const size_t eq = value.find('=');
+      if (eq == std::string::npos) throw std::invalid_argument("--string needs KEY=VALUE");
+      options.Version.Strings.emplace_back(value.substr(0, eq), value.substr(eq + 1));
+    } else {
+      throw std::invalid_argument("unknown option " + arg);
+    }
+  }
+  if (options.ResFile.empty()) throw std::invalid_argument("--res is required");
+  return options;
+}
+
+std::vector<TIconFrame> DrawIconFrames() {
+  std::vector<TIconFrame> frames;
+  for (int size : IconSizes) frames.push_back({size, size, 32, BuildDibIconImage(DrawProgramIcon(size))});
+  return frames;
+}
+
+void WriteFile(const std::string& path, const TBytes& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!out.flush()) throw std::runtime_error("cannot write " + path);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    const TOptions options = ParseOptions(argc, argv);
+    TResourceFileWriter res;
+    res.Add(TResourceId::Of(RT_VERSION), TResourceId::Of(1), EnglishUs, BuildVersionBlock(options.Version));
+    const std::vector<TIconFrame> frames = DrawIconFrames();
+    for (size_t i = 0; i < frames.size(); ++i)
+      res.Add(TResourceId::Of(RT_ICON), TResourceId::Of(static_cast<uint16_t>(FirstIconId + i)), EnglishUs,
+              frames[i].Data);
+    res.Add(TResourceId::Of(RT_GROUP_ICON), TResourceId::Of("MAINICON"), EnglishUs,
+            BuildIconGroup(frames, FirstIconId));
+    WriteFile(options.ResFile, res.Bytes());
+    return 0;
+  } catch (const std::exception& e) {
+    std::cerr << "ostrane_resgen: " << e.what() << "\n";
+    return 1;
+  }
+}

@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "platform/resources/Icons.h"
+#include "platform/resources/tools/IconArt.h"
+#include "tests/resources/ResourceTestSupport.h"
+
+using namespace resources_test;
+
+namespace {
+
+struct TIconHandle {
+  HICON Icon;
+  explicit TIconHandle(HANDLE value) : Icon(value) {}
+  ~TIconHandle() { DestroyIcon(Icon); }
+  const TIconImage* Image() const { return GetIconImage(Icon); }
+};
+
+const uint8_t* Pixel(const TIconImage& image, int x, int y) { return &image.Bgra[(y * image.Width + x) * 4]; }
+
+TEST(MainIcon, PicksTheImageClosestToTheAskedSize) {
+  const int before = IconLiveCount();
+  struct TCase {
+    int Cx, Cy, Expected;
+  } cases[] = {{64, 64, 64},    {16, 16, 16}, {32, 32, 32},    {48, 48, 48},
+               {128, 128, 128}, {40, 40, 48}, {200, 200, 128}, {0, 0, 32}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Cx);
+    TIconHandle icon(LoadImageA(HInstance(), "MAINICON", IMAGE_ICON, c.Cx, c.Cy, LR_DEFAULTCOLOR));
+    ASSERT_NE(icon.Image(), nullptr);
+    EXPECT_EQ(icon.Image()->Width, c.Expected);
+    EXPECT_EQ(icon.Image()->Height, c.Expected);
+    EXPECT_EQ(icon.Image()->Bgra.size(), size_t(c.Expected) * c.Expected * 4);
+  }
+  EXPECT_EQ(IconLiveCount(), before);
+}
+
+TEST(MainIcon, ImageIsTheDrawnDesignTopRowFirst) {
+  TIconHandle icon(LoadImageA(HInstance(), "mainicon", IMAGE_ICON, 64, 64, 0));
+  ASSERT_NE(icon.Image(), nullptr);
+  const TIconImage& image = *icon.Image();
+  EXPECT_EQ(Pixel(image, 0, 0)[3], 0);  // rounded corner: transparent
+  const uint8_t* centre = Pixel(image, 32, 32);
+  EXPECT_EQ(centre[3], 255);
+  EXPECT_GT(centre[2], 200);  // amber crosshair: red and green high, blue low
+  EXPECT_LT(centre[0], 100);
+  // The white corner mark at the top left, the blue tile beside it.
+  EXPECT_EQ(Pixel(image, 14, 14)[0], 255);
+  const uint8_t* tile = Pixel(image, 8, 30);
+  EXPECT_GT(tile[0], tile[2]);
+  // Top rows are lighter blue than bottom rows (rows come top-down).
+  EXPECT_GT(Pixel(image, 8, 10)[1], Pixel(image, 8, 54)[1]);
+  EXPECT_EQ(image.Bgra, ostrane_resgen::DrawProgramIcon(64).Bgra);
+}
+
+TEST(MainIcon, MissingModuleGroupOrKindGivesNone) {
+  EXPECT_EQ(LoadImageA(HInstance(), "NOICON", IMAGE_ICON, 64, 64, 0), 0u);
+  EXPECT_EQ(LoadImageA(HInstance(), "MAINICON", IMAGE_BITMAP, 64, 64, 0), 0u);
+  EXPECT_EQ(LoadImageA(nullptr, "MAINICON", IMAGE_ICON, 64, 64, 0), 0u);
+  EXPECT_EQ(LoadImageA(HInstance(), nullptr, IMAGE_ICON, 64, 64, 0), 0u);
+  const TResourceModule empty({});
+  EXPECT_EQ(LoadImageA(&empty, "MAINICON", IMAGE_ICON, 64, 64, 0), 0u);
+}
+
+TEST(IconHandles, CreateReadAndDestroy) {
+  const int before = IconLiveCount();
+  HICON icon = CreateIconFromImage(ostrane_resgen::DrawProgramIcon(16));
+  ASSERT_TRUE(icon);
+  EXPECT_EQ(IconLiveCount(), before + 1);
+  ASSERT_NE(GetIconImage(icon), nullptr);
+  EXPECT_EQ(GetIconImage(icon)->Width, 16);
+  EXPECT_TRUE(DestroyIcon(icon));
+  EXPECT_FALSE(DestroyIcon(icon));
+  EXPECT_EQ(GetIconImage(icon), nullptr);
+  EXPECT_EQ(IconLiveCount(), before);
+}
+
+// A module holding one group "APP" whose only entry is frame id 1.
+TBytes ModuleWithFrame(const TBytes& frame, uint16_t groupId = 1) {
+  ostrane_resgen::TResourceFileWriter res;
+  res.Add(TResourceId::Of(RT_ICON), TResourceId::Of(1), 0, frame);
+  res.Add(TResourceId::Of(RT_GROUP_ICON), TResourceId::Of("APP"), 0,
+          ostrane_resgen::BuildIconGroup({{4, 4, 32, frame}}, groupId));
+  return res.Bytes();
+}
+
+TIconImage Checker4x4(uint8_t alpha) {
+  TIconImage image{4, 4, TBytes(64)};
+  for (int i = 0; i < 16; ++i) {
+    image.Bgra[i * 4] = static_cast<uint8_t>(i * 16);
+    image.Bgra[i * 4 + 3] = alpha;
+  }
+  return image;
+}
+
+TEST(IconImages, DibWithoutAlphaTakesTheMask) {
+  TBytes frame = ostrane_resgen::BuildDibIconImage(Checker4x4(0));
+  // Mask rows (bottom-up, 4 bytes each) hide the left column.
+  for (int row = 0; row < 4; ++row) frame[40 + 64 + row * 4] = 0x80;
+  const TBytes bytes = ModuleWithFrame(frame);
+  const TResourceModule module(bytes);
+  TIconHandle icon(LoadImageA(&module, "APP", IMAGE_ICON, 4, 4, 0));
+  ASSERT_NE(icon.Image(), nullptr);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) {
+      EXPECT_EQ(Pixel(*icon.Image(), x, y)[3], x == 0 ? 0 : 255);
+      EXPECT_EQ(Pixel(*icon.Image(), x, y)[0], (y * 4 + x) * 16);
+    }
+}
+
+TEST(IconImages, MalformedFramesGiveNone) {
+  const TBytes good = ostrane_resgen::BuildDibIconImage(Checker4x4(255));
+  struct TCase {
+    const char* Name;
+    std::function<void(TBytes&)> Damage;
+    uint16_t GroupId = 1;
+  } cases[] = {
+      {"frame missing", [](TBytes&) {}, 9},
+      {"truncated mask", [](TBytes& b) { b.resize(b.size() - 1); }},
+      {"truncated header", [](TBytes& b) { b.resize(20); }},
+      {"24 bits per pixel", [](TBytes& b) { PutN(b, 14, 24, 2, false); }},
+      {"compressed", [](TBytes& b) { PutN(b, 16, 1, 4, false); }},
+      {"odd double height", [](TBytes& b) { PutN(b, 8, 7, 4, false); }},
+      {"zero width", [](TBytes& b) { PutN(b, 4, 0, 4, false); }},
+      {"huge width", [](TBytes& b) { PutN(b, 4, 0x7FFFFFFF, 4, false); }},
+      {"huge header size", [](TBytes& b) { PutN(b, 0, 0xFFFFFFF0, 4, false); }},
+      {"broken PNG stream", [](TBytes& b) { b = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0}; }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TBytes frame = good;
+    c.Damage(frame);
+    const TBytes bytes = ModuleWithFrame(frame, c.GroupId);
+    const TResourceModule module(bytes);
+    EXPECT_EQ(LoadImageA(&module, "APP", IMAGE_ICON, 4, 4, 0), 0u);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,73 @@
+#pragma once
+// Shared pieces of the resource tests: temporary files, a resource stream
+// holding one version block, and the version lookups as the About box makes
+// them.
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include "platform/resources/VersionInfo.h"
+#include "platform/resources/tools/ResourceWriter.h"
+#include "tests/resources/ElfImage.h"
+
+namespace resources_test {
+
+class TTempDir {
+ public:
+  TTempDir() {
+    char pattern[] = "/tmp/ostrane-resources-XXXXXX";
+    FPath = mkdtemp(pattern);
+  }
+  ~TTempDir() { std::filesystem::remove_all(FPath); }
+  TTempDir(const TTempDir&) = delete;
+  TTempDir& operator=(const TTempDir&) = delete;
+
+  std::string Write(const std::string& name, const TBytes& bytes) const {
+    const std::string path = FPath + "/" + name;
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return path;
+  }
+
+ private:
+  std::string FPath;
+};
+
+inline std::string SelfPath() { return std::filesystem::read_symlink("/proc/self/exe").string(); }
+
+inline ostrane_resgen::TVersionResource SampleVersion(const std::string& table = "040904E4") {
+  ostrane_resgen::TVersionResource v;
+  v.StringTable = table;
+  v.Strings = {{"ProductName", "Sample"}, {"FileVersion", "2.3.4.5"}, {"OriginalFilename", "sample.bin"}};
+  std::tie(v.Fixed.dwFileVersionMS, v.Fixed.dwFileVersionLS) = ostrane_resgen::VersionWords("2.3.4.5");
+  return v;
+}
+
+inline TBytes ResourceStream(const TBytes& versionBlock) {
+  ostrane_resgen::TResourceFileWriter res;
+  res.Add(TResourceId::Of(RT_VERSION), TResourceId::Of(1), 0x0409, versionBlock);
+  return res.Bytes();
+}
+
+inline TBytes ElfWithResources(const TBytes& resources, const TElfLayoutCase& layout = {"elf64-lsb", true, false}) {
+  return BuildElf(layout, {{".text", TBytes(16, 0x90)}, {".rsrc", resources}}).Bytes;
+}
+
+// The value under the sub-block, as the version-information object reads it.
+inline std::optional<std::string> QueryString(const std::string& path, const std::string& subBlock) {
+  DWORD handle = 1;
+  const DWORD size = GetFileVersionInfoSizeA(path.c_str(), &handle);
+  if (size == 0) return std::nullopt;
+  std::vector<uint8_t> buffer(size);
+  if (!GetFileVersionInfoA(path.c_str(), 0, size, buffer.data())) return std::nullopt;
+  void* value = nullptr;
+  UINT length = 0;
+  if (!VerQueryValueA(buffer.data(), subBlock.c_str(), &value, &length)) return std::nullopt;
+  return std::string(static_cast<const char*>(value));
+}
+
+}  // namespace resources_test
