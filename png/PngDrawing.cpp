@@ -214,8 +214,10 @@ void TPNGObject::CopyInto(TPersistent& dest) const {
     return;
   }
   auto* bitmap = dynamic_cast<TBitmap*>(&dest);
+  // Not the graphic's default, which would size and draw into any bitmap:
+  // without a header there is nothing to convert.
   if (!bitmap || !HasHeader()) {
-    TGraphic::CopyInto(dest);
+    TPersistent::CopyInto(dest);
     return;
   }
   bitmap->SetPixelFormat(BitmapFormatFor());
