@@ -3,7 +3,9 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <csetjmp>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 
@@ -253,6 +255,97 @@ unsigned ExpectedSample(const TPNGObject& png, uint32_t x, uint32_t y, int chann
                                                << expected << ", file has " << actual;
       }
   return ::testing::AssertionSuccess();
+}
+
+// ---- The reference: filtered rows as the PNG standard defines the filters,
+// and the filter choice by repeat runs with its tie rules.
+
+int ReferencePaeth(int a, int b, int c) {
+  const int p = a + b - c;
+  const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+  return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+}
+
+TBytes Filtered(int t, const TBytes& raw, const TBytes& above, size_t s) {
+  TBytes out(raw.size());
+  for (size_t i = 0; i < raw.size(); ++i) {
+    const int a = i >= s ? raw[i - s] : 0, b = above[i], c = i >= s ? above[i - s] : 0;
+    const int predictor = t == 1 ? a : t == 2 ? b : t == 3 ? (a + b) / 2 : t == 4 ? ReferencePaeth(a, b, c) : 0;
+    out[i] = static_cast<uint8_t>(raw[i] - predictor);
+  }
+  return out;
+}
+
+static uint32_t Run(const TBytes& row) {
+  uint32_t run = 0;
+  for (size_t j = 2; j < row.size(); ++j) run += row[j] == row[j - 1] || row[j] == row[j - 2];
+  return run;
+}
+
+int ReferenceChoice(const TBytes& raw, const TBytes& above, TFilterSet filters, size_t s) {
+  if (filters == 0 || filters == 1) return 0;
+  int members = 0, only = 0;
+  for (int t = 0; t <= 4; ++t)
+    if (filters & (1 << t)) ++members, only = t;
+  if (members == 1) return only;
+  int best = 0;
+  uint32_t bestRun = 0;
+  for (int t = 0; t <= 4; ++t) {
+    if (!(filters & (1 << t))) continue;
+    const uint32_t run = Run(Filtered(t, raw, above, s));
+    if (run > bestRun) best = t, bestRun = run;
+  }
+  return best;
+}
+
+// The PNG row of pass columns (first, step) of image row y, from the samples
+// the encoder must write.
+static TBytes ReferenceRow(const TPNGObject& png, uint32_t y, uint32_t first, uint32_t step, bool interlaced) {
+  const TIHDRHeader& h = png.HeaderChunk().FHeader;
+  const int channels = ChannelsOf(h.ColorType), depth = h.BitDepth;
+  // Packed rows of a sequential save are written as stored, with whatever
+  // the spare bits of their last byte hold; Adam7 repacks them.
+  if (depth < 8 && !interlaced) {
+    const uint8_t* stored = png.PixelRow(static_cast<int>(y));
+    return TBytes(stored, stored + (uint64_t{h.Width} * depth + 7) / 8);
+  }
+  TBytes row;
+  uint32_t bits = 0;
+  for (uint32_t x = first; x < h.Width; x += step)
+    for (int c = 0; c < channels; ++c) {
+      const unsigned v = ExpectedSample(png, x, y, c);
+      if (depth == 16) {
+        row.insert(row.end(), {static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)});
+      } else {
+        if (bits % 8 == 0) row.push_back(0);
+        row.back() |= static_cast<uint8_t>(v << (8 - depth - bits % 8));
+        bits += depth;
+      }
+    }
+  return row;
+}
+
+TBytes ReferenceStream(const TPNGObject& png, bool interlaced, TFilterSet filters) {
+  const TIHDRHeader& h = png.HeaderChunk().FHeader;
+  const size_t stride = std::max(1, ChannelsOf(h.ColorType) * h.BitDepth / 8);
+  TBytes stream;
+  for (int pass = 0; pass < (interlaced ? 7 : 1); ++pass) {
+    const uint32_t firstRow = interlaced ? Adam7RowStart[pass] : 0, rowStep = interlaced ? Adam7RowStep[pass] : 1;
+    const uint32_t firstColumn = interlaced ? Adam7ColumnStart[pass] : 0;
+    const uint32_t columnStep = interlaced ? Adam7ColumnStep[pass] : 1;
+    if (firstColumn >= h.Width) continue;
+    TBytes above;
+    for (uint32_t y = firstRow; y < h.Height; y += rowStep) {
+      const TBytes raw = ReferenceRow(png, y, firstColumn, columnStep, interlaced);
+      if (above.empty()) above.assign(raw.size(), 0);
+      const int t = ReferenceChoice(raw, above, filters, stride);
+      stream.push_back(static_cast<uint8_t>(t));
+      const TBytes filtered = Filtered(t, raw, above, stride);
+      stream.insert(stream.end(), filtered.begin(), filtered.end());
+      above = raw;
+    }
+  }
+  return stream;
 }
 
 void TCodecEnvironment::SetUp() { PngCodecStartup(); }

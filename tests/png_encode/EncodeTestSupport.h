@@ -65,6 +65,16 @@ int ChannelsOf(uint8_t colorType);
 // Compares every sample of the decoded file with ExpectedSample.
 ::testing::AssertionResult SamplesMatch(const TPNGObject& png, const TDecodedPng& decoded);
 
+// The reference encoder, from the PNG standard's definitions: filter type t
+// of raw over above with pixel distance s; the filter the codec must choose
+// (longest run of bytes repeated at distance 1 or 2, ties to the lower
+// type, None when no candidate has a run); the whole filtered stream the
+// encoder must deflate.
+int ReferencePaeth(int a, int b, int c);
+TBytes Filtered(int t, const TBytes& raw, const TBytes& above, size_t s);
+int ReferenceChoice(const TBytes& raw, const TBytes& above, TFilterSet filters, size_t s);
+TBytes ReferenceStream(const TPNGObject& png, bool interlaced, TFilterSet filters);
+
 class TCodecEnvironment : public ::testing::Environment {
  public:
   void SetUp() override;
