@@ -255,3 +255,42 @@ inline constexpr int NULL_PEN = 8;
 inline constexpr int SYSTEM_FONT = 13;
 inline constexpr int DEFAULT_PALETTE = 15;
 HGDIOBJ GetStockObject(int object);
+
+// ---- Shapes and text (Shapes.cpp), in device coordinates: the pen draws
+// outlines, the brush fills; right and bottom edges of rectangles and
+// ellipses are excluded, as the classic GDI does.
+
+struct SIZE {
+  LONG cx = 0, cy = 0;
+  friend bool operator==(const SIZE&, const SIZE&) = default;
+};
+
+inline constexpr int PS_SOLID = 0;
+inline constexpr int PS_DASH = 1;
+inline constexpr int PS_DOT = 2;
+inline constexpr int PS_DASHDOT = 3;
+inline constexpr int PS_DASHDOTDOT = 4;
+inline constexpr int PS_NULL = 5;
+inline constexpr int PS_INSIDEFRAME = 6;
+inline constexpr int ALTERNATE = 1;
+inline constexpr int WINDING = 2;
+inline constexpr int FW_NORMAL = 400;
+inline constexpr int FW_BOLD = 700;
+
+// Dashed styles draw solid lines; widths below 1 are 1.
+HPEN CreatePen(int style, int width, COLORREF color);
+// A font of the built-in face scaled to |height| pixels per line.
+HFONT CreateFontA(int height, int weight, BOOL italic, const char* faceName);
+BOOL MoveToEx(HDC dc, int x, int y, POINT* previous);
+BOOL LineTo(HDC dc, int x, int y);
+BOOL Polyline(HDC dc, const POINT* points, int count);
+int SetPolyFillMode(HDC dc, int mode);
+int GetPolyFillMode(HDC dc);
+BOOL Polygon(HDC dc, const POINT* points, int count);
+BOOL PolyPolygon(HDC dc, const POINT* points, const int* counts, int polygons);
+BOOL Rectangle(HDC dc, int left, int top, int right, int bottom);
+BOOL Ellipse(HDC dc, int left, int top, int right, int bottom);
+// Text with its top-left corner at (x, y) in the text colour, drawn with
+// the context's font; printable ASCII only (other bytes show as "?").
+BOOL TextOutA(HDC dc, int x, int y, const char* text, int count);
+BOOL GetTextExtentPoint32A(HDC dc, const char* text, int count, SIZE* size);

@@ -122,6 +122,7 @@ class TTransferJob {
   }
 
   void Run(const TAxis& x, const TAxis& y) {
+    if (BlockCopy(x, y)) return;
     FSpan.resize(4 * ChunkPixels + 16);
     for (int64_t j = y.First; j < y.Last; ++j) {
       uint8_t* destRow = FDest.Row(static_cast<int>(y.DestStart + j));
@@ -162,14 +163,32 @@ class TTransferJob {
     }
   }
 
-  // 1:1 copies between equal formats move whole bytes.
-  bool FastCopy(const TAxis& x, uint8_t* destRow, const uint8_t* sourceRow) {
-    int bits = FDest.Layout.BitsPerPixel;
-    if (FRop != 0xCC || FDomain != TDomain::Values || FSourceMode != TSourceMode::Values || !x.Identity() ||
-        bits % 8 != 0) {
+  bool CopiesBytes(const TAxis& x) const {
+    return FRop == 0xCC && FDomain == TDomain::Values && FSourceMode == TSourceMode::Values && x.Identity() &&
+           FDest.Layout.BitsPerPixel % 8 == 0;
+  }
+
+  // Whole rows between surfaces of one row size and orientation: the rows
+  // lie one after the other in both, so one copy moves them all.
+  bool BlockCopy(const TAxis& x, const TAxis& y) {
+    if (!CopiesBytes(x) || !y.Identity() || FSource->TopDown != FDest.TopDown || FSource->Stride != FDest.Stride ||
+        x.First != 0 || x.Last != FDest.Width || x.DestStart != 0 || x.SourceOf(0) != 0 ||
+        FSource->Width != FDest.Width) {
       return false;
     }
-    size_t bytes = static_cast<size_t>(bits / 8);
+    int rows = static_cast<int>(y.Last - y.First);
+    int destTop = static_cast<int>(y.DestStart + y.First), sourceTop = static_cast<int>(y.SourceOf(y.First));
+    // The lowest address of the block is its top row when top-down, its bottom row otherwise.
+    uint8_t* dest = FDest.Row(FDest.TopDown ? destTop : destTop + rows - 1);
+    const uint8_t* source = FSource->Row(FSource->TopDown ? sourceTop : sourceTop + rows - 1);
+    std::memmove(dest, source, FDest.Stride * static_cast<size_t>(rows));
+    return true;
+  }
+
+  // 1:1 copies between equal formats move whole bytes.
+  bool FastCopy(const TAxis& x, uint8_t* destRow, const uint8_t* sourceRow) {
+    if (!CopiesBytes(x)) return false;
+    size_t bytes = static_cast<size_t>(FDest.Layout.BitsPerPixel / 8);
     std::memmove(destRow + (x.DestStart + x.First) * bytes, sourceRow + x.SourceOf(x.First) * bytes,
                  static_cast<size_t>(x.Last - x.First) * bytes);
     return true;

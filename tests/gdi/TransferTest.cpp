@@ -307,22 +307,26 @@ TEST_F(TransferTest, StretchDIBitsMeasuresBottomUpSourceRowsFromTheBottom) {
 // ---- Clipping, overlap, formats
 
 TEST_F(TransferTest, TransfersAreClippedToBothSurfaces) {
-  TTestSection source(4, 4, 24);
-  for (int y = 0; y < 4; ++y)
-    for (int x = 0; x < 4; ++x) source.SetPixel(x, y, RGB(x * 10 + 1, y * 10 + 1, 0));
   struct TCase {
     int X, Y, SrcX, SrcY;
-  } cases[] = {{-2, -2, 0, 0}, {3, 3, 0, 0}, {0, 0, -1, -1}, {1, 0, 2, 3}, {-3, 2, 3, -1}};
-  for (const TCase& c : cases) {
-    TTestSection dest(4, 4, 24);
-    ASSERT_TRUE(BitBlt(dest.Dc, c.X, c.Y, 4, 4, source.Dc, c.SrcX, c.SrcY, SRCCOPY));
-    for (int y = 0; y < 4; ++y) {
-      for (int x = 0; x < 4; ++x) {
-        int sx = x - c.X + c.SrcX, sy = y - c.Y + c.SrcY;
-        bool inside =
-            x - c.X >= 0 && x - c.X < 4 && y - c.Y >= 0 && y - c.Y < 4 && sx >= 0 && sx < 4 && sy >= 0 && sy < 4;
-        EXPECT_EQ(dest.Pixel(x, y), inside ? source.Pixel(sx, sy) : RGB(0, 0, 0))
-            << "blit at " << c.X << "," << c.Y << " from " << c.SrcX << "," << c.SrcY << ": " << x << "," << y;
+  } cases[] = {{-2, -2, 0, 0}, {3, 3, 0, 0},  {0, 0, -1, -1}, {1, 0, 2, 3}, {-3, 2, 3, -1},
+               {0, 1, 0, 0},   {0, -2, 0, 0}, {0, 0, 0, 2},   {0, 0, 0, 0}};
+  for (bool topDown : {false, true}) {
+    TTestSection source(4, 4, 24, {}, topDown);
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 4; ++x) source.SetPixel(x, y, RGB(x * 10 + 1, y * 10 + 1, 0));
+    for (const TCase& c : cases) {
+      TTestSection dest(4, 4, 24, {}, topDown);
+      ASSERT_TRUE(BitBlt(dest.Dc, c.X, c.Y, 4, 4, source.Dc, c.SrcX, c.SrcY, SRCCOPY));
+      for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 4; ++x) {
+          int sx = x - c.X + c.SrcX, sy = y - c.Y + c.SrcY;
+          bool inside =
+              x - c.X >= 0 && x - c.X < 4 && y - c.Y >= 0 && y - c.Y < 4 && sx >= 0 && sx < 4 && sy >= 0 && sy < 4;
+          EXPECT_EQ(dest.Pixel(x, y), inside ? source.Pixel(sx, sy) : RGB(0, 0, 0))
+              << "blit at " << c.X << "," << c.Y << " from " << c.SrcX << "," << c.SrcY << ": " << x << "," << y
+              << (topDown ? " top-down" : " bottom-up");
+        }
       }
     }
   }
