@@ -356,7 +356,8 @@ BOOL PolyPolygon(HDC dc, const POINT* points, const int* counts, int polygons) {
   for (int p = 0; p < polygons; ++p)
     if (counts[p] < 2) return FALSE;
   FillPolygons(target, points, counts, polygons, StateOf(dc).FillMode);
-  for (int p = 0, start = 0; p < polygons; start += counts[p], ++p) DrawOutline(target, points + start, counts[p], true);
+  for (int p = 0, start = 0; p < polygons; start += counts[p], ++p)
+    DrawOutline(target, points + start, counts[p], true);
   return TRUE;
 }
 
