@@ -23,7 +23,9 @@ void TCodecEnvironment::TearDown() { PngCodecShutdown(); }
 
 uint32_t ZlibCrc(const std::string& type, const TBytes& data) {
   uLong crc = crc32(0, reinterpret_cast<const Bytef*>(type.data()), 4);
-  return static_cast<uint32_t>(crc32(crc, data.data(), static_cast<uInt>(data.size())));
+  // zlib takes a null buffer as a request for the initial value.
+  if (!data.empty()) crc = crc32(crc, data.data(), static_cast<uInt>(data.size()));
+  return static_cast<uint32_t>(crc);
 }
 
 TPngBuilder::TPngBuilder() : FBytes{0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A} {}

@@ -1,0 +1,270 @@
+// The chunk stream: signature, load rules, trimming on failure, unknown
+// chunks, save order; and the image-data reader's walk across IDAT chunks.
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "PngTestSupport.h"
+#include "png/ChunkRegistry.h"
+#include "png/PngErrors.h"
+#include "png/chunks/ChunkIDAT.h"
+#include "png/chunks/ChunkIHDR.h"
+#include "png/chunks/ChunkzTXt.h"
+
+namespace {
+
+// A 4 x 3 8-bit grey image whose pixel (x, y) is 10 * y + x.
+TBytes GreyRows() {
+  std::vector<TBytes> rows;
+  for (uint8_t y = 0; y < 3; ++y)
+    rows.push_back({uint8_t(10 * y), uint8_t(10 * y + 1), uint8_t(10 * y + 2), uint8_t(10 * y + 3)});
+  return UnfilteredRows(rows);
+}
+
+TPngBuilder GreyImage() { return std::move(TPngBuilder().Header(4, 3, 8, 0)); }
+
+uint8_t GreyPixel(const TPNGObject& png, int x, int y) {
+  const TChunkIHDR& h = png.HeaderChunk();
+  return h.FPixels[h.FRowBytes * (h.FHeader.Height - 1 - y) + x];
+}
+
+void ExpectGreyImage(const TPNGObject& png) {
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(GreyPixel(png, x, y), 10 * y + x) << x << "," << y;
+}
+
+TEST(ChunkStream, SignatureShortOrWrongLeavesTheObjectEmpty) {
+  const TBytes valid = GreyImage().ImageData(Compress(GreyRows())).End().Bytes();
+  for (const TBytes& bad : {TBytes(valid.begin(), valid.begin() + 7), TBytes{}, [&] {
+                              TBytes b = valid;
+                              b[3] = 'g';
+                              return b;
+                            }()}) {
+    TPNGObject png;
+    LoadBytes(png, valid);
+    EXPECT_EQ(LoadFailure(png, bad), "EPNGInvalidFileHeader");
+    EXPECT_TRUE(png.IsEmpty());
+  }
+}
+
+TEST(ChunkStream, LoadRulesKeepTheChunksReadBeforeAFailure) {
+  const TBytes idat = Compress(GreyRows());
+  struct TCase {
+    const char* Name;
+    TBytes File;
+    const char* Failure;
+    const char* Chunks;
+  } cases[] = {
+      {"cHRM first", TPngBuilder().Chunk("cHRM", TBytes(32)).Bytes(), "EPNGIHDRNotFirst", ""},
+      {"end after a whole chunk", GreyImage().ImageData(idat).Bytes(), "EPngUnexpectedEnd", "IHDR IDAT"},
+      {"length cut short", GreyImage().ImageData(idat).Raw({0, 0}).Bytes(), "EPngUnexpectedEnd", "IHDR IDAT"},
+      {"header then end", GreyImage().End().Bytes(), "EPNGNoImageData", "IHDR IEND"},
+      {"unknown critical", GreyImage().Chunk("AbCd", Text("x")).ImageData(idat).End().Bytes(),
+       "EPNGUnknownCriticalChunk", "IHDR AbCd"},
+      {"bad ancillary CRC", GreyImage().BadCrcChunk("tEXt", Text("a\0b")).ImageData(idat).End().Bytes(),
+       "EPngInvalidCRC", "IHDR tEXt"},
+      {"length of 2^31", GreyImage().Raw({0x80, 0, 0, 0, 't', 'E', 'X', 't'}).Bytes(), "EPngUnexpectedEnd", "IHDR"},
+      {"header of 12 bytes", TPngBuilder().Chunk("IHDR", TBytes(12)).Bytes(), "EPngInvalidIHDR", "IHDR"},
+      {"width 65536", TPngBuilder().Header(65536, 1, 8, 0).Bytes(), "EPNGSizeExceeds", "IHDR"},
+      {"width 0", TPngBuilder().Header(0, 1, 8, 0).Bytes(), "EPngInvalidIHDR", "IHDR"},
+      {"colour type 5", TPngBuilder().Header(1, 1, 8, 5).Bytes(), "EPngInvalidIHDR", "IHDR"},
+      {"grey at depth 3", TPngBuilder().Header(1, 1, 3, 0).Bytes(), "EPngInvalidIHDR", "IHDR"},
+      {"interlace 2", TPngBuilder().Header(1, 1, 8, 0, 2).Bytes(), "EPNGUnknownInterlace", "IHDR"},
+      {"no row routine", TPngBuilder().Header(2, 2, 4, 2).ImageData(Compress(TBytes(8))).End().Bytes(),
+       "EPngInvalidIHDR", "IHDR IDAT"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TPNGObject png;
+    EXPECT_EQ(LoadFailure(png, c.File), c.Failure);
+    EXPECT_EQ(ChunkTypes(png), c.Chunks);
+  }
+}
+
+TEST(ChunkStream, WidthOf65535PassesTheHeaderChecks) {
+  TPNGObject png;
+  EXPECT_EQ(LoadFailure(png, TPngBuilder().Header(65535, 1, 1, 0).End().Bytes()), "EPNGNoImageData");
+  EXPECT_EQ(png.HeaderChunk().FRowBytes, 8192);
+}
+
+TEST(ChunkStream, ChunkRunningPastTheEndFailsItsCrcWithoutReservingItsLength) {
+  // Claims 2 GiB - 1 of text; the stream holds 3 bytes of it.
+  TPNGObject png;
+  const TBytes file = GreyImage().Raw({0x7F, 0xFF, 0xFF, 0xFF, 't', 'E', 'X', 't', 'a', 'b', 'c'}).Bytes();
+  EXPECT_EQ(LoadFailure(png, file), "EPngInvalidCRC");
+  EXPECT_EQ(png.Chunks().ChunkAt(1)->PayloadSize(), 3);
+}
+
+TEST(ChunkStream, ChromaticitiesAndRepeatedImageDataAreSkipped) {
+  const TBytes idat = Compress(GreyRows());
+  // The skipped chunks' CRCs are not tested.
+  const TBytes file = GreyImage()
+                          .BadCrcChunk("cHRM", TBytes(32))
+                          .ImageData(idat)
+                          .Chunk("tEXt", Text("k\0v"))
+                          .BadCrcChunk("IDAT", idat)
+                          .End()
+                          .Bytes();
+  TPNGObject png;
+  LoadBytes(png, file);
+  EXPECT_EQ(ChunkTypes(png), "IHDR IDAT tEXt IEND");
+  ExpectGreyImage(png);
+  EXPECT_EQ(png.Chunks().ChunkAt(1)->PayloadSize(), 0);
+}
+
+TEST(ChunkStream, UnknownAncillaryChunkIsKeptAndWrittenBackUnchanged) {
+  const TBytes idat = Compress(GreyRows());
+  const TBytes unknown = TPngBuilder().Chunk("abCd", Text("private data")).Bytes();
+  const TBytes file = GreyImage().Raw(TBytes(unknown.begin() + 8, unknown.end())).ImageData(idat).End().Bytes();
+  TPNGObject png;
+  LoadBytes(png, file);
+  EXPECT_EQ(ChunkTypes(png), "IHDR abCd IDAT IEND");
+  EXPECT_TRUE(&png.Chunks().ChunkAt(1)->ClassType() == &TChunk::StaticClass());
+  const TBytes saved = SaveBytes(png);
+  EXPECT_NE(std::search(saved.begin(), saved.end(), unknown.begin() + 8, unknown.end()), saved.end());
+}
+
+TEST(ChunkStream, SavingAnEmptyObjectWritesTheSignatureOnly) {
+  TPNGObject png;
+  EXPECT_EQ(SaveBytes(png), TPngBuilder().Bytes());
+}
+
+TEST(ChunkStream, SettingsAndClassTypes) {
+  TPNGObject png;
+  EXPECT_EQ(png.Filters(), FilterBit(TFilter::pfSub));
+  EXPECT_EQ(png.CompressionLevel(), 7);
+  png.SetMaxIdatSize(1000);
+  EXPECT_EQ(png.MaxIdatSize(), 65535);
+  png.SetMaxIdatSize(100000);
+  EXPECT_EQ(png.MaxIdatSize(), 100000);
+  EXPECT_EQ(TChunk::ClassChunkType(TChunk::StaticClass()), "");
+  EXPECT_EQ(TChunk::ClassChunkType(TChunkzTXt::StaticClass()), "zTXt");
+  TChunkIDAT idat(&png);
+  EXPECT_EQ(ChunkNameText(idat.ChunkType()), "IDAT");
+  EXPECT_EQ(idat.PayloadSize(), 0);
+}
+
+TEST(ChunkStream, FirstOfClassFindsDerivedClasses) {
+  TPNGObject png;
+  const TBytes file = GreyImage()
+                          .Chunk("zTXt",
+                                 [] {
+                                   TBytes d = Text("k");
+                                   d.push_back(0);
+                                   d.push_back(0);
+                                   TBytes z = Compress(Text("hello"));
+                                   d.insert(d.end(), z.begin(), z.end());
+                                   return d;
+                                 }())
+                          .Chunk("tEXt", Text("a\0b"))
+                          .ImageData(Compress(GreyRows()))
+                          .End()
+                          .Bytes();
+  LoadBytes(png, file);
+  auto* text = png.Chunks().FirstOfClass<TChunktEXt>();
+  ASSERT_NE(text, nullptr);
+  EXPECT_TRUE(text->Is<TChunkzTXt>());
+  EXPECT_EQ(text->FText, "hello");
+  EXPECT_EQ(png.Chunks().FirstOfClass<TChunkIDAT>(), png.Chunks().ChunkAt(3));
+}
+
+TEST(PointerList, SlotsBeyondTheCountAreNone) {
+  TPNGPointerList list(nullptr);
+  int a = 0, b = 0;
+  list.AppendItem(&a);
+  list.AppendItem(&b);
+  list.AppendItem(&a);
+  EXPECT_EQ(list.ItemAt(3), nullptr);
+  list.SetItemAt(3, &b);
+  EXPECT_EQ(list.SlotCount(), 3u);
+  // The last slot holding the item goes.
+  EXPECT_EQ(list.RemoveItem(&a), &a);
+  EXPECT_EQ(list.SlotCount(), 2u);
+  EXPECT_EQ(list.ItemAt(0), &a);
+  EXPECT_EQ(list.ItemAt(1), &b);
+  EXPECT_EQ(list.RemoveItem(nullptr), nullptr);
+}
+
+// ---- The image-data reader across chunks.
+
+TEST(ImageDataReader, RowsCrossingChunkBordersDecodeLikeOneChunk) {
+  std::mt19937 random(7);
+  const TBytes idat = Compress(GreyRows(), 0);  // stored: rows cross borders byte for byte
+  for (int trial = 0; trial < 50; ++trial) {
+    std::vector<size_t> sizes;
+    for (size_t total = 0; total < idat.size();) {
+      const size_t n = random() % 6;  // empty chunks included
+      sizes.push_back(n);
+      total += n;
+    }
+    TPNGObject png;
+    LoadBytes(png, GreyImage().SplitImageData(idat, sizes).End().Bytes());
+    ExpectGreyImage(png);
+    EXPECT_EQ(ChunkTypes(png), "IHDR IDAT IEND");
+  }
+}
+
+TEST(ImageDataReader, EveryChunkReadHasItsCrcChecked) {
+  const TBytes idat = Compress(GreyRows(), 0);
+  const size_t third = idat.size() / 3;
+  auto file = [&](int badChunk) {
+    TPngBuilder b = GreyImage();
+    for (int i = 0; i < 3; ++i) {
+      TBytes part(idat.begin() + i * third, i == 2 ? idat.end() : idat.begin() + (i + 1) * third);
+      if (i == badChunk)
+        b.BadCrcChunk("IDAT", part);
+      else
+        b.Chunk("IDAT", part);
+    }
+    return b.End().Bytes();
+  };
+  for (int bad = 0; bad < 3; ++bad) {
+    TPNGObject png;
+    EXPECT_EQ(LoadFailure(png, file(bad)), "EPngInvalidCRC") << bad;
+  }
+}
+
+TEST(ImageDataReader, ChunkAfterTheLastRowIsNotRead) {
+  // The zlib stream ends in the first chunk; the second is never opened.
+  const TBytes idat = Compress(GreyRows());
+  TPNGObject png;
+  LoadBytes(png, GreyImage().ImageData(idat).BadCrcChunk("IDAT", Text("garbage")).End().Bytes());
+  ExpectGreyImage(png);
+}
+
+TEST(ImageDataReader, ImageDataFollowedByAnotherChunkWhileRowsAreMissing) {
+  const TBytes idat = Compress(GreyRows(), 0);
+  TPNGObject png;
+  const TBytes file = GreyImage().ImageData(TBytes(idat.begin(), idat.begin() + 10)).End().Bytes();
+  EXPECT_EQ(LoadFailure(png, file), "EPNGMissingMultipleIDAT");
+}
+
+TEST(ImageDataReader, CorruptDeflateStreamNamesZlibsResult) {
+  TBytes idat = Compress(GreyRows());
+  idat[0] = 0x78;
+  idat[2] ^= 0xFF;
+  TPNGObject png;
+  try {
+    LoadBytes(png, GreyImage().ImageData(idat).End().Bytes());
+    FAIL() << "loaded";
+  } catch (const EPNGZLIBError& e) {
+    EXPECT_EQ(e.Message(),
+              "Could not decompress the image because it contains invalid compressed data.\r\n Description: data "
+              "error (-3)");
+  }
+}
+
+TEST(ImageDataReader, StreamEndBeforeTheLastRowLeavesTheRestZero) {
+  // A complete zlib stream of two rows for a three-row image: decoding
+  // stops, and the CRC is still checked where it stands.
+  const TBytes rows = GreyRows();
+  TPNGObject png;
+  LoadBytes(png, GreyImage().ImageData(Compress(TBytes(rows.begin(), rows.begin() + 10))).End().Bytes());
+  for (int x = 0; x < 4; ++x) {
+    EXPECT_EQ(GreyPixel(png, x, 1), 10 + x);
+    EXPECT_EQ(GreyPixel(png, x, 2), 0);
+  }
+}
+
+}  // namespace
