@@ -1,0 +1,96 @@
+#pragma once
+// Shared by the end-to-end capture tests: the target program, the drag
+// with the real pointer, and the images the target's windows must give.
+
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/gui_capture/target/TargetLayout.h"
+#include "tests/gui_support/GuiSupport.h"
+
+namespace CaptureDrive {
+
+using namespace GuiTest;
+
+inline bool WithWindowManager() {
+  const char* mode = std::getenv("OSTRANE_WM_MODE");
+  return mode && std::string(mode) == "wm";
+}
+
+// The target program, started for one test and killed after it.
+class TTarget {
+ public:
+  TTarget(TTestDisplay& display, int x, int y) : FDisplay(display) {
+    FProcess = TTestProcess({OSTRANE_CAPTURE_TARGET, "--at", std::to_string(x) + "," + std::to_string(y)}, "/dev/null");
+    Window = display.WaitForWindow(CaptureTarget::Title);
+    WaitUntil([&] { return display.IsShown(display.TopLevelFrame(Window)); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  }
+  TWindowId Child(const std::string& name) {
+    auto found = FDisplay.FindWindow(name);
+    if (!found) throw std::runtime_error("no child " + name);
+    return *found;
+  }
+  TGeometry Geometry(TWindowId window) { return FDisplay.Geometry(window).value(); }
+  TGeometry FrameGeometry() { return Geometry(FDisplay.TopLevelFrame(Window)); }
+
+  TWindowId Window = 0;
+
+ private:
+  TTestDisplay& FDisplay;
+  TTestProcess FProcess;
+};
+
+// Presses the button at (fromX, fromY), moves the pointer in steps to
+// (toX, toY), calls duringDrag there and releases.
+inline void Drag(TTestDisplay& display, int fromX, int fromY, int toX, int toY, int button,
+                 const std::function<void()>& duringDrag = {}) {
+  display.MovePointer(fromX, fromY);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  display.PressButton(button);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const int steps = 12;
+  for (int i = 1; i <= steps; ++i) {
+    display.MovePointer(fromX + (toX - fromX) * i / steps, fromY + (toY - fromY) * i / steps);
+    std::this_thread::sleep_for(std::chrono::milliseconds(15));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  if (duringDrag) duringDrag();
+  display.ReleaseButton(button);
+}
+
+// What a child window of the target shows, its descendants included.
+inline TTestImage ChildImage(const std::string& name) {
+  using namespace CaptureTarget;
+  int index = 0;
+  while (std::string(Children[index].Name) != name) ++index;
+  const TChild& c = Children[index];
+  int b = c.Border;
+  TTestImage image(c.Width + 2 * b, c.Height + 2 * b, BorderColor);
+  for (int y = 0; y < c.Height; ++y)
+    for (int x = 0; x < c.Width; ++x) image.At(b + x, b + y) = c.Color == Patterned ? PatternPixel(x, y) : c.Color;
+  for (const TChild& inner : Children)
+    if (inner.Parent == index)
+      for (int y = 0; y < inner.Height; ++y)
+        for (int x = 0; x < inner.Width; ++x) image.At(b + inner.X + x, b + inner.Y + y) = inner.Color;
+  return image;
+}
+
+// A point in the middle of a child, away from its own children.
+inline std::pair<int, int> ChildPoint(TTarget& target, const std::string& name) {
+  TGeometry g = target.Geometry(target.Child(name));
+  if (name == "target blue") return {g.X + 10, g.Y + g.Height - 10};
+  return {g.CenterX(), g.CenterY()};
+}
+
+// Whether the pointer shows the hand: by its name where the cursor theme
+// named it, else by the image of the cursor font's hand.
+inline bool IsHandCursor(const TCursorImage& cursor, const TCursorImage& handReference) {
+  for (const char* name : {"hand2", "hand1", "pointing_hand", "pointer", "hand"})
+    if (cursor.Name == name) return true;
+  return cursor.SameImage(handReference);
+}
+
+}  // namespace CaptureDrive
