@@ -30,7 +30,9 @@ class TFakeSurface : public TDeviceSurface {
         p[0] = c & 0xFF, p[1] = (c >> 8) & 0xFF, p[2] = (c >> 16) & 0xFF, p[3] = 0;
       }
   }
-  static uint32_t Pixel(int x, int y) { return static_cast<uint32_t>((x * 7) & 0xFF) << 16 | ((y * 5) & 0xFF) << 8 | 0x40; }
+  static uint32_t Pixel(int x, int y) {
+    return static_cast<uint32_t>((x * 7) & 0xFF) << 16 | ((y * 5) & 0xFF) << 8 | 0x40;
+  }
 
  private:
   int FWidth, FHeight;
@@ -101,9 +103,9 @@ class TRecordingDesktop : public TDesktopBackend {
 // The protected notifications, reachable as the platform calls them.
 class TProbeButton : public TnbGetWindowsHandleButton {
  public:
-  using TnbGetWindowsHandleButton::TnbGetWindowsHandleButton;
   using TnbGetWindowsHandleButton::MouseDown;
   using TnbGetWindowsHandleButton::MouseUp;
+  using TnbGetWindowsHandleButton::TnbGetWindowsHandleButton;
 };
 
 char GProgram[] = "capture_button_tests";
@@ -197,8 +199,8 @@ TEST_F(CaptureButtonTest, LeftReleaseCapturesInTheDocumentedOrder) {
   // Looked up at the release point in screen coordinates, while still shrunk.
   EXPECT_EQ(Desktop->LastPoint, Button->ClientToScreen(POINT{50, 60}));
   EXPECT_LT(Desktop->Find("WindowFromPoint").FormClientHeight, 10);
-  EXPECT_EQ(Desktop->Names(), (std::vector<std::string>{"WindowFromPoint", "WindowRect", "Activate", "Raise",
-                                                         "Raise", "WindowSurface", "Activate", "Raise"}));
+  EXPECT_EQ(Desktop->Names(), (std::vector<std::string>{"WindowFromPoint", "WindowRect", "Activate", "Raise", "Raise",
+                                                        "WindowSurface", "Activate", "Raise"}));
   const uint64_t target = Desktop->Target.Value;
   // Restored before the capture, hidden from activation to the copy.
   EXPECT_EQ(Desktop->Find("WindowRect").FormClientHeight, 250);

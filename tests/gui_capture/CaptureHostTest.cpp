@@ -73,8 +73,8 @@ TEST_F(CaptureHostTest, ReleasingOnAChildCapturesExactlyThatChild) {
     auto [x, y] = ChildPoint(target, name);
     auto image = CaptureAt(++n, x, y);
     ASSERT_TRUE(image.has_value()) << name;
-    EXPECT_EQ(CountDifferentPixels(*image, ChildImage(name)), 0u) << name << ": "
-                                                                 << DescribeDifference(*image, ChildImage(name));
+    EXPECT_EQ(CountDifferentPixels(*image, ChildImage(name)), 0u)
+        << name << ": " << DescribeDifference(*image, ChildImage(name));
   }
 }
 
@@ -94,8 +94,8 @@ TEST_F(CaptureHostTest, DuringTheDragTheFormShrinksAndTheHandShows) {
   EXPECT_EQ(*image, ChildImage("target green"));
   EXPECT_LT(during.Height, 10) << "client height while dragging";
   EXPECT_LT(during.Width, HostGeometry.Width);
-  EXPECT_TRUE(IsHandCursor(cursor, HandReference)) << "cursor \"" << cursor.Name << "\" " << cursor.Width << "x"
-                                                    << cursor.Height;
+  EXPECT_TRUE(IsHandCursor(cursor, HandReference))
+      << "cursor \"" << cursor.Name << "\" " << cursor.Width << "x" << cursor.Height;
   // After the release: the old size, shown again, the default cursor.
   EXPECT_TRUE(WaitUntil([&] { return Display.Geometry(HostWindow).value() == HostGeometry; }, 3s));
   EXPECT_TRUE(Display.IsShown(HostWindow));

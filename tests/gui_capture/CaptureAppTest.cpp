@@ -1,0 +1,113 @@
+// The whole program: capture with the real pointer from the main window's
+// "Get Control Image" button, then copy the view to the clipboard with the
+// keyboard and read it back as another client.
+#include <gtest/gtest.h>
+
+#include "tests/gui_capture/CaptureDrive.h"
+
+using namespace CaptureDrive;
+
+namespace {
+
+constexpr int TargetX = 1100, TargetY = 120;
+
+class CaptureAppTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    HandReference = Display.FontCursorImage(60);  // XC_hand2
+    ClearClipboard();
+    App = TTestProcess({OSTRANE_EXE}, "/tmp/ostrane-capture-app.log");
+    MainWindow = Display.WaitForWindow("Ostrane");
+    WaitUntil([&] { return Display.IsShown(Display.TopLevelFrame(MainWindow)); });
+    std::this_thread::sleep_for(500ms);
+    MainGeometry = Display.Geometry(MainWindow).value();
+  }
+  void TearDown() override { App.Stop(); }
+
+  std::pair<int, int> CaptureButton() { return {MainGeometry.X + 480 + 52, MainGeometry.Y + 8 + 12}; }
+
+  // Drags from the capture button to the point, waits for the window to come
+  // back and copies the view with the chord.
+  std::optional<TTestImage> CaptureAndCopy(int x, int y, const std::string& chord = "Ctrl+C",
+                                           const std::function<void()>& duringDrag = {}) {
+    auto [bx, by] = CaptureButton();
+    Drag(Display, bx, by, x, y, 1, duringDrag);
+    WaitUntil([&] { return Display.Geometry(MainWindow).value() == MainGeometry; }, 3s);
+    std::this_thread::sleep_for(400ms);
+    Display.KeyChord(chord);
+    std::optional<TTestImage> image;
+    WaitUntil([&] { return (image = ReadClipboardImage()).has_value(); }, 3s, 100ms);
+    return image;
+  }
+
+  TTestDisplay Display;
+  TCursorImage HandReference;
+  TTestProcess App;
+  TWindowId MainWindow = 0;
+  TGeometry MainGeometry;
+};
+
+}  // namespace
+
+TEST_F(CaptureAppTest, ACapturedChildReachesTheClipboardPixelForPixel) {
+  TTarget target(Display, TargetX, TargetY);
+  std::string mode = WithWindowManager() ? "wm" : "nowm";
+  SaveScreenshot(Display, "app-before-capture-" + mode);
+  auto [x, y] = ChildPoint(target, "target pattern");
+  TGeometry during;
+  TCursorImage cursor;
+  auto image = CaptureAndCopy(x, y, "Ctrl+C", [&] {
+    during = Display.Geometry(MainWindow).value();
+    cursor = Display.CurrentCursor();
+  });
+  SaveScreenshot(Display, "app-after-capture-" + mode);
+  ASSERT_TRUE(image.has_value()) << "nothing on the clipboard";
+  EXPECT_EQ(CountDifferentPixels(*image, ChildImage("target pattern")), 0u)
+      << DescribeDifference(*image, ChildImage("target pattern"));
+  EXPECT_LT(during.Height, 10);
+  EXPECT_TRUE(IsHandCursor(cursor, HandReference)) << "cursor \"" << cursor.Name << "\"";
+  EXPECT_EQ(Display.Geometry(MainWindow).value(), MainGeometry);
+
+  // Ctrl+Insert copies as well: a second capture, of the red child.
+  ClearClipboard();
+  auto [rx, ry] = ChildPoint(target, "target red");
+  auto red = CaptureAndCopy(rx, ry, "Ctrl+Insert");
+  ASSERT_TRUE(red.has_value());
+  EXPECT_EQ(*red, ChildImage("target red"));
+}
+
+TEST_F(CaptureAppTest, TheTitleBarGivesTheFrameAndTheDesktopTheScreen) {
+  TTarget target(Display, TargetX, TargetY);
+  TGeometry client = target.Geometry(target.Window);
+  TGeometry frame = target.FrameGeometry();
+  int y = WithWindowManager() ? (frame.Y + client.Y) / 2 : client.Y + client.Height - 5;
+  auto whole = CaptureAndCopy(client.X + 5, y);
+  ASSERT_TRUE(whole.has_value());
+  EXPECT_EQ(whole->Width, frame.Width);
+  EXPECT_EQ(whole->Height, frame.Height);
+  EXPECT_EQ(whole->Crop(client.X - frame.X + 20, client.Y - frame.Y + 20, 100, 60), ChildImage("target red"));
+
+  ClearClipboard();
+  auto screen = CaptureAndCopy(Display.ScreenWidth() - 20, Display.ScreenHeight() - 20);
+  ASSERT_TRUE(screen.has_value());
+  EXPECT_EQ(screen->Width, Display.ScreenWidth());
+  EXPECT_EQ(screen->Height, Display.ScreenHeight());
+  EXPECT_EQ(screen->Crop(client.X + 20, client.Y + 100, 160, 120), ChildImage("target pattern"));
+}
+
+TEST_F(CaptureAppTest, RightAndMiddleDragsLeaveTheViewEmpty) {
+  TTarget target(Display, TargetX, TargetY);
+  auto [bx, by] = CaptureButton();
+  auto [x, y] = ChildPoint(target, "target red");
+  for (int button : {3, 2}) {
+    TGeometry during;
+    Drag(Display, bx, by, x, y, button, [&] { during = Display.Geometry(MainWindow).value(); });
+    EXPECT_EQ(during, MainGeometry) << "button " << button;
+    Display.KeyChord("Escape");
+  }
+  Display.Activate(MainWindow);
+  std::this_thread::sleep_for(300ms);
+  Display.KeyChord("Ctrl+C");
+  std::this_thread::sleep_for(500ms);
+  EXPECT_FALSE(ReadClipboardImage().has_value()) << "the view stayed empty, so nothing was copied";
+}
