@@ -42,7 +42,8 @@ class TBitmap : public TGraphic {
   // The bitmap's handle, created when first asked for a non-empty bitmap;
   // none for an empty one.
   HBITMAP Handle();
-  // Takes ownership of the handle (none empties the bitmap).
+  // Takes ownership of the handle (none empties the bitmap): the bitmap
+  // copies its pixels into a section of its own and deletes the handle.
   void SetHandle(HBITMAP bitmap);
   // Gives up ownership of the handle and empties the bitmap.
   HBITMAP ReleaseHandle();

@@ -254,6 +254,27 @@ TEST(Bitmap, ClipboardRoundTripHandsOverANewHandle) {
   }
 }
 
+TEST(Bitmap, ClipboardDataMayBeADeviceBitmap) {
+  HDC screen = CreateCompatibleDC(HDC{});
+  HBITMAP device = CreateCompatibleBitmap(screen, 3, 2);  // monochrome, like the context's own
+  ASSERT_TRUE(device);
+  HGDIOBJ old = SelectObject(screen, device);
+  RECT right{1, 0, 3, 2};
+  HBRUSH brush = CreateSolidBrush(RGB(255, 255, 255));
+  FillRect(screen, &right, brush);
+  SelectObject(screen, old);
+  TBitmap bitmap;
+  bitmap.ReadClipboardData(CF_BITMAP, device.Value, HPALETTE{});
+  EXPECT_EQ(bitmap.Width(), 3);
+  EXPECT_EQ(bitmap.PixelFormat(), TPixelFormat::pf1bit);
+  EXPECT_EQ(bitmap.PixelColor(2, 1), RGB(255, 255, 255));
+  EXPECT_EQ(bitmap.PixelColor(0, 1), RGB(0, 0, 0));
+  EXPECT_THROW(bitmap.ReadClipboardData(CF_DIB, device.Value, HPALETTE{}), EInvalidGraphic);
+  DeleteObject(brush);
+  DeleteObject(device);
+  DeleteDC(screen);
+}
+
 TEST(Bitmap, HandlesAreReleased) {
   int before = GdiLiveObjectCount();
   {
@@ -291,6 +312,32 @@ TEST(Bitmap, SetHandleTakesTheImageOver) {
   EXPECT_EQ(bitmap.Width(), 4);
   EXPECT_EQ(bitmap.PixelColor(0, 0), RGB(0, 0, 255));
   EXPECT_LE(GdiLiveObjectCount(), before + 1);  // at most the new bitmap's context
+}
+
+TEST(Bitmap, PaletteFollowsTheColourTable) {
+  int before = GdiLiveObjectCount();
+  {
+    TBitmap bitmap;
+    bitmap.SetPixelFormat(TPixelFormat::pf24bit);
+    EXPECT_FALSE(bitmap.Palette());
+    bitmap.SetPixelFormat(TPixelFormat::pf1bit);
+    bitmap.SetSize(2, 1);
+    Fill(bitmap, RECT{0, 0, 1, 1}, clBlack);
+    HPALETTE current = bitmap.Palette();
+    ASSERT_TRUE(current);
+    PALETTEENTRY entries[2];
+    ASSERT_EQ(GetPaletteEntries(current, 0, 2, entries), 2u);
+    EXPECT_EQ(entries[1].peGreen, 255);
+
+    LOGPALETTE logical;
+    logical.palNumEntries = 2;
+    logical.palPalEntry[0] = PALETTEENTRY{255, 0, 0, 0};
+    logical.palPalEntry[1] = PALETTEENTRY{0, 0, 255, 0};
+    bitmap.SetPalette(CreatePalette(&logical));  // the bitmap owns it now
+    EXPECT_EQ(bitmap.PixelColor(0, 0), RGB(255, 0, 0));
+    EXPECT_EQ(bitmap.PixelColor(1, 0), RGB(0, 0, 255));
+  }
+  EXPECT_EQ(GdiLiveObjectCount(), before);
 }
 
 TEST(Colors, SystemColoursBecomeTheClassicScheme) {
