@@ -207,7 +207,9 @@ void FillImage(TPNGObject& png, uint32_t seed, bool fewValues) {
   auto next = [&] { return static_cast<uint8_t>(fewValues ? (random() % 3) * 40 : random()); };
   for (uint32_t y = 0; y < h.FHeader.Height; ++y) {
     uint8_t* row = png.PixelRow(static_cast<int>(y));
-    for (int32_t i = 0; i < h.FRowBytes; ++i) row[i] = next();
+    // The fill bytes that pad rows to 32 bits stay zero, as in a decoded image.
+    const uint64_t used = (uint64_t{h.FHeader.Width} * h.BitCount() + 7) / 8;
+    for (uint64_t i = 0; i < used; ++i) row[i] = next();
     if (uint8_t* alpha = png.AlphaRow(static_cast<int>(y)))
       for (uint32_t x = 0; x < h.FHeader.Width; ++x) alpha[x] = next();
   }
