@@ -1,11 +1,62 @@
-// Placeholder until the main window lands.
-#include <QApplication>
-#include <QLabel>
+// The program's start and end: the units start in dependency order, the
+// main window is created from its description and the message loop runs;
+// everything is shut down in reverse order.
+
+#include "app/Ostrane_frm.h"
+#include "capture/GetWindowsHandleButton.h"
+#include "platform/controls/Clipboard.h"
+#include "platform/controls/FormReader.h"
+#include "platform/controls/Forms.h"
+#include "platform/graphics/Picture.h"
+#include "png/PngCodec.h"
+#include "png/PngObject.h"
+
+// Generated from the form descriptions of this program.
+void RegisterAppForms();
+
+namespace {
+
+constexpr const char* kPngClipboardType = "image/png";
+
+// The units of the program, started in order and stopped in reverse.
+class TUnits {
+ public:
+  TUnits() {
+    RegisterPlatformGraphicFormats();
+    PngCodecStartup();
+    RegisterClipboardImageFormat(kPngClipboardType, TGraphicClass::Of<TPNGObject>());
+    RegisterStandardComponents();
+    RegisterCaptureComponents();
+    RegisterAppForms();
+  }
+  ~TUnits() {
+    UnregisterFormResources();
+    UnregisterCaptureComponents();
+    UnregisterStandardComponents();
+    UnregisterClipboardImageFormat(kPngClipboardType);
+    PngCodecShutdown();
+  }
+  TUnits(const TUnits&) = delete;
+  TUnits& operator=(const TUnits&) = delete;
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  QLabel label("Ostrane");
-  label.resize(300, 100);
-  label.show();
-  return app.exec();
+  TApplicationScope scope(argc, argv);
+  TUnits units;
+  int status = 0;
+  try {
+    Application->Initialize();
+    Application->SetTitle("Ostrane");
+    TForm1* Form1 = nullptr;
+    Application->CreateForm(Form1);
+    Application->Run();
+  } catch (...) {
+    Application->HandleException(Application);
+    status = 1;
+  }
+  // The forms go before the units they use.
+  Application->DestroyComponents();
+  return status;
 }

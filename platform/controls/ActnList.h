@@ -105,6 +105,9 @@ class TAction : public TBasicAction {
   bool ReadProperty(const std::string& name, const TFormValue& value, TReader& reader) override;
   void SetParentComponent(TComponent* parent) override;
 
+ protected:
+  void Notification(TComponent* component, TOperation operation) override;
+
  private:
   TActionList* FActionList = nullptr;
   std::string FCategory;
@@ -128,6 +131,9 @@ class TActionList : public TComponent {
   bool IsShortCut(TShortCut shortCut);
   // Every action updates itself.
   void UpdateActions();
+
+ protected:
+  void Notification(TComponent* component, TOperation operation) override;
 
  private:
   std::vector<TAction*> FActions;

@@ -82,8 +82,10 @@ class TTimer : public TComponent {
   // Milliseconds between ticks (1000 by default); 0 stops the timer.
   unsigned Interval() const { return FInterval; }
   void SetInterval(unsigned interval);
-  // Starting fails with EOutOfResources "Not enough timers available" when
-  // the system has no timer to give (no event loop on this thread).
+  // The timer runs while enabled with an interval and an OnTimer handler
+  // (assign OnTimer before enabling). Starting fails with EOutOfResources
+  // "Not enough timers available" when the system has no timer to give (no
+  // event loop on this thread).
   bool Enabled() const { return FEnabled; }
   void SetEnabled(bool enabled);
   TNotifyEvent OnTimer;

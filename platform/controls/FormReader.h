@@ -21,7 +21,10 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/base/Exceptions.h"
 #include "platform/controls/Classes.h"
+#include "platform/controls/ControlsText.h"
+#include "platform/graphics/Colors.h"
 
 class TForm;
 
@@ -57,6 +60,9 @@ struct TFormObject {
   std::vector<TFormObject> Children;
   int Line = 0;
 };
+
+// A colour property: a number or a colour name (clBtnFace, clWhite, ...).
+TColor IdentToColor(const TFormValue& value);
 
 // Parses a description; EReadError naming the line on malformed text.
 TFormObject ParseFormDescription(std::string_view text);

@@ -55,6 +55,7 @@ class TForm : public TControl {
   int Height() const override;
   void SetWidth(int width) override;
   void SetHeight(int height) override;
+  void SetBounds(int left, int top, int width, int height) override;
   int ClientWidth() const override;
   int ClientHeight() const override;
   void SetClientWidth(int width) override;
@@ -81,7 +82,7 @@ class TForm : public TControl {
   // returns that result; the form is hidden again.
   TModalResult ShowModal();
   TModalResult ModalResult() const { return FModalResult; }
-  void SetModalResult(TModalResult result) { FModalResult = result; }
+  void SetModalResult(TModalResult result);
   bool Modal() const { return FModal; }
   // Ends a modal form with mrCancel; hides any other form (the main form
   // ends the application).
@@ -213,6 +214,7 @@ class TApplication : public TComponent {
   bool DispatchAction(TBasicAction& action, bool execute);
 
  private:
+  friend class TForm;
   std::string FTitle;
   TForm* FMainForm = nullptr;
   bool FTerminated = false;
@@ -239,6 +241,7 @@ class TScreen : public TComponent {
 
  private:
   TCursor FCursor = crDefault;
+  bool FOverride = false;
 };
 
 extern TApplication* Application;

@@ -78,8 +78,10 @@ class TPopupMenu : public TComponent {
   // The menu's window while it is shown (tests), else none.
   HWND Handle() const;
 
-  // Called when an item changed, so the shown menu follows.
+  // Called when an item changed, so the shown menu follows, and when one
+  // leaves the menu.
   void ItemsChanged();
+  void ItemRemoved(TMenuItem* item);
 
  private:
   std::unique_ptr<TMenuItem> FItems;

@@ -2,6 +2,10 @@
 // Private to the platform: how the components reach their Qt widgets, and
 // the one barrier every call from Qt into component code passes.
 
+#include <QContextMenuEvent>
+#include <QCursor>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -24,8 +28,8 @@ class TControlImpl {
   void ContextMenu(QContextMenuEvent& event);
   void Resized();
   bool KeyPress(QKeyEvent& event);
-  // The parent's client area origin inside its widget.
-  static QPoint ClientOrigin(const TControl* parent);
+  // The impl of exactly this widget, or none.
+  static TControlImpl* Of(const QWidget* widget);
 
  private:
   TControl& FControl;
@@ -41,6 +45,37 @@ void Guarded(TObject* sender, const std::function<void()>& call);
 QWidget* DialogParent();
 // The shift state of a mouse or key event.
 TShiftState ShiftOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons);
+// The Qt cursor of a platform cursor value.
+QCursor CursorOf(TCursor cursor);
 // The stored shortcut of a key press (0 when the key has no virtual-key code).
 uint16_t ShortCutOf(int qtKey, Qt::KeyboardModifiers modifiers);
 }  // namespace ostrane::controls
+
+// A Qt widget class whose events reach its control.
+template <class Base>
+class TBridge : public Base {
+ public:
+  using Base::Base;
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override {
+    Base::mousePressEvent(event);
+    if (TControlImpl* impl = TControlImpl::Of(this)) impl->MousePress(*event);
+  }
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    Base::mouseReleaseEvent(event);
+    if (TControlImpl* impl = TControlImpl::Of(this)) impl->MouseRelease(*event);
+  }
+  void contextMenuEvent(QContextMenuEvent* event) override {
+    if (TControlImpl* impl = TControlImpl::Of(this)) impl->ContextMenu(*event);
+  }
+  void resizeEvent(QResizeEvent* event) override {
+    Base::resizeEvent(event);
+    if (TControlImpl* impl = TControlImpl::Of(this)) impl->Resized();
+  }
+  void keyPressEvent(QKeyEvent* event) override {
+    TControlImpl* impl = TControlImpl::Of(this);
+    if (impl && impl->KeyPress(*event)) return;
+    Base::keyPressEvent(event);
+  }
+};

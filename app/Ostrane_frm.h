@@ -1,0 +1,48 @@
+#pragma once
+// The main window: the image view, the buttons across the top, the image
+// actions with their shortcuts and the view's pop-up menu. Its layout and
+// bindings are in its form description (Ostrane_frm.dfm).
+
+#include "capture/GetWindowsHandleButton.h"
+#include "platform/controls/ActnList.h"
+#include "platform/controls/ExtCtrls.h"
+#include "platform/controls/Forms.h"
+#include "platform/controls/Menus.h"
+#include "platform/controls/StdCtrls.h"
+#include "platform/graphics/Bitmap.h"
+
+class TForm1 : public TForm {
+  OSTRANE_CLASS(TForm1, TForm)
+ public:
+  TPanel* Panel1 = nullptr;
+  TnbGetWindowsHandleButton* nbGetWindowsHandleButton1 = nullptr;
+  TButton* Save_UIButton = nullptr;
+  TButton* CopyToClipboard_UIButton = nullptr;
+  TButton* ReadFromClipboard_UIButton = nullptr;
+  TActionList* ActionList1 = nullptr;
+  TAction* ImageCopy_Action1 = nullptr;
+  TAction* ImageCopy_Action2 = nullptr;
+  TAction* ImagePaste_Action1 = nullptr;
+  TAction* ImagePaste_Action2 = nullptr;
+  TPopupMenu* PopupMenu1 = nullptr;
+  TMenuItem* c1 = nullptr;
+  TMenuItem* Paste1 = nullptr;
+  TAction* ImageSave_Action = nullptr;
+  TMenuItem* N1 = nullptr;
+  TMenuItem* ImageSaveAction1 = nullptr;
+  TMenuItem* N2 = nullptr;
+  TMenuItem* About1 = nullptr;
+  TAction* Action_nbAboutBox1 = nullptr;
+  TButton* Open_UIButton = nullptr;
+  TImage* Image1 = nullptr;
+
+  void nbGetWindowsHandleButton1NewBitmap(TObject* Sender, TBitmap* Bitmap);
+  void Save_UIButtonClick(TObject* Sender);
+  void ImageCopy_ActionExecute(TObject* Sender);
+  void ImagePaste_ActionExecute(TObject* Sender);
+  void ImageCopy_ActionUpdate(TObject* Sender);
+  void ImagePaste_ActionUpdate(TObject* Sender);
+  void Open_UIButtonClick(TObject* Sender);
+
+  explicit TForm1(TComponent* owner);
+};

@@ -1,0 +1,170 @@
+#include "platform/controls/Clipboard.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <memory>
+#include <vector>
+
+#include "platform/base/Exceptions.h"
+#include "platform/base/Streams.h"
+#include "platform/controls/ControlsText.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Picture.h"
+
+namespace {
+
+struct TImageFormat {
+  std::string MimeType;
+  TGraphicClass GraphicClass;
+};
+
+constexpr const char* kBmpType = "image/bmp";
+// Other names programs give BMP data.
+constexpr const char* kBmpAliases[] = {"image/bmp", "image/x-bmp", "image/x-ms-bmp"};
+
+std::vector<TImageFormat>& ImageFormats() {
+  static std::vector<TImageFormat> formats;
+  return formats;
+}
+
+// What the clipboard offers, asked once after each change of its owner or
+// contents (asking goes to the owning program and back).
+struct TOffer {
+  bool Known = false;
+  bool Image = false;
+  bool Text = false;
+  QMetaObject::Connection Watch;
+};
+
+TOffer& Offer() {
+  static TOffer offer;
+  return offer;
+}
+
+QClipboard& SystemClipboard() {
+  QClipboard* clipboard = qGuiApp ? QGuiApplication::clipboard() : nullptr;
+  if (!clipboard) throw EClipboardException(RtlText::SCannotOpenClipboard);
+  TOffer& offer = Offer();
+  if (!offer.Watch) {
+    offer.Watch = QObject::connect(clipboard, &QClipboard::dataChanged, clipboard, [] { Offer().Known = false; });
+  }
+  return *clipboard;
+}
+
+const TOffer& CurrentOffer() {
+  QClipboard& clipboard = SystemClipboard();
+  TOffer& offer = Offer();
+  if (offer.Known) return offer;
+  const QMimeData* data = clipboard.mimeData(QClipboard::Clipboard);
+  offer.Image = false;
+  offer.Text = data && data->hasText();
+  if (data) {
+    for (const TImageFormat& format : ImageFormats())
+      offer.Image = offer.Image || data->hasFormat(QString::fromStdString(format.MimeType));
+    for (const char* type : kBmpAliases) offer.Image = offer.Image || data->hasFormat(type);
+  }
+  offer.Known = true;
+  return offer;
+}
+
+// The clipboard's image as a bitmap: the first registered type offered, else
+// BMP data; none when neither is there.
+std::unique_ptr<TBitmap> ReadImage() {
+  const QMimeData* data = SystemClipboard().mimeData(QClipboard::Clipboard);
+  if (!data) return nullptr;
+  for (const TImageFormat& format : ImageFormats()) {
+    QString type = QString::fromStdString(format.MimeType);
+    if (!data->hasFormat(type)) continue;
+    QByteArray bytes = data->data(type);
+    TByteViewStream stream(reinterpret_cast<const uint8_t*>(bytes.constData()), bytes.size());
+    std::unique_ptr<TGraphic> graphic = format.GraphicClass.Create();
+    graphic->ReadFromStream(stream);
+    auto bitmap = std::make_unique<TBitmap>();
+    bitmap->CopyFrom(graphic.get());
+    return bitmap;
+  }
+  for (const char* type : kBmpAliases) {
+    if (!data->hasFormat(type)) continue;
+    QByteArray bytes = data->data(type);
+    TByteViewStream stream(reinterpret_cast<const uint8_t*>(bytes.constData()), bytes.size());
+    auto bitmap = std::make_unique<TBitmap>();
+    bitmap->ReadFromStream(stream);
+    return bitmap;
+  }
+  return nullptr;
+}
+
+QByteArray ToBytes(const TMemoryStream& stream) {
+  const std::vector<uint8_t>& bytes = stream.Bytes();
+  return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+}
+
+}  // namespace
+
+bool TClipboard::HasFormat(TClipboardFormat format) const {
+  if (format == CF_BITMAP) return CurrentOffer().Image;
+  if (format == CF_TEXT) return CurrentOffer().Text;
+  return false;
+}
+
+void TClipboard::CopyFrom(const TPersistent* source) {
+  auto* graphic = dynamic_cast<const TGraphic*>(source);
+  if (!graphic) return TPersistent::CopyFrom(source);
+  QClipboard& clipboard = SystemClipboard();
+  TClipboardFormat format = 0;
+  THandle handle = 0;
+  HPALETTE palette;
+  const_cast<TGraphic*>(graphic)->WriteClipboardData(format, handle, palette);
+  // The handle is ours from here on.
+  TBitmap bitmap;
+  if (format == CF_BITMAP) bitmap.SetHandle(HBITMAP(handle));
+  if (palette) DeleteObject(palette);
+  if (format != CF_BITMAP) throw EClipboardException(RtlText::SUnknownClipboardFormat);
+
+  auto data = std::make_unique<QMimeData>();
+  for (const TImageFormat& imageFormat : ImageFormats()) {
+    std::unique_ptr<TGraphic> encoder = imageFormat.GraphicClass.Create();
+    encoder->CopyFrom(&bitmap);
+    TMemoryStream stream;
+    encoder->WriteToStream(stream);
+    data->setData(QString::fromStdString(imageFormat.MimeType), ToBytes(stream));
+  }
+  TMemoryStream bmp;
+  bitmap.WriteToStream(bmp);
+  data->setData(kBmpType, ToBytes(bmp));
+  clipboard.setMimeData(data.release(), QClipboard::Clipboard);
+  Offer().Known = false;
+}
+
+void TClipboard::CopyInto(TPersistent& dest) const {
+  std::unique_ptr<TBitmap> bitmap = ReadImage();
+  if (!bitmap) throw EClipboardException(RtlText::SUnknownClipboardFormat);
+  dest.CopyFrom(bitmap.get());
+}
+
+std::string TClipboard::AsText() const { return SystemClipboard().text(QClipboard::Clipboard).toStdString(); }
+
+void TClipboard::SetAsText(const std::string& text) {
+  SystemClipboard().setText(QString::fromStdString(text), QClipboard::Clipboard);
+  Offer().Known = false;
+}
+
+void TClipboard::Clear() {
+  SystemClipboard().clear(QClipboard::Clipboard);
+  Offer().Known = false;
+}
+
+TClipboard& Clipboard() {
+  static TClipboard clipboard;
+  return clipboard;
+}
+
+void RegisterClipboardImageFormat(const std::string& mimeType, TGraphicClass graphicClass) {
+  UnregisterClipboardImageFormat(mimeType);
+  ImageFormats().push_back({mimeType, graphicClass});
+}
+
+void UnregisterClipboardImageFormat(const std::string& mimeType) {
+  std::erase_if(ImageFormats(), [&](const TImageFormat& format) { return format.MimeType == mimeType; });
+}

@@ -1,0 +1,18 @@
+# Writes OUTPUT: the files of INPUTS as byte arrays and a function FUNCTION
+# that registers each of them as a form description.
+set(body "// Generated from the form descriptions; do not edit.\n#include \"platform/controls/FormReader.h\"\n\nnamespace {\n")
+set(calls "")
+set(index 0)
+foreach(input ${INPUTS})
+  file(READ ${input} hex HEX)
+  string(LENGTH "${hex}" length)
+  math(EXPR size "${length} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+  string(REGEX REPLACE "(0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,)" "\\1\n" bytes "${bytes}")
+  get_filename_component(name ${input} NAME)
+  string(APPEND body "// ${name}\nconst char kForm${index}[] = {\n${bytes}0x00};\n")
+  string(APPEND calls "  RegisterFormResource(std::string_view(kForm${index}, ${size}));\n")
+  math(EXPR index "${index} + 1")
+endforeach()
+string(APPEND body "}  // namespace\n\nvoid ${FUNCTION}() {\n${calls}}\n")
+file(WRITE ${OUTPUT} "${body}")

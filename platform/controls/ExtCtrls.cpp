@@ -1,0 +1,284 @@
+#include "platform/controls/ExtCtrls.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QTimer>
+#include <cstring>
+
+#include "platform/base/Exceptions.h"
+#include "platform/controls/FormReader.h"
+#include "platform/controls/Menus.h"
+#include "platform/controls/QtBridge.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Picture.h"
+
+namespace {
+
+QColor QtColor(TColor color) {
+  COLORREF rgb = ColorToRGB(color);
+  return QColor(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb));
+}
+
+TPanelBevel BevelOf(const std::string& name) {
+  if (name == "bvNone") return TPanelBevel::bvNone;
+  if (name == "bvLowered") return TPanelBevel::bvLowered;
+  if (name == "bvRaised") return TPanelBevel::bvRaised;
+  if (name == "bvSpace") return TPanelBevel::bvSpace;
+  throw EReadError(RtlText::SInvalidPropertyValue);
+}
+
+class TPanelWidget : public TBridge<QWidget> {
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    TControlImpl* impl = TControlImpl::Of(this);
+    if (!impl) return;
+    auto& panel = static_cast<TPanel&>(impl->Control());
+    QPainter painter(this);
+    QRect r = rect();
+    DrawBevel(painter, r, panel.BevelOuter(), panel.BevelWidth());
+    r.adjust(panel.BorderWidth(), panel.BorderWidth(), -panel.BorderWidth(), -panel.BorderWidth());
+    DrawBevel(painter, r, panel.BevelInner(), panel.BevelWidth());
+  }
+
+ private:
+  // A raised bevel is light on the top and left, dark on the bottom and
+  // right; a lowered one the other way round. r shrinks by the bevel.
+  static void DrawBevel(QPainter& painter, QRect& r, TPanelBevel bevel, int width) {
+    if (bevel == TPanelBevel::bvNone) return;
+    QColor light = QtColor(clBtnHighlight), dark = QtColor(clBtnShadow);
+    if (bevel == TPanelBevel::bvLowered) std::swap(light, dark);
+    for (int i = 0; i < width; ++i) {
+      if (bevel != TPanelBevel::bvSpace) {
+        painter.setPen(light);
+        painter.drawLine(r.left(), r.top(), r.right(), r.top());
+        painter.drawLine(r.left(), r.top(), r.left(), r.bottom());
+        painter.setPen(dark);
+        painter.drawLine(r.left(), r.bottom(), r.right(), r.bottom());
+        painter.drawLine(r.right(), r.top(), r.right(), r.bottom());
+      }
+      r.adjust(1, 1, -1, -1);
+    }
+  }
+};
+
+// The graphic as 32-bit rows (blue, green, red, unused): a bitmap of that
+// format directly, anything else drawn onto one first.
+QImage RenderGraphic(TGraphic& graphic) {
+  if (graphic.Empty()) return {};
+  TBitmap converted;
+  auto* bitmap = dynamic_cast<TBitmap*>(&graphic);
+  if (!bitmap || bitmap->BitsPerPixel() != 32) {
+    converted.CopyFrom(&graphic);
+    converted.SetPixelFormat(TPixelFormat::pf32bit);
+    bitmap = &converted;
+  }
+  int width = bitmap->Width(), height = bitmap->Height();
+  QImage image(width, height, QImage::Format_RGB32);
+  if (image.isNull()) throw EOutOfMemory(RtlText::SOutOfMemory);
+  for (int y = 0; y < height; ++y) std::memcpy(image.scanLine(y), bitmap->ScanLine(y), size_t(width) * 4);
+  return image;
+}
+
+class TImageWidget : public TBridge<QWidget> {
+ public:
+  void Invalidate() {
+    FDirty = true;
+    update();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    TControlImpl* impl = TControlImpl::Of(this);
+    if (!impl) return;
+    auto& view = static_cast<TImage&>(impl->Control());
+    if (FDirty) {
+      FDirty = false;
+      FImage = QImage();
+      ostrane::controls::Guarded(&view, [&] {
+        if (TGraphic* graphic = view.Picture().Graphic()) FImage = RenderGraphic(*graphic);
+      });
+    }
+    if (FImage.isNull()) return;
+    QPainter painter(this);
+    if (view.Stretch()) {
+      painter.drawImage(rect(), FImage);
+    } else if (view.Center()) {
+      painter.drawImage((width() - FImage.width()) / 2, (height() - FImage.height()) / 2, FImage);
+    } else {
+      painter.drawImage(0, 0, FImage);
+    }
+  }
+
+ private:
+  QImage FImage;
+  bool FDirty = true;
+};
+
+}  // namespace
+
+// ---- TPanel
+
+TPanel::TPanel(TComponent* owner) : TControl(owner, std::make_unique<TControlImpl>(*this, new TPanelWidget())) {
+  Impl().Widget()->setAutoFillBackground(true);
+  Impl().Widget()->resize(185, 41);
+}
+
+void TPanel::SetBevelInner(TPanelBevel bevel) {
+  FBevelInner = bevel;
+  Impl().Widget()->update();
+  AlignControls();
+}
+
+void TPanel::SetBevelOuter(TPanelBevel bevel) {
+  FBevelOuter = bevel;
+  Impl().Widget()->update();
+  AlignControls();
+}
+
+void TPanel::SetBevelWidth(int width) {
+  FBevelWidth = std::max(width, 1);
+  Impl().Widget()->update();
+  AlignControls();
+}
+
+void TPanel::SetBorderWidth(int width) {
+  FBorderWidth = std::max(width, 0);
+  Impl().Widget()->update();
+  AlignControls();
+}
+
+void TPanel::SetParentColor(bool value) {
+  FParentColor = value;
+  if (value && Parent()) TControl::SetColor(Parent()->Color());
+}
+
+void TPanel::SetColor(TColor color) {
+  FParentColor = false;
+  TControl::SetColor(color);
+}
+
+RECT TPanel::ClientRect() const {
+  int inset = FBorderWidth;
+  if (FBevelOuter != TPanelBevel::bvNone) inset += FBevelWidth;
+  if (FBevelInner != TPanelBevel::bvNone) inset += FBevelWidth;
+  return RECT{inset, inset, std::max(Width() - inset, inset), std::max(Height() - inset, inset)};
+}
+
+bool TPanel::ReadProperty(const std::string& name, const TFormValue& value, TReader& reader) {
+  if (name == "BevelInner")
+    SetBevelInner(BevelOf(value.AsIdentifier()));
+  else if (name == "BevelOuter")
+    SetBevelOuter(BevelOf(value.AsIdentifier()));
+  else if (name == "BevelWidth")
+    SetBevelWidth(value.AsInt());
+  else if (name == "BorderWidth")
+    SetBorderWidth(value.AsInt());
+  else if (name == "ParentColor")
+    SetParentColor(value.AsBoolean());
+  else
+    return TControl::ReadProperty(name, value, reader);
+  return true;
+}
+
+// ---- TImage
+
+TImage::TImage(TComponent* owner)
+    : TControl(owner, std::make_unique<TControlImpl>(*this, new TImageWidget())),
+      FPicture(std::make_unique<TPicture>()) {
+  Impl().Widget()->resize(105, 105);
+  FPicture->OnChange = [this] { PictureChanged(); };
+}
+
+TImage::~TImage() { FPicture->OnChange = nullptr; }
+
+void TImage::PictureChanged() {
+  if (FAutoSize && FPicture->Width() > 0 && FPicture->Height() > 0)
+    SetBounds(Left(), Top(), FPicture->Width(), FPicture->Height());
+  static_cast<TImageWidget*>(Impl().Widget())->Invalidate();
+}
+
+void TImage::SetStretch(bool value) {
+  FStretch = value;
+  Impl().Widget()->update();
+}
+
+void TImage::SetCenter(bool value) {
+  FCenter = value;
+  Impl().Widget()->update();
+}
+
+void TImage::SetAutoSize(bool value) {
+  FAutoSize = value;
+  PictureChanged();
+}
+
+void TImage::SetTransparent(bool value) {
+  FTransparent = value;
+  Impl().Widget()->update();
+}
+
+bool TImage::ReadProperty(const std::string& name, const TFormValue& value, TReader& reader) {
+  if (name == "Stretch")
+    SetStretch(value.AsBoolean());
+  else if (name == "Center")
+    SetCenter(value.AsBoolean());
+  else if (name == "AutoSize")
+    SetAutoSize(value.AsBoolean());
+  else if (name == "Transparent")
+    SetTransparent(value.AsBoolean());
+  else
+    return TControl::ReadProperty(name, value, reader);
+  return true;
+}
+
+// ---- TTimer
+
+class TTimerImpl {
+ public:
+  QTimer Timer;
+};
+
+TTimer::TTimer(TComponent* owner) : TComponent(owner), FImpl(std::make_unique<TTimerImpl>()) {
+  QObject::connect(&FImpl->Timer, &QTimer::timeout, &FImpl->Timer, [this] {
+    ostrane::controls::Guarded(this, [this] {
+      if (OnTimer) OnTimer(this);
+    });
+  });
+}
+
+TTimer::~TTimer() { FImpl->Timer.stop(); }
+
+void TTimer::SetInterval(unsigned interval) {
+  if (interval == FInterval) return;
+  FInterval = interval;
+  UpdateTimer();
+}
+
+void TTimer::SetEnabled(bool enabled) {
+  if (enabled == FEnabled) return;
+  FEnabled = enabled;
+  UpdateTimer();
+}
+
+void TTimer::UpdateTimer() {
+  FImpl->Timer.stop();
+  if (Loading() || !FEnabled || FInterval == 0 || !OnTimer) return;
+  FImpl->Timer.start(static_cast<int>(std::min<unsigned>(FInterval, INT32_MAX)));
+  if (!FImpl->Timer.isActive()) throw EOutOfResources(RtlText::SNoTimers);
+}
+
+void TTimer::Loaded() { UpdateTimer(); }
+
+bool TTimer::ReadProperty(const std::string& name, const TFormValue& value, TReader& reader) {
+  if (name == "Interval") {
+    int64_t interval = value.AsInteger();
+    if (interval < 0 || interval > UINT32_MAX) throw EReadError(RtlText::SInvalidPropertyValue);
+    SetInterval(static_cast<unsigned>(interval));
+  } else if (name == "Enabled")
+    SetEnabled(value.AsBoolean());
+  else if (name == "OnTimer")
+    OnTimer = reader.Method<TNotifyEvent>(value);
+  else
+    return TComponent::ReadProperty(name, value, reader);
+  return true;
+}

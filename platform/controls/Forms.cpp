@@ -1,0 +1,688 @@
+#include "platform/controls/Forms.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFontDatabase>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyleFactory>
+#include <algorithm>
+#include <cstdlib>
+
+#include "platform/base/Format.h"
+#include "platform/controls/ActnList.h"
+#include "platform/controls/ControlsText.h"
+#include "platform/controls/FormReader.h"
+#include "platform/controls/QtBridge.h"
+#include "platform/controls/StdCtrls.h"
+
+TApplication* Application = nullptr;
+TScreen* Screen = nullptr;
+
+namespace {
+
+// The frame the descriptions' outer sizes were designed with: 4-pixel
+// borders and a 30-pixel caption. On X11 the window manager draws its own
+// frame, so the client area keeps the designed size.
+constexpr int kDesignFrameWidth = 8;
+constexpr int kDesignFrameHeight = 34;
+
+std::vector<TForm*>& AllForms() {
+  static std::vector<TForm*> forms;
+  return forms;
+}
+
+class TFormWidget : public TBridge<QWidget> {
+ protected:
+  void closeEvent(QCloseEvent* event) override {
+    TControlImpl* impl = TControlImpl::Of(this);
+    if (!impl) return QWidget::closeEvent(event);
+    auto& form = static_cast<TForm&>(impl->Control());
+    event->ignore();
+    ostrane::controls::Guarded(&form, [&] { form.Close(); });
+  }
+  void keyPressEvent(QKeyEvent* event) override {
+    TControlImpl* impl = TControlImpl::Of(this);
+    if (impl && DialogKey(static_cast<TForm&>(impl->Control()), *event)) return;
+    TBridge<QWidget>::keyPressEvent(event);
+  }
+
+ private:
+  // Enter presses the focused button or else the default one, Escape the
+  // cancel button.
+  static bool DialogKey(TForm& form, QKeyEvent& event) {
+    if (event.modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier)) return false;
+    TButton* button = nullptr;
+    if (event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter) {
+      button = dynamic_cast<TButton*>(form.ActiveControl());
+      if (!button) button = form.DefaultButton();
+    } else if (event.key() == Qt::Key_Escape) {
+      button = form.CancelButton();
+    }
+    if (!button || !button->Enabled() || !button->Showing()) return false;
+    ostrane::controls::Guarded(button, [&] { button->Click(); });
+    return true;
+  }
+};
+
+// Shortcuts go to the action lists of the form that holds the focus, before
+// the focused control sees the key.
+class TShortCutFilter : public QObject {
+ protected:
+  bool eventFilter(QObject* object, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return false;
+    QWidget* first = QApplication::focusWidget();
+    if (!first) first = QApplication::activeWindow();
+    if (object != first) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    uint16_t shortCut = ostrane::controls::ShortCutOf(key->key(), key->modifiers());
+    if (!shortCut) return false;
+    TForm* form = GetParentForm(TControlImpl::ControlOf(first));
+    if (!form) return false;
+    bool handled = false;
+    ostrane::controls::Guarded(form, [&] { handled = form->IsShortCut(shortCut); });
+    return handled;
+  }
+};
+
+void ForEachControl(TControl& parent, const std::function<void(TControl&)>& visit) {
+  for (int i = 0; i < parent.ControlCount(); ++i) {
+    visit(*parent.Controls(i));
+    ForEachControl(*parent.Controls(i), visit);
+  }
+}
+
+// Message box icons drawn here, so no image file of the toolkit is decoded.
+QPixmap MessageIcon(unsigned flags) {
+  unsigned kind = flags & 0xF0;
+  if (!kind) return {};
+  QPixmap pixmap(32, 32);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.setRenderHint(QPainter::Antialiasing);
+  QFont font = painter.font();
+  font.setBold(true);
+  font.setPixelSize(20);
+  painter.setFont(font);
+  QRectF box(1, 1, 30, 30);
+  if (kind == MB_ICONWARNING) {
+    QPainterPath triangle;
+    triangle.moveTo(16, 1);
+    triangle.lineTo(31, 30);
+    triangle.lineTo(1, 30);
+    triangle.closeSubpath();
+    painter.fillPath(triangle, QColor(240, 190, 0));
+    painter.setPen(Qt::black);
+    painter.drawText(box.adjusted(0, 5, 0, 0), Qt::AlignCenter, "!");
+    return pixmap;
+  }
+  QColor fill = kind == MB_ICONERROR ? QColor(210, 30, 30) : QColor(30, 90, 200);
+  painter.setBrush(fill);
+  painter.setPen(Qt::NoPen);
+  painter.drawEllipse(box);
+  painter.setPen(QPen(Qt::white, 3.5, Qt::SolidLine, Qt::RoundCap));
+  if (kind == MB_ICONERROR) {
+    painter.drawLine(QPointF(10, 10), QPointF(22, 22));
+    painter.drawLine(QPointF(22, 10), QPointF(10, 22));
+  } else {
+    painter.drawText(box, Qt::AlignCenter, kind == MB_ICONQUESTION ? "?" : "i");
+  }
+  return pixmap;
+}
+
+}  // namespace
+
+// ---- The barrier and the Qt helpers
+
+namespace ostrane::controls {
+
+void Guarded(TObject* sender, const std::function<void()>& call) {
+  try {
+    call();
+  } catch (...) {
+    try {
+      if (Application) Application->HandleException(sender);
+    } catch (...) {
+      // The display itself failed; nothing may reach Qt.
+    }
+  }
+}
+
+QWidget* DialogParent() {
+  if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+  if (QWidget* active = QApplication::activeWindow()) return active;
+  if (Application && Application->MainForm()) return Application->MainForm()->Impl().Widget();
+  return nullptr;
+}
+
+TShiftState ShiftOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons) {
+  TShiftState shift = 0;
+  if (modifiers & Qt::ShiftModifier) shift |= ssShift;
+  if (modifiers & Qt::ControlModifier) shift |= ssCtrl;
+  if (modifiers & Qt::AltModifier) shift |= ssAlt;
+  if (buttons & Qt::LeftButton) shift |= ssLeft;
+  if (buttons & Qt::RightButton) shift |= ssRight;
+  if (buttons & Qt::MiddleButton) shift |= ssMiddle;
+  return shift;
+}
+
+QCursor CursorOf(TCursor cursor) {
+  switch (cursor) {
+    case crHandPoint:
+      return QCursor(Qt::PointingHandCursor);
+    case crNone:
+      return QCursor(Qt::BlankCursor);
+    case crCross:
+      return QCursor(Qt::CrossCursor);
+    case crIBeam:
+      return QCursor(Qt::IBeamCursor);
+    case crSizeAll:
+      return QCursor(Qt::SizeAllCursor);
+    case crHourGlass:
+      return QCursor(Qt::WaitCursor);
+    default:
+      return QCursor(Qt::ArrowCursor);
+  }
+}
+
+uint16_t ShortCutOf(int qtKey, Qt::KeyboardModifiers modifiers) {
+  int vk = 0;
+  if (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z)
+    vk = 'A' + (qtKey - Qt::Key_A);
+  else if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9)
+    vk = '0' + (qtKey - Qt::Key_0);
+  else if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F24)
+    vk = VK_F1 + (qtKey - Qt::Key_F1);
+  else {
+    static const std::pair<int, int> keys[] = {
+        {Qt::Key_Backspace, VK_BACK}, {Qt::Key_Tab, VK_TAB},       {Qt::Key_Backtab, VK_TAB},
+        {Qt::Key_Return, VK_RETURN},  {Qt::Key_Enter, VK_RETURN},  {Qt::Key_Escape, VK_ESCAPE},
+        {Qt::Key_Space, VK_SPACE},    {Qt::Key_PageUp, VK_PRIOR},  {Qt::Key_PageDown, VK_NEXT},
+        {Qt::Key_End, VK_END},        {Qt::Key_Home, VK_HOME},     {Qt::Key_Left, VK_LEFT},
+        {Qt::Key_Up, VK_UP},          {Qt::Key_Right, VK_RIGHT},   {Qt::Key_Down, VK_DOWN},
+        {Qt::Key_Insert, VK_INSERT},  {Qt::Key_Delete, VK_DELETE},
+    };
+    for (const auto& [key, code] : keys)
+      if (key == qtKey) vk = code;
+  }
+  if (!vk) return 0;
+  TShiftState shift = ShiftOf(modifiers, Qt::NoButton);
+  return ShortCut(static_cast<uint8_t>(vk), shift);
+}
+
+}  // namespace ostrane::controls
+
+std::string ExceptionDisplayText(const std::string& message) {
+  if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') return message + ".";
+  return message;
+}
+
+// ---- TForm
+
+TForm::TForm(TComponent* owner) : TControl(owner, std::make_unique<TControlImpl>(*this, new TFormWidget())) {
+  AllForms().push_back(this);
+  TControl::SetVisible(false);
+  QWidget* widget = Impl().Widget();
+  widget->setAutoFillBackground(true);
+  widget->resize(320, 240);
+  SetColor(clBtnFace);
+  SetFont(FFont);
+}
+
+TForm::~TForm() {
+  if (OnDestroy) {
+    TNotifyEvent onDestroy = OnDestroy;
+    ostrane::controls::Guarded(this, [&] { onDestroy(this); });
+  }
+  Impl().Widget()->hide();
+  DestroyComponents();
+  auto& forms = AllForms();
+  forms.erase(std::remove(forms.begin(), forms.end(), this), forms.end());
+  if (Application && Application->FMainForm == this) Application->FMainForm = nullptr;
+}
+
+int TForm::Width() const { return Impl().Widget()->width() + kDesignFrameWidth; }
+int TForm::Height() const { return Impl().Widget()->height() + kDesignFrameHeight; }
+void TForm::SetWidth(int width) { SetClientWidth(width - kDesignFrameWidth); }
+void TForm::SetHeight(int height) { SetClientHeight(height - kDesignFrameHeight); }
+
+void TForm::SetBounds(int left, int top, int width, int height) {
+  Impl().Widget()->move(left, top);
+  SetClientWidth(width - kDesignFrameWidth);
+  SetClientHeight(height - kDesignFrameHeight);
+}
+
+int TForm::ClientWidth() const { return Impl().Widget()->width(); }
+int TForm::ClientHeight() const { return Impl().Widget()->height(); }
+
+void TForm::SetClientWidth(int width) {
+  QWidget* widget = Impl().Widget();
+  widget->resize(std::max(width, 0), widget->height());
+  if (FBorderStyle == TFormBorderStyle::bsDialog) widget->setFixedSize(widget->size());
+}
+
+void TForm::SetClientHeight(int height) {
+  QWidget* widget = Impl().Widget();
+  widget->resize(widget->width(), std::max(height, 0));
+  if (FBorderStyle == TFormBorderStyle::bsDialog) widget->setFixedSize(widget->size());
+}
+
+RECT TForm::ClientRect() const { return RECT{0, 0, ClientWidth(), ClientHeight()}; }
+
+void TForm::SetCaption(const std::string& caption) {
+  TControl::SetCaption(caption);
+  Impl().Widget()->setWindowTitle(QString::fromStdString(caption));
+}
+
+void TForm::SetVisible(bool visible) {
+  QWidget* widget = Impl().Widget();
+  bool wasShown = widget->isVisible();
+  TControl::SetVisible(visible);
+  if (!visible) {
+    widget->hide();
+    return;
+  }
+  if (!wasShown && FPosition == TPosition::poScreenCenter) {
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+      QRect area = screen->availableGeometry();
+      widget->move(area.center() - QPoint(widget->width() / 2, widget->height() / 2));
+    }
+  }
+  widget->show();
+  if (!wasShown && OnShow) OnShow(this);
+}
+
+void TForm::SetColor(TColor color) {
+  TControl::SetColor(color);
+  Impl().Widget()->setAutoFillBackground(true);
+}
+
+void TForm::SetFont(const TFontSpec& font) {
+  FFont = font;
+  QString family = QString::fromStdString(font.Name);
+  if (!QFontDatabase::families().contains(family, Qt::CaseInsensitive))
+    family = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+  QFont qtFont(family);
+  qtFont.setPixelSize(std::max(std::abs(font.Height), 1));
+  qtFont.setBold(font.Bold);
+  Impl().Widget()->setFont(qtFont);
+  COLORREF rgb = ColorToRGB(font.Color);
+  QPalette palette = Impl().Widget()->palette();
+  palette.setColor(QPalette::WindowText, QColor(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb)));
+  Impl().Widget()->setPalette(palette);
+}
+
+void TForm::SetBorderStyle(TFormBorderStyle style) {
+  FBorderStyle = style;
+  QWidget* widget = Impl().Widget();
+  if (style == TFormBorderStyle::bsDialog) {
+    widget->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    widget->setFixedSize(widget->size());
+  } else {
+    widget->setWindowFlags(Qt::Window);
+    widget->setMinimumSize(0, 0);
+    widget->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  }
+}
+
+void TForm::SetModalResult(TModalResult result) {
+  FModalResult = result;
+  // Wakes the modal loop, which looks at the result after each event.
+  if (FModal) QCoreApplication::postEvent(Impl().Widget(), new QEvent(QEvent::User));
+}
+
+TModalResult TForm::ShowModal() {
+  QWidget* widget = Impl().Widget();
+  if (widget->isVisible() || FModal) throw EInvalidOperation(RtlText::SCannotShowModal);
+  struct TModalScope {
+    TForm& Form;
+    ~TModalScope() {
+      Form.FModal = false;
+      Form.Impl().Widget()->hide();
+      Form.TControl::SetVisible(false);
+      Form.Impl().Widget()->setWindowModality(Qt::NonModal);
+    }
+  } scope{*this};
+  FModalResult = mrNone;
+  FModal = true;
+  widget->setWindowModality(Qt::ApplicationModal);
+  SetVisible(true);
+  widget->activateWindow();
+  while (FModalResult == mrNone) {
+    if (Application && Application->Terminated())
+      FModalResult = mrCancel;
+    else
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  }
+  return FModalResult;
+}
+
+void TForm::Close() {
+  if (FModal) {
+    SetModalResult(mrCancel);
+    return;
+  }
+  Hide();
+  if (Application && Application->MainForm() == this) Application->Terminate();
+}
+
+void TForm::BringToFront() {
+  QWidget* widget = Impl().Widget();
+  widget->raise();
+  widget->activateWindow();
+}
+
+TControl* TForm::ActiveControl() const {
+  QWidget* focus = QApplication::focusWidget();
+  if (!focus || focus->window() != Impl().Widget()) return nullptr;
+  TControl* control = TControlImpl::ControlOf(focus);
+  return control == this ? nullptr : control;
+}
+
+TButton* TForm::DefaultButton() const {
+  TButton* found = nullptr;
+  ForEachControl(const_cast<TForm&>(*this), [&](TControl& control) {
+    auto* button = dynamic_cast<TButton*>(&control);
+    if (button && button->Default() && !found) found = button;
+  });
+  return found;
+}
+
+TButton* TForm::CancelButton() const {
+  TButton* found = nullptr;
+  ForEachControl(const_cast<TForm&>(*this), [&](TControl& control) {
+    auto* button = dynamic_cast<TButton*>(&control);
+    if (button && button->Cancel() && !found) found = button;
+  });
+  return found;
+}
+
+std::vector<TActionList*> TForm::ActionLists() const {
+  std::vector<TActionList*> lists;
+  for (int i = 0; i < ComponentCount(); ++i)
+    if (auto* list = dynamic_cast<TActionList*>(Components(i))) lists.push_back(list);
+  return lists;
+}
+
+bool TForm::IsShortCut(uint16_t shortCut) {
+  for (TActionList* list : ActionLists())
+    if (list->IsShortCut(shortCut)) return true;
+  return false;
+}
+
+void TForm::BindField(const std::string& name, TComponent* component) {
+  auto found = FFields.find(name);
+  if (found != FFields.end()) found->second(component);
+}
+
+void TForm::ThrowMissingMethod(const std::string& name) { throw EReadError(Format(RtlText::SMethodNotFound, {name})); }
+
+void TForm::InitFromDescription() {
+  TFormObject description = ParseFormDescription(FindFormResource(std::string(ClassName())));
+  TReader(*this).ReadRoot(description);
+  if (OnCreate) OnCreate(this);
+}
+
+void TForm::AlignControls() { TControl::AlignControls(); }
+
+bool TForm::ReadProperty(const std::string& name, const TFormValue& value, TReader& reader) {
+  static const std::pair<const char*, TFormBorderStyle> borders[] = {
+      {"bsNone", TFormBorderStyle::bsNone},
+      {"bsSingle", TFormBorderStyle::bsSingle},
+      {"bsSizeable", TFormBorderStyle::bsSizeable},
+      {"bsDialog", TFormBorderStyle::bsDialog},
+      {"bsToolWindow", TFormBorderStyle::bsToolWindow},
+      {"bsSizeToolWin", TFormBorderStyle::bsSizeToolWin},
+  };
+  static const std::pair<const char*, TPosition> positions[] = {
+      {"poDesigned", TPosition::poDesigned},
+      {"poDefault", TPosition::poDefault},
+      {"poDefaultPosOnly", TPosition::poDefaultPosOnly},
+      {"poDefaultSizeOnly", TPosition::poDefaultSizeOnly},
+      {"poScreenCenter", TPosition::poScreenCenter},
+      {"poMainFormCenter", TPosition::poMainFormCenter},
+  };
+  TFontSpec font = FFont;
+  if (name == "KeyPreview")
+    SetKeyPreview(value.AsBoolean());
+  else if (name == "AutoScroll")
+    SetAutoScroll(value.AsBoolean());
+  else if (name == "Font.Name")
+    font.Name = value.AsString(), SetFont(font);
+  else if (name == "Font.Height")
+    font.Height = value.AsInt(), SetFont(font);
+  else if (name == "Font.Color")
+    font.Color = IdentToColor(value), SetFont(font);
+  else if (name == "Font.Style") {
+    for (const std::string& style : value.AsSet()) font.Bold = font.Bold || style == "fsBold";
+    SetFont(font);
+  } else if (name == "BorderStyle") {
+    for (const auto& [text, style] : borders)
+      if (value.AsIdentifier() == text) return SetBorderStyle(style), true;
+    throw EReadError(RtlText::SInvalidPropertyValue);
+  } else if (name == "Position") {
+    for (const auto& [text, position] : positions)
+      if (value.AsIdentifier() == text) return SetPosition(position), true;
+    throw EReadError(RtlText::SInvalidPropertyValue);
+  } else if (name == "OnCreate")
+    OnCreate = reader.Method<TNotifyEvent>(value);
+  else if (name == "OnDestroy")
+    OnDestroy = reader.Method<TNotifyEvent>(value);
+  else if (name == "OnShow")
+    OnShow = reader.Method<TNotifyEvent>(value);
+  // Settings of the designer that change nothing at run time.
+  else if (name == "Font.Charset" || name == "OldCreateOrder" || name == "PixelsPerInch" || name == "TextHeight" ||
+           name == "BorderIcons" || name == "Scaled")
+    return true;
+  else
+    return TControl::ReadProperty(name, value, reader);
+  return true;
+}
+
+// ---- TApplication
+
+TApplication::TApplication(TComponent* owner) : TComponent(owner) {}
+
+TApplication::~TApplication() {
+  DestroyComponents();
+  if (Application == this) Application = nullptr;
+}
+
+void TApplication::Initialize() {}
+
+std::string TApplication::ExeName() const { return QCoreApplication::applicationFilePath().toStdString(); }
+
+void TApplication::Run() {
+  FRunning = true;
+  if (FMainForm) FMainForm->Show();
+  if (!FTerminated) QApplication::exec();
+  FRunning = false;
+}
+
+void TApplication::Terminate() {
+  FTerminated = true;
+  QCoreApplication::quit();
+}
+
+void TApplication::ProcessMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+int TApplication::MessageBox(const std::string& text, const std::string& caption, unsigned flags) {
+  QMessageBox box(ostrane::controls::DialogParent());
+  box.setWindowTitle(QString::fromStdString(caption));
+  box.setText(QString::fromStdString(text));
+  box.setTextFormat(Qt::PlainText);
+  QPixmap icon = MessageIcon(flags);
+  if (!icon.isNull()) box.setIconPixmap(icon);
+  switch (flags & 0x0F) {
+    case MB_OKCANCEL:
+      box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+      break;
+    case MB_YESNOCANCEL:
+      box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+      break;
+    case MB_YESNO:
+      box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+      break;
+    default:
+      box.setStandardButtons(QMessageBox::Ok);
+      break;
+  }
+  box.setWindowModality(Qt::ApplicationModal);
+  switch (box.exec()) {
+    case QMessageBox::Cancel:
+      return IDCANCEL;
+    case QMessageBox::Yes:
+      return IDYES;
+    case QMessageBox::No:
+      return IDNO;
+    default:
+      return (flags & 0x0F) == MB_YESNO ? IDNO : IDOK;
+  }
+}
+
+void TApplication::HandleException(TObject* sender) {
+  std::string message;
+  try {
+    throw;
+  } catch (const Exception& error) {
+    if (OnException) return OnException(sender, error);
+    message = error.Message();
+  } catch (const std::exception& error) {
+    if (OnException) return OnException(sender, error);
+    message = error.what();
+  } catch (...) {
+    message = "Unknown exception";
+  }
+  struct TCount {
+    int& Value;
+    ~TCount() { --Value; }
+  } count{++FShowingException};
+  MessageBox(ExceptionDisplayText(message), FTitle, MB_OK | MB_ICONERROR);
+}
+
+void TApplication::DoIdle() {
+  if (FInIdle || FShowingException) return;
+  struct TFlag {
+    bool& Value;
+    ~TFlag() { Value = false; }
+  } flag{FInIdle = true};
+  QWidget* modal = QApplication::activeModalWidget();
+  // Copies: an update may create or release forms.
+  std::vector<TForm*> forms = AllForms();
+  for (TForm* form : forms) {
+    if (std::find(AllForms().begin(), AllForms().end(), form) == AllForms().end()) continue;
+    QWidget* widget = form->Impl().Widget();
+    if (!widget->isVisible() || (modal && modal != widget)) continue;
+    for (TActionList* list : form->ActionLists()) list->UpdateActions();
+  }
+  if (OnIdle) OnIdle(this);
+}
+
+bool TApplication::DispatchAction(TBasicAction& action, bool execute) {
+  std::vector<TControl*> targets;
+  if (Screen) {
+    targets.push_back(Screen->ActiveControl());
+    targets.push_back(Screen->ActiveForm());
+  }
+  targets.push_back(FMainForm);
+  for (size_t i = 0; i < targets.size(); ++i) {
+    TControl* target = targets[i];
+    if (!target || std::find(targets.begin(), targets.begin() + i, target) != targets.begin() + i) continue;
+    if (execute ? target->ExecuteAction(action) : target->UpdateAction(action)) return true;
+  }
+  return false;
+}
+
+// ---- TScreen
+
+TScreen::TScreen(TComponent* owner) : TComponent(owner) {}
+
+void TScreen::SetCursor(TCursor cursor) {
+  if (cursor == FCursor) return;
+  FCursor = cursor;
+  if (cursor == crDefault) {
+    if (FOverride) QGuiApplication::restoreOverrideCursor();
+    FOverride = false;
+  } else if (FOverride) {
+    QGuiApplication::changeOverrideCursor(ostrane::controls::CursorOf(cursor));
+  } else {
+    QGuiApplication::setOverrideCursor(ostrane::controls::CursorOf(cursor));
+    FOverride = true;
+  }
+  // A held capture shows the cursor over every window of the desktop.
+  if (QWidget* grabber = QWidget::mouseGrabber()) {
+    if (cursor == crDefault)
+      grabber->grabMouse();
+    else
+      grabber->grabMouse(ostrane::controls::CursorOf(cursor));
+  }
+}
+
+int TScreen::Width() const {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  return screen ? screen->geometry().width() : 0;
+}
+
+int TScreen::Height() const {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  return screen ? screen->geometry().height() : 0;
+}
+
+TForm* TScreen::ActiveForm() const {
+  QWidget* active = QApplication::activeWindow();
+  return active ? dynamic_cast<TForm*>(TControlImpl::ControlOf(active)) : nullptr;
+}
+
+TControl* TScreen::ActiveControl() const {
+  TForm* form = ActiveForm();
+  return form ? form->ActiveControl() : nullptr;
+}
+
+int TScreen::FormCount() const { return static_cast<int>(AllForms().size()); }
+TForm* TScreen::Forms(int index) const { return AllForms().at(index); }
+
+// ---- TApplicationScope
+
+struct TApplicationScope::TImpl {
+  std::unique_ptr<QApplication> App;
+  std::unique_ptr<TShortCutFilter> Filter;
+};
+
+namespace {
+
+// Qt's choices that the desktop functions rely on: the X11 platform (also
+// under Wayland, through XWayland) and device pixels as coordinates.
+void ChooseQtPlatform() {
+  if (std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "xcb", 1);
+  if (!std::getenv("QT_ENABLE_HIGHDPI_SCALING")) setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
+}
+
+}  // namespace
+
+TApplicationScope::TApplicationScope(int& argc, char** argv) : FImpl(std::make_unique<TImpl>()) {
+  ChooseQtPlatform();
+  FImpl->App = std::make_unique<QApplication>(argc, argv);
+  QApplication::setStyle(QStyleFactory::create("Fusion"));
+  QApplication::setQuitOnLastWindowClosed(false);
+  FImpl->Filter = std::make_unique<TShortCutFilter>();
+  FImpl->App->installEventFilter(FImpl->Filter.get());
+  Application = new TApplication(nullptr);
+  Screen = new TScreen(nullptr);
+  QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, FImpl->App.get(), [] {
+    ostrane::controls::Guarded(Application, [] {
+      if (Application) Application->DoIdle();
+    });
+  });
+}
+
+TApplicationScope::~TApplicationScope() {
+  delete Application;
+  Application = nullptr;
+  delete Screen;
+  Screen = nullptr;
+  FImpl->App->removeEventFilter(FImpl->Filter.get());
+}
