@@ -242,7 +242,6 @@ int GetDIBits(HDC dc, HBITMAP bitmap, UINT startScan, UINT scanLines, void* bits
       for (size_t i = 0; i < full; ++i) info->bmiColors[i] = i < table.size() ? table[i] : RGBQUAD{};
     }
     dib.Layout.Colors = std::move(table);
-    header.biClrUsed = 0;
   } else if (header.biCompression == BI_BITFIELDS) {
     dib.Layout.Masks = MasksOf(*info);
     if (!ValidMasks(dib.Layout.Masks, header.biBitCount)) return 0;

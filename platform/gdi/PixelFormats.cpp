@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <type_traits>
 
 #include "platform/gdi/GdiObjects.h"
 
@@ -30,8 +31,9 @@ void ChannelGeometry(const TPixelLayout& layout, std::array<int, 3>& shift, std:
   }
 }
 
-uint32_t LoadValue(const uint8_t* row, int64_t x, int bitsPerPixel) {
-  switch (bitsPerPixel) {
+template <int Bits>
+uint32_t LoadValueOf(const uint8_t* row, int64_t x) {
+  switch (Bits) {
     case 1:
       return (row[x >> 3] >> (7 - (x & 7))) & 1;
     case 4:
@@ -49,8 +51,9 @@ uint32_t LoadValue(const uint8_t* row, int64_t x, int bitsPerPixel) {
   }
 }
 
-void StoreValue(uint8_t* row, int64_t x, int bitsPerPixel, uint32_t value) {
-  switch (bitsPerPixel) {
+template <int Bits>
+void StoreValueOf(uint8_t* row, int64_t x, uint32_t value) {
+  switch (Bits) {
     case 1: {
       uint8_t bit = static_cast<uint8_t>(0x80 >> (x & 7));
       row[x >> 3] = (value & 1) ? (row[x >> 3] | bit) : (row[x >> 3] & ~bit);
@@ -76,6 +79,36 @@ void StoreValue(uint8_t* row, int64_t x, int bitsPerPixel, uint32_t value) {
     default:
       for (int i = 0; i < 4; ++i) row[4 * x + i] = static_cast<uint8_t>(value >> (8 * i));
   }
+}
+
+// Calls f with the pixel depth as a compile-time constant, so that the
+// per-pixel loops of each depth are compiled on their own.
+template <class F>
+void WithDepth(int bitsPerPixel, F f) {
+  switch (bitsPerPixel) {
+    case 1:
+      return f(std::integral_constant<int, 1>{});
+    case 4:
+      return f(std::integral_constant<int, 4>{});
+    case 8:
+      return f(std::integral_constant<int, 8>{});
+    case 16:
+      return f(std::integral_constant<int, 16>{});
+    case 24:
+      return f(std::integral_constant<int, 24>{});
+    default:
+      return f(std::integral_constant<int, 32>{});
+  }
+}
+
+uint32_t LoadValue(const uint8_t* row, int64_t x, int bitsPerPixel) {
+  uint32_t value = 0;
+  WithDepth(bitsPerPixel, [&](auto bits) { value = LoadValueOf<bits()>(row, x); });
+  return value;
+}
+
+void StoreValue(uint8_t* row, int64_t x, int bitsPerPixel, uint32_t value) {
+  WithDepth(bitsPerPixel, [&](auto bits) { StoreValueOf<bits()>(row, x, value); });
 }
 
 }  // namespace
@@ -184,7 +217,9 @@ uint32_t TRowReader::ColorOfValue(uint32_t value) const {
 }
 
 void TRowReader::ReadValues(const uint8_t* row, int64_t x, int count, uint32_t* values) const {
-  for (int i = 0; i < count; ++i) values[i] = LoadValue(row, x + i, FBitsPerPixel);
+  WithDepth(FBitsPerPixel, [&](auto bits) {
+    for (int i = 0; i < count; ++i) values[i] = LoadValueOf<bits()>(row, x + i);
+  });
 }
 
 void TRowReader::ReadColors(const uint8_t* row, int64_t x, int count, uint32_t* colors) const {
@@ -196,6 +231,12 @@ void TRowReader::ReadColors(const uint8_t* row, int64_t x, int count, uint32_t* 
   if (FStandard32) {
     const uint8_t* p = row + 4 * x;
     for (int i = 0; i < count; ++i, p += 4) colors[i] = p[0] | (p[1] << 8) | (p[2] << 16);
+    return;
+  }
+  if (FBitsPerPixel <= 8) {
+    WithDepth(FBitsPerPixel, [&](auto bits) {
+      for (int i = 0; i < count; ++i) colors[i] = FColors[LoadValueOf<bits()>(row, x + i)];
+    });
     return;
   }
   for (int i = 0; i < count; ++i) colors[i] = ColorOfValue(LoadValue(row, x + i, FBitsPerPixel));
@@ -225,7 +266,9 @@ uint32_t TRowWriter::ValueOf(uint32_t color) {
 }
 
 void TRowWriter::WriteValues(uint8_t* row, int64_t x, int count, const uint32_t* values) const {
-  for (int i = 0; i < count; ++i) StoreValue(row, x + i, FBitsPerPixel, values[i]);
+  WithDepth(FBitsPerPixel, [&](auto bits) {
+    for (int i = 0; i < count; ++i) StoreValueOf<bits()>(row, x + i, values[i]);
+  });
 }
 
 void TRowWriter::WriteColors(uint8_t* row, int64_t x, int count, const uint32_t* colors) {
@@ -236,6 +279,10 @@ void TRowWriter::WriteColors(uint8_t* row, int64_t x, int count, const uint32_t*
       p[1] = static_cast<uint8_t>(colors[i] >> 8);
       p[2] = static_cast<uint8_t>(colors[i] >> 16);
     }
+    return;
+  }
+  if (FStandard32) {
+    for (int i = 0; i < count; ++i) StoreValueOf<32>(row, x + i, colors[i] & 0xFFFFFF);
     return;
   }
   for (int i = 0; i < count; ++i) StoreValue(row, x + i, FBitsPerPixel, ValueOf(colors[i]));

@@ -127,7 +127,7 @@ class TTransferJob {
     for (int64_t j = y.First; j < y.Last; ++j) {
       uint8_t* destRow = FDest.Row(static_cast<int>(y.DestStart + j));
       const uint8_t* sourceRow = FUse.Source ? FSource->Row(static_cast<int>(y.SourceOf(j))) : nullptr;
-      if (FastCopy(x, destRow, sourceRow)) continue;
+      if (FastCopy(x, destRow, sourceRow) || ByteRop(x, destRow, sourceRow)) continue;
       for (int64_t i = x.First; i < x.Last; i += ChunkPixels) {
         int n = static_cast<int>(std::min<int64_t>(ChunkPixels, x.Last - i));
         Chunk(x, i, n, destRow, sourceRow);
@@ -191,6 +191,36 @@ class TTransferJob {
     size_t bytes = static_cast<size_t>(FDest.Layout.BitsPerPixel / 8);
     std::memmove(destRow + (x.DestStart + x.First) * bytes, sourceRow + x.SourceOf(x.First) * bytes,
                  static_cast<size_t>(x.Last - x.First) * bytes);
+    return true;
+  }
+
+  // 1:1 source-and-destination operations between equal byte-sized formats
+  // work on the bytes: every operation here acts on each bit alone.
+  bool ByteRop(const TAxis& x, uint8_t* destRow, const uint8_t* sourceRow) {
+    int bits = FDest.Layout.BitsPerPixel;
+    if (FDomain != TDomain::Values || FSourceMode != TSourceMode::Values || !x.Identity() || bits % 8 != 0 ||
+        !FUse.Source || FUse.Pattern) {
+      return false;
+    }
+    size_t bytes = static_cast<size_t>(bits / 8), n = static_cast<size_t>(x.Last - x.First) * bytes;
+    uint8_t* d = destRow + (x.DestStart + x.First) * bytes;
+    const uint8_t* s = sourceRow + x.SourceOf(x.First) * bytes;
+    switch (FRop) {
+      case 0x88:
+        for (size_t i = 0; i < n; ++i) d[i] &= s[i];
+        break;
+      case 0xEE:
+        for (size_t i = 0; i < n; ++i) d[i] |= s[i];
+        break;
+      case 0x66:
+        for (size_t i = 0; i < n; ++i) d[i] ^= s[i];
+        break;
+      case 0x33:
+        for (size_t i = 0; i < n; ++i) d[i] = static_cast<uint8_t>(~s[i]);
+        break;
+      default:
+        for (size_t i = 0; i < n; ++i) d[i] = static_cast<uint8_t>(GenericRop(FRop, 0, s[i], d[i]));
+    }
     return true;
   }
 
@@ -275,12 +305,19 @@ std::unique_ptr<TBitmapObject> CopyOfSource(const TSurface& source, TTransferRec
   auto [x0, y0, x1, y1] = ClippedSource(rect, source.Width, source.Height);
   auto copy = NewBitmap(static_cast<int>(x1 - x0), static_cast<int>(y1 - y0), true, source.Layout);
   if (!copy) return nullptr;
+  int bits = source.Layout.BitsPerPixel;
   TRowReader reader(source.Layout);
   TRowWriter writer(source.Layout);
-  std::vector<uint32_t> values(static_cast<size_t>(x1 - x0));
+  std::vector<uint32_t> values(bits % 8 ? static_cast<size_t>(x1 - x0) : 0);
   for (int64_t y = y0; y < y1; ++y) {
-    reader.ReadValues(source.Row(static_cast<int>(y)), x0, static_cast<int>(values.size()), values.data());
-    writer.WriteValues(copy->Surface.Row(static_cast<int>(y - y0)), 0, static_cast<int>(values.size()), values.data());
+    const uint8_t* from = source.Row(static_cast<int>(y));
+    uint8_t* to = copy->Surface.Row(static_cast<int>(y - y0));
+    if (bits % 8 == 0) {
+      std::memcpy(to, from + x0 * (bits / 8), static_cast<size_t>(x1 - x0) * (bits / 8));
+    } else {
+      reader.ReadValues(from, x0, static_cast<int>(values.size()), values.data());
+      writer.WriteValues(to, 0, static_cast<int>(values.size()), values.data());
+    }
   }
   rect.X -= x0;
   rect.Y -= y0;

@@ -377,6 +377,12 @@ TEST_F(TransferTest, OverlappingTransferWithinOneSurfaceReadsTheOldPixels) {
   for (int y = 1; y < 4; ++y)
     for (int x = 1; x < 4; ++x) EXPECT_EQ(section.Pixel(x, y), RGB(x, y, 0)) << x << "," << y;
   EXPECT_EQ(section.Pixel(0, 0), RGB(1, 1, 0));
+  // Packed pixels take the same care.
+  TMonoBitmap mono(9, 1);
+  const bool bits[9] = {true, false, false, true, true, false, true, false, true};
+  for (int x = 0; x < 9; ++x) mono.Set(x, 0, bits[x]);
+  ASSERT_TRUE(BitBlt(mono.Dc, 1, 0, 8, 1, mono.Dc, 0, 0, SRCCOPY));
+  for (int x = 1; x < 9; ++x) EXPECT_EQ(mono.Get(x, 0), bits[x - 1]) << x;
 }
 
 TEST_F(TransferTest, ConversionsBetweenFormatsMapColours) {
