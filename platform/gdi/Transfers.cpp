@@ -435,5 +435,6 @@ int StretchDIBits(HDC dc, int xDest, int yDest, int destWidth, int destHeight, i
                 TTransferRules::Colors)) {
     return 0;
   }
-  return srcHeight < 0 ? -srcHeight : srcHeight;
+  // The number of source scan lines, as the caller counts them.
+  return static_cast<int>(std::min<int64_t>(std::llabs(int64_t{srcHeight}), std::numeric_limits<int>::max()));
 }
