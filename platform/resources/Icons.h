@@ -38,6 +38,9 @@ HICON CreateIconFromImage(TIconImage image);
 BOOL DestroyIcon(HICON icon);
 // The pixels of a live icon, valid until it is destroyed; none otherwise.
 const TIconImage* GetIconImage(HICON icon);
+// The icon as the bytes of an .ico file holding its one image (32-bit DIB
+// with alpha), for graphics that read icon files; empty for no live icon.
+std::vector<uint8_t> IconFileBytes(HICON icon);
 // Number of live icon handles, for leak checks in tests.
 int IconLiveCount();
 

@@ -4,6 +4,8 @@
 
 #include "platform/resources/Icons.h"
 #include "platform/resources/tools/IconArt.h"
+#include "platform/resources/tools/PngFrames.h"
+#include "png/PngCodec.h"
 #include "tests/resources/ResourceTestSupport.h"
 
 using namespace resources_test;
@@ -19,7 +21,16 @@ struct TIconHandle {
 
 const uint8_t* Pixel(const TIconImage& image, int x, int y) { return &image.Bgra[(y * image.Width + x) * 4]; }
 
-TEST(MainIcon, PicksTheImageClosestToTheAskedSize) {
+// The icon images are PNG streams: the codec runs for these tests.
+class TPngCodecTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { PngCodecStartup(); }
+  static void TearDownTestSuite() { PngCodecShutdown(); }
+};
+using MainIcon = TPngCodecTest;
+using IconImages = TPngCodecTest;
+
+TEST_F(MainIcon, PicksTheImageClosestToTheAskedSize) {
   const int before = IconLiveCount();
   struct TCase {
     int Cx, Cy, Expected;
@@ -36,7 +47,7 @@ TEST(MainIcon, PicksTheImageClosestToTheAskedSize) {
   EXPECT_EQ(IconLiveCount(), before);
 }
 
-TEST(MainIcon, ImageIsTheDrawnDesignTopRowFirst) {
+TEST_F(MainIcon, ImageIsTheDrawnDesignTopRowFirst) {
   TIconHandle icon(LoadImageA(HInstance(), "mainicon", IMAGE_ICON, 64, 64, 0));
   ASSERT_NE(icon.Image(), nullptr);
   const TIconImage& image = *icon.Image();
@@ -54,7 +65,7 @@ TEST(MainIcon, ImageIsTheDrawnDesignTopRowFirst) {
   EXPECT_EQ(image.Bgra, ostrane_resgen::DrawProgramIcon(64).Bgra);
 }
 
-TEST(MainIcon, MissingModuleGroupOrKindGivesNone) {
+TEST_F(MainIcon, MissingModuleGroupOrKindGivesNone) {
   EXPECT_EQ(LoadImageA(HInstance(), "NOICON", IMAGE_ICON, 64, 64, 0), 0u);
   EXPECT_EQ(LoadImageA(HInstance(), "MAINICON", IMAGE_BITMAP, 64, 64, 0), 0u);
   EXPECT_EQ(LoadImageA(nullptr, "MAINICON", IMAGE_ICON, 64, 64, 0), 0u);
@@ -94,7 +105,7 @@ TIconImage Checker4x4(uint8_t alpha) {
   return image;
 }
 
-TEST(IconImages, DibWithoutAlphaTakesTheMask) {
+TEST_F(IconImages, DibWithoutAlphaTakesTheMask) {
   TBytes frame = ostrane_resgen::BuildDibIconImage(Checker4x4(0));
   // Mask rows (bottom-up, 4 bytes each) hide the left column.
   for (int row = 0; row < 4; ++row) frame[40 + 64 + row * 4] = 0x80;
@@ -109,7 +120,17 @@ TEST(IconImages, DibWithoutAlphaTakesTheMask) {
     }
 }
 
-TEST(IconImages, MalformedFramesGiveNone) {
+TEST_F(IconImages, PngFramesKeepColourAndAlpha) {
+  TIconImage image = Checker4x4(0);
+  for (int i = 0; i < 16; ++i) image.Bgra[i * 4 + 1] = 200, image.Bgra[i * 4 + 3] = static_cast<uint8_t>(i * 17);
+  const TBytes bytes = ModuleWithFrame(ostrane_resgen::EncodePngIconImage(image));
+  const TResourceModule module(bytes);
+  TIconHandle icon(LoadImageA(&module, "APP", IMAGE_ICON, 4, 4, 0));
+  ASSERT_NE(icon.Image(), nullptr);
+  EXPECT_EQ(icon.Image()->Bgra, image.Bgra);
+}
+
+TEST_F(IconImages, MalformedFramesGiveNone) {
   const TBytes good = ostrane_resgen::BuildDibIconImage(Checker4x4(255));
   struct TCase {
     const char* Name;
@@ -126,6 +147,16 @@ TEST(IconImages, MalformedFramesGiveNone) {
       {"huge width", [](TBytes& b) { PutN(b, 4, 0x7FFFFFFF, 4, false); }},
       {"huge header size", [](TBytes& b) { PutN(b, 0, 0xFFFFFFF0, 4, false); }},
       {"broken PNG stream", [](TBytes& b) { b = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0}; }},
+      {"PNG wider than an icon",
+       [](TBytes& b) {
+         b = ostrane_resgen::EncodePngIconImage(Checker4x4(255));
+         PutN(b, 16, 4000, 4, true);
+       }},
+      {"PNG with a damaged header CRC",
+       [](TBytes& b) {
+         b = ostrane_resgen::EncodePngIconImage(Checker4x4(255));
+         b[29] ^= 0xFF;
+       }},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);

@@ -4,16 +4,23 @@
 //
 //   ostrane_resgen --res OUT [--file-version A.B.C.D] [--product-version A.B.C.D]
 //                  [--string-table 040904E4] [--translation 0409,04E4]
-//                  [--string KEY=VALUE]...
+//                  [--string KEY=VALUE]... [--icon-dir DIR]
+//
+// The icon's images are PNG streams written by the program's PNG codec;
+// with --icon-dir they are also written as DIR/NxN/apps/ostrane.png, the
+// layout of the desktop's icon theme.
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <stdexcept>
 #include <string>
 
 #include "platform/resources/tools/IconArt.h"
+#include "platform/resources/tools/PngFrames.h"
 #include "platform/resources/tools/ResourceWriter.h"
+#include "png/PngCodec.h"
 
 using namespace ostrane_resgen;
 
@@ -25,6 +32,7 @@ constexpr uint16_t EnglishUs = 0x0409;
 
 struct TOptions {
   std::string ResFile;
+  std::string IconDir;
   TVersionResource Version;
 };
 
@@ -38,6 +46,8 @@ TOptions ParseOptions(int argc, char** argv) {
     const std::string value = argv[++i];
     if (arg == "--res") {
       options.ResFile = value;
+    } else if (arg == "--icon-dir") {
+      options.IconDir = value;
     } else if (arg == "--file-version") {
       std::tie(options.Version.Fixed.dwFileVersionMS, options.Version.Fixed.dwFileVersionLS) = VersionWords(value);
     } else if (arg == "--product-version") {
@@ -62,7 +72,7 @@ TOptions ParseOptions(int argc, char** argv) {
 
 std::vector<TIconFrame> DrawIconFrames() {
   std::vector<TIconFrame> frames;
-  for (int size : IconSizes) frames.push_back({size, size, 32, BuildDibIconImage(DrawProgramIcon(size))});
+  for (int size : IconSizes) frames.push_back({size, size, 32, EncodePngIconImage(DrawProgramIcon(size))});
   return frames;
 }
 
@@ -72,11 +82,27 @@ void WriteFile(const std::string& path, const TBytes& bytes) {
   if (!out.flush()) throw std::runtime_error("cannot write " + path);
 }
 
+void WriteThemeIcons(const std::string& dir, const std::vector<TIconFrame>& frames) {
+  for (const TIconFrame& frame : frames) {
+    const std::string size = std::to_string(frame.Width) + "x" + std::to_string(frame.Height);
+    const std::filesystem::path folder = std::filesystem::path(dir) / size / "apps";
+    std::filesystem::create_directories(folder);
+    WriteFile((folder / "ostrane.png").string(), frame.Data);
+  }
+}
+
+// The codec's start-up and shut-down around the whole run.
+struct TPngCodecScope {
+  TPngCodecScope() { PngCodecStartup(); }
+  ~TPngCodecScope() { PngCodecShutdown(); }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
   try {
     const TOptions options = ParseOptions(argc, argv);
+    TPngCodecScope codec;
     TResourceFileWriter res;
     res.Add(TResourceId::Of(RT_VERSION), TResourceId::Of(1), EnglishUs, BuildVersionBlock(options.Version));
     const std::vector<TIconFrame> frames = DrawIconFrames();
@@ -86,6 +112,7 @@ int main(int argc, char** argv) {
     res.Add(TResourceId::Of(RT_GROUP_ICON), TResourceId::Of("MAINICON"), EnglishUs,
             BuildIconGroup(frames, FirstIconId));
     WriteFile(options.ResFile, res.Bytes());
+    if (!options.IconDir.empty()) WriteThemeIcons(options.IconDir, frames);
     return 0;
   } catch (const std::exception& e) {
     std::cerr << "ostrane_resgen: " << e.what() << "\n";
