@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <functional>
+#include <random>
 #include <vector>
 
 #include "GdiTestHelpers.h"
@@ -452,3 +453,41 @@ TEST_F(TransferTest, WindowContextsAreReadThroughTheirSurface) {
 }
 
 }  // namespace
+
+// ---- Random geometry
+
+TEST_F(TransferTest, NoTransferWritesOutsideItsClippedDestinationRectangle) {
+  std::mt19937 random(20261224);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+  const int depths[] = {1, 4, 8, 16, 24, 32};
+  const DWORD rops[] = {SRCCOPY, SRCAND, SRCPAINT, SRCINVERT, NOTSRCCOPY, WHITENESS};
+  for (int round = 0; round < 3000; ++round) {
+    TTestSection source(pick(1, 9), pick(1, 9), depths[pick(0, 5)], {{0, 0, 0, 0}, {255, 255, 255, 0}},
+                        pick(0, 1) == 1);
+    uint8_t* bytes = static_cast<uint8_t*>(source.Bits);
+    for (size_t i = 0; i < source.Stride() * source.Height(); ++i) bytes[i] = static_cast<uint8_t>(pick(0, 255));
+    TTestSection dest(pick(1, 9), pick(1, 9), 24, {}, pick(0, 1) == 1);
+    uint8_t* target = static_cast<uint8_t*>(dest.Bits);
+    for (size_t i = 0; i < dest.Stride() * dest.Height(); ++i) target[i] = 0x5A;
+    const std::vector<uint8_t> before(target, target + dest.Stride() * dest.Height());
+    int x = pick(-10, 10), y = pick(-10, 10), w = pick(-12, 12), h = pick(-12, 12);
+    int sx = pick(-10, 10), sy = pick(-10, 10), sw = pick(-12, 12), sh = pick(-12, 12);
+    DWORD rop = rops[pick(0, 5)];
+    if (pick(0, 1)) {
+      StretchBlt(dest.Dc, x, y, w, h, source.Dc, sx, sy, sw, sh, rop);
+    } else {
+      StretchDIBits(dest.Dc, x, y, w, h, sx, sy, sw, sh, source.Bits, &source.Info, DIB_RGB_COLORS, rop);
+    }
+    int left = std::max(w < 0 ? x + w : x, 0), right = std::min(w < 0 ? x : x + w, dest.Width());
+    int top = std::max(h < 0 ? y + h : y, 0), bottom = std::min(h < 0 ? y : y + h, dest.Height());
+    for (int row = 0; row < dest.Height(); ++row) {
+      size_t offset = dest.Row(row) - target;
+      for (size_t i = 0; i < dest.Stride(); ++i) {
+        bool inside = row >= top && row < bottom && static_cast<int>(i / 3) >= left &&
+                      static_cast<int>(i / 3) < right && i < static_cast<size_t>(dest.Width()) * 3;
+        if (!inside)
+          ASSERT_EQ(target[offset + i], before[offset + i]) << "round " << round << ", row " << row << ", byte " << i;
+      }
+    }
+  }
+}
