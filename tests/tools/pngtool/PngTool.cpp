@@ -18,6 +18,9 @@ struct TCommand {
 
 constexpr TCommand Commands[] = {
     {"decode", "decode IN.png OUT.pam", &DecodeCommand},
+    {"encode", "encode IN.bmp OUT.png", &EncodeCommand},
+    {"reencode", "reencode IN.png OUT.png", &ReencodeCommand},
+    {"draw", "draw IN.png OUT.bmp", &DrawCommand},
 };
 
 int Usage() {
