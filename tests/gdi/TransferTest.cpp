@@ -485,8 +485,9 @@ TEST_F(TransferTest, NoTransferWritesOutsideItsClippedDestinationRectangle) {
       for (size_t i = 0; i < dest.Stride(); ++i) {
         bool inside = row >= top && row < bottom && static_cast<int>(i / 3) >= left &&
                       static_cast<int>(i / 3) < right && i < static_cast<size_t>(dest.Width()) * 3;
-        if (!inside)
+        if (!inside) {
           ASSERT_EQ(target[offset + i], before[offset + i]) << "round " << round << ", row " << row << ", byte " << i;
+        }
       }
     }
   }
