@@ -103,6 +103,16 @@ object Form1: TForm1
       OnExecute = Save_UIButtonClick
       OnUpdate = ImageCopy_ActionUpdate
     end
+    object Action_nbAboutBox1: TAction_nbAboutBox
+      Category = 'nbTools'
+      Caption = 'About...'
+      ShortCut = 112
+      Description.Strings = (
+        'Click the *Get Control Image* button and drag the mouse. Release to ' +
+          'capture the selected control. To get an entire form, release on t' +
+          'he window border. Otherwise, it gets just the target control.'
+        ' ')
+    end
   end
   object PopupMenu1: TPopupMenu
     object c1: TMenuItem
@@ -119,6 +129,9 @@ object Form1: TForm1
     end
     object N2: TMenuItem
       Caption = '-'
+    end
+    object About1: TMenuItem
+      Action = Action_nbAboutBox1
     end
   end
   object Open_UIButton: TButton

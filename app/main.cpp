@@ -2,12 +2,15 @@
 // main window is created from its description and the message loop runs;
 // everything is shut down in reverse order.
 
+#include "about/nbAboutBoxAction.h"
 #include "app/Ostrane_frm.h"
 #include "capture/GetWindowsHandleButton.h"
 #include "platform/controls/Clipboard.h"
 #include "platform/controls/FormReader.h"
 #include "platform/controls/Forms.h"
 #include "platform/graphics/Picture.h"
+#include "platform/resources/ApplicationIcon.h"
+#include "platform/resources/ResourceFile.h"
 #include "png/PngCodec.h"
 #include "png/PngObject.h"
 
@@ -27,10 +30,12 @@ class TUnits {
     RegisterClipboardImageFormat(kPngClipboardType, TGraphicClass::Of<TPNGObject>());
     RegisterStandardComponents();
     RegisterCaptureComponents();
+    InitializeAboutBoxUnit();
     RegisterAppForms();
   }
   ~TUnits() {
     UnregisterFormResources();
+    FinalizeAboutBoxUnit();
     UnregisterCaptureComponents();
     UnregisterStandardComponents();
     UnregisterClipboardImageFormat(kPngClipboardType);
@@ -49,6 +54,7 @@ int main(int argc, char** argv) {
   try {
     Application->Initialize();
     Application->SetTitle("Ostrane");
+    SetApplicationIcon(HInstance(), "MAINICON");
     TForm1* Form1 = nullptr;
     Application->CreateForm(Form1);
     Application->Run();
