@@ -19,8 +19,6 @@
 
 namespace {
 
-const std::string SuiteFolder = "../shared/pngsuite/";
-
 // A bitmap of the format with random cells (random indices for the
 // palette formats).
 void FillBitmap(TBitmap& bitmap, TPixelFormat format, int width, int height, uint32_t seed) {

@@ -1,5 +1,6 @@
 #include "EncodeTestSupport.h"
 
+#include <dirent.h>
 #include <png.h>
 #include <zlib.h>
 
@@ -162,6 +163,19 @@ TBytes InflatedImageData(const TBytes& file) {
   for (const TChunkRecord& c : WalkChunks(file))
     if (c.Type == "IDAT") joined.insert(joined.end(), c.Data.begin(), c.Data.end());
   return Inflate(joined);
+}
+
+std::vector<std::string> ValidSuiteFiles() {
+  std::vector<std::string> names;
+  if (DIR* dir = opendir(SuiteFolder.c_str())) {
+    while (dirent* entry = readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name.size() > 4 && name.substr(name.size() - 4) == ".png" && name[0] != 'x') names.push_back(name);
+    }
+    closedir(dir);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 TBytes SaveToBytes(TPNGObject& png) {

@@ -45,6 +45,11 @@ std::string ChunkOrder(const TBytes& file);  // "IHDR IDAT IEND"
 TBytes InflatedImageData(const TBytes& file);
 TBytes Inflate(const TBytes& compressed);
 
+// PngSuite, as a path relative to the project root, and its valid files
+// (the corrupt ones start with x), sorted.
+inline const std::string SuiteFolder = "../shared/pngsuite/";
+std::vector<std::string> ValidSuiteFiles();
+
 TBytes SaveToBytes(TPNGObject& png);
 void LoadFromBytes(TPNGObject& png, const TBytes& bytes);
 TBytes FileBytes(const std::string& fileName);

@@ -6,28 +6,10 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include "EncodeTestSupport.h"
 #include "png/chunks/ChunkIHDR.h"
 
 namespace {
-
-const std::string SuiteFolder = "../shared/pngsuite/";
-
-std::vector<std::string> ValidSuiteFiles() {
-  std::vector<std::string> names;
-  if (DIR* dir = opendir(SuiteFolder.c_str())) {
-    while (dirent* entry = readdir(dir)) {
-      const std::string name = entry->d_name;
-      // Names starting with x are the suite's corrupt files.
-      if (name.size() > 4 && name.substr(name.size() - 4) == ".png" && name[0] != 'x') names.push_back(name);
-    }
-    closedir(dir);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 // The sample the re-encoded file must hold for a sample v of the original:
 // 2-bit grey becomes its 4-bit value, 16-bit samples keep their high byte,
