@@ -259,15 +259,17 @@ void TForm::SetBounds(int left, int top, int width, int height) {
 int TForm::ClientWidth() const { return Impl().Widget()->width(); }
 int TForm::ClientHeight() const { return Impl().Widget()->height(); }
 
+// At least one pixel: Qt unmaps a top-level of no width or height, which
+// would end the pointer grab of a capture that shrinks its form.
 void TForm::SetClientWidth(int width) {
   QWidget* widget = Impl().Widget();
-  widget->resize(std::max(width, 0), widget->height());
+  widget->resize(std::max(width, 1), widget->height());
   if (FBorderStyle == TFormBorderStyle::bsDialog) widget->setFixedSize(widget->size());
 }
 
 void TForm::SetClientHeight(int height) {
   QWidget* widget = Impl().Widget();
-  widget->resize(widget->width(), std::max(height, 0));
+  widget->resize(widget->width(), std::max(height, 1));
   if (FBorderStyle == TFormBorderStyle::bsDialog) widget->setFixedSize(widget->size());
 }
 
