@@ -264,22 +264,21 @@ TEST_F(CaptureButtonTest, ALowFormTakesTheValuesOfTheLastShrink) {
   Button->SetHideWindow(false);
   Form->SetAutoScroll(true);
   Form->SetClientHeight(5);
-  int low = Form->ClientHeight();
+  ASSERT_EQ(Form->ClientHeight(), 5);
   Button->MouseDown(TMouseButton::mbLeft, ssLeft, 2, 2);
   Button->MouseUp(TMouseButton::mbLeft, 0, 2, 2);
-  if (low < 10) {
-    EXPECT_FALSE(Form->AutoScroll());
-    EXPECT_LE(Form->ClientHeight(), low);
-  }
+  // The saved 0 x 0, as far as the platform goes (it keeps a pixel).
+  EXPECT_FALSE(Form->AutoScroll());
+  EXPECT_LE(Form->ClientHeight(), 1);
+  EXPECT_LE(Desktop->Find("WindowRect").FormClientHeight, 1);
   // Ten pixels high counts as not shrunk: nothing is restored.
   Form->SetClientHeight(10);
   Form->SetAutoScroll(true);
-  if (Form->ClientHeight() == 10) {
-    Button->MouseDown(TMouseButton::mbLeft, ssLeft, 2, 2);
-    Button->MouseUp(TMouseButton::mbLeft, 0, 2, 2);
-    EXPECT_TRUE(Form->AutoScroll());
-    EXPECT_EQ(Form->ClientHeight(), 10);
-  }
+  ASSERT_EQ(Form->ClientHeight(), 10);
+  Button->MouseDown(TMouseButton::mbLeft, ssLeft, 2, 2);
+  Button->MouseUp(TMouseButton::mbLeft, 0, 2, 2);
+  EXPECT_TRUE(Form->AutoScroll());
+  EXPECT_EQ(Form->ClientHeight(), 10);
 }
 
 TEST_F(CaptureButtonTest, NoWindowFoundKeepsThePreviousCapture) {

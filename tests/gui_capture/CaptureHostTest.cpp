@@ -111,7 +111,9 @@ TEST_F(CaptureHostTest, ReleasingOnTheFrameCapturesTheWholeWindow) {
   // With a window manager the title bar; without one the top-level's own
   // background, which is all the frame there is.
   int x = client.X + 5, y = WithWindowManager() ? (frame.Y + client.Y) / 2 : client.Y + client.Height - 5;
-  if (WithWindowManager()) ASSERT_LT(frame.Y, client.Y);
+  if (WithWindowManager()) {
+    ASSERT_LT(frame.Y, client.Y);
+  }
   auto image = CaptureAt(1, x, y);
   ASSERT_TRUE(image.has_value());
   ASSERT_EQ(image->Width, frame.Width);
