@@ -264,7 +264,10 @@ void TTimer::UpdateTimer() {
   FImpl->Timer.stop();
   if (Loading() || !FEnabled || FInterval == 0 || !OnTimer) return;
   FImpl->Timer.start(static_cast<int>(std::min<unsigned>(FInterval, INT32_MAX)));
-  if (!FImpl->Timer.isActive()) throw EOutOfResources(RtlText::SNoTimers);
+  if (FImpl->Timer.timerId() <= 0) {
+    FImpl->Timer.stop();
+    throw EOutOfResources(RtlText::SNoTimers);
+  }
 }
 
 void TTimer::Loaded() { UpdateTimer(); }

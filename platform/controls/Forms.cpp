@@ -261,16 +261,19 @@ int TForm::ClientHeight() const { return Impl().Widget()->height(); }
 
 // At least one pixel: Qt unmaps a top-level of no width or height, which
 // would end the pointer grab of a capture that shrinks its form.
+// A dialog's fixed size is replaced, not resized within (which it clamps).
 void TForm::SetClientWidth(int width) {
   QWidget* widget = Impl().Widget();
-  widget->resize(std::max(width, 1), widget->height());
-  if (FBorderStyle == TFormBorderStyle::bsDialog) widget->setFixedSize(widget->size());
+  const QSize size(std::max(width, 1), widget->height());
+  if (FBorderStyle == TFormBorderStyle::bsDialog) widget->setFixedSize(size);
+  else widget->resize(size);
 }
 
 void TForm::SetClientHeight(int height) {
   QWidget* widget = Impl().Widget();
-  widget->resize(widget->width(), std::max(height, 1));
-  if (FBorderStyle == TFormBorderStyle::bsDialog) widget->setFixedSize(widget->size());
+  const QSize size(widget->width(), std::max(height, 1));
+  if (FBorderStyle == TFormBorderStyle::bsDialog) widget->setFixedSize(size);
+  else widget->resize(size);
 }
 
 RECT TForm::ClientRect() const { return RECT{0, 0, ClientWidth(), ClientHeight()}; }

@@ -1,0 +1,333 @@
+// The component layer on a display: forms read from descriptions with their
+// handlers, the enabled state flowing to buttons, idle-time updates from the
+// event loop, shortcut dispatch, the exception barrier, alignment, timers
+// and the clipboard's image formats.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTimer>
+#include <chrono>
+#include <thread>
+
+#include "platform/base/Streams.h"
+#include "platform/controls/ActnList.h"
+#include "platform/controls/Clipboard.h"
+#include "platform/controls/ExtCtrls.h"
+#include "platform/controls/FormReader.h"
+#include "platform/controls/QtBridge.h"
+#include "platform/controls/StdCtrls.h"
+#include "platform/graphics/Bitmap.h"
+
+namespace {
+
+constexpr const char* kTestForm = R"(object TestForm: TTestForm
+  Left = 40
+  Top = 30
+  Width = 408
+  Height = 334
+  Caption = 'Test form'
+  Font.Name = 'MS Sans Serif'
+  Font.Height = -11
+  object Panel1: TPanel
+    Left = 0
+    Top = 100
+    Width = 400
+    Height = 200
+    Align = alBottom
+    object Image1: TImage
+      Left = 1
+      Top = 1
+      Width = 398
+      Height = 198
+      Align = alClient
+    end
+  end
+  object Corner: TButton
+    Left = 300
+    Top = 8
+    Width = 90
+    Height = 25
+    Anchors = [akTop, akRight]
+    TabOrder = 1
+    OnClick = CornerClick
+  end
+  object Linked: TButton
+    Left = 8
+    Top = 8
+    Width = 75
+    Height = 25
+    Action = Go
+    Caption = 'Keep me'
+    TabOrder = 0
+  end
+  object List: TActionList
+    object Go: TAction
+      Caption = 'Go'
+      ShortCut = 16455
+      OnExecute = GoExecute
+      OnUpdate = GoUpdate
+    end
+  end
+end
+)";
+
+class TTestForm : public TForm {
+  OSTRANE_CLASS(TTestForm, TForm)
+ public:
+  TPanel* Panel1 = nullptr;
+  TImage* Image1 = nullptr;
+  TButton* Corner = nullptr;
+  TButton* Linked = nullptr;
+  TAction* Go = nullptr;
+  bool Allow = true;
+  int Executed = 0;
+  int Updates = 0;
+  bool ThrowOnClick = false;
+
+  explicit TTestForm(TComponent* owner) : TForm(owner) {
+    PublishField("Panel1", Panel1);
+    PublishField("Image1", Image1);
+    PublishField("Corner", Corner);
+    PublishField("Linked", Linked);
+    PublishField("Go", Go);
+    PublishMethod("CornerClick", &TTestForm::CornerClick);
+    PublishMethod("GoExecute", &TTestForm::GoExecute);
+    PublishMethod("GoUpdate", &TTestForm::GoUpdate);
+    InitFromDescription();
+  }
+  void CornerClick(TObject*) {
+    if (ThrowOnClick) throw EInvalidOperation("Corner failed");
+  }
+  void GoExecute(TObject*) { ++Executed; }
+  void GoUpdate(TObject* sender) {
+    ++Updates;
+    ClassCast<TAction>(sender).SetEnabled(Allow);
+  }
+};
+
+// Lets the event loop run (and block, so idle updates happen) for a while.
+void Pump(std::chrono::milliseconds time = std::chrono::milliseconds(150)) {
+  QEventLoop loop;
+  QTimer::singleShot(time, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+class ControlsGui : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterStandardComponents();
+    RegisterClass(TComponentClass::Of<TTestForm>());
+    RegisterFormResource(kTestForm);
+    Form = new TTestForm(Application);
+    Form->Show();
+    Pump();
+  }
+  void TearDown() override {
+    delete Form;
+    UnregisterFormResources();
+    UnregisterStandardComponents();
+    Application->OnException = nullptr;
+  }
+  TTestForm* Form = nullptr;
+};
+
+}  // namespace
+
+TEST_F(ControlsGui, DescriptionSetsLayoutFieldsAndBindings) {
+  EXPECT_EQ(Form->Caption(), "Test form");
+  EXPECT_EQ(Form->ClientWidth(), 400);
+  EXPECT_EQ(Form->ClientHeight(), 300);
+  EXPECT_EQ(Form->Width(), 408);
+  ASSERT_NE(Form->Panel1, nullptr);
+  EXPECT_EQ(Form->Panel1->BoundsRect(), (RECT{0, 100, 400, 300}));
+  EXPECT_EQ(Form->Image1->Parent(), Form->Panel1);
+  EXPECT_EQ(Form->Image1->BoundsRect(), (RECT{1, 1, 399, 199}));
+  EXPECT_EQ(Form->Linked->Caption(), "Keep me");  // a button keeps its own caption
+  EXPECT_EQ(Form->Linked->Action(), Form->Go);
+  EXPECT_EQ(Form->Corner->TabOrder(), 1);
+  // The font the desktop lacks becomes its default sans font at the pixel height.
+  EXPECT_EQ(Form->Impl().Widget()->font().pixelSize(), 11);
+}
+
+TEST_F(ControlsGui, AlignAndAnchorsFollowTheClientSize) {
+  Form->SetClientWidth(500);
+  Form->SetClientHeight(260);
+  Pump();
+  EXPECT_EQ(Form->Panel1->BoundsRect(), (RECT{0, 60, 500, 260}));
+  EXPECT_EQ(Form->Image1->BoundsRect(), (RECT{1, 1, 499, 199}));
+  EXPECT_EQ(Form->Corner->BoundsRect(), (RECT{400, 8, 490, 33}));  // keeps 10 pixels to the right edge
+  EXPECT_EQ(Form->Linked->BoundsRect(), (RECT{8, 8, 83, 33}));
+}
+
+TEST_F(ControlsGui, IdleUpdatesFlowToTheLinkedButton) {
+  QWidget* button = Form->Linked->Impl().Widget();
+  EXPECT_GT(Form->Updates, 0);
+  EXPECT_TRUE(button->isEnabled());
+  Form->Allow = false;
+  Pump();
+  EXPECT_FALSE(Form->Go->Enabled());
+  EXPECT_FALSE(button->isEnabled());
+  static_cast<QPushButton*>(button)->click();  // a disabled button does nothing
+  EXPECT_EQ(Form->Executed, 0);
+  Form->Allow = true;
+  Pump();
+  EXPECT_TRUE(button->isEnabled());
+  static_cast<QPushButton*>(button)->click();
+  EXPECT_EQ(Form->Executed, 1);
+  // A hidden form's actions are left alone.
+  Form->Hide();
+  Pump();
+  int updates = Form->Updates;
+  Pump();
+  EXPECT_EQ(Form->Updates, updates);
+}
+
+TEST_F(ControlsGui, ShortCutsReachTheFormsActionsWhereverTheFocusIs) {
+  Form->Impl().Widget()->activateWindow();
+  Form->Corner->SetFocus();
+  Pump();
+  QWidget* focus = QApplication::focusWidget();
+  ASSERT_EQ(focus, Form->Corner->Impl().Widget());
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_G, Qt::ControlModifier, "\x07");
+  QApplication::sendEvent(focus, &press);
+  EXPECT_EQ(Form->Executed, 1);
+  QKeyEvent other(QEvent::KeyPress, Qt::Key_G, Qt::ShiftModifier, "G");
+  QApplication::sendEvent(focus, &other);
+  EXPECT_EQ(Form->Executed, 1);
+  Form->Allow = false;
+  QApplication::sendEvent(focus, &press);
+  EXPECT_EQ(Form->Executed, 1);
+}
+
+TEST_F(ControlsGui, ExceptionsInHandlersGoToTheDefaultDisplay) {
+  std::vector<std::string> shown;
+  Application->OnException = [&](TObject* sender, const std::exception& error) {
+    EXPECT_EQ(sender, Form->Corner);
+    shown.push_back(error.what());
+  };
+  Form->ThrowOnClick = true;
+  static_cast<QPushButton*>(Form->Corner->Impl().Widget())->click();
+  EXPECT_EQ(shown, (std::vector<std::string>{"Corner failed"}));
+  // Idle updates carry on afterwards.
+  int updates = Form->Updates;
+  Pump();
+  EXPECT_GT(Form->Updates, updates);
+}
+
+TEST_F(ControlsGui, ModalFormEndsWithTheButtonsResult) {
+  auto* ok = new TButton(Form);
+  ok->SetParent(Form);
+  ok->SetModalResult(mrOk);
+  Form->Hide();
+  Pump();
+  QTimer::singleShot(100, [ok] { static_cast<QPushButton*>(ok->Impl().Widget())->click(); });
+  EXPECT_EQ(Form->ShowModal(), mrOk);
+  EXPECT_FALSE(Form->Showing());
+  QTimer::singleShot(100, [this] { Form->Close(); });
+  EXPECT_EQ(Form->ShowModal(), mrCancel);
+}
+
+TEST(Timers, NoTimerWithoutAnEventLoop) {
+  TTimer timer(nullptr);
+  timer.SetEnabled(false);
+  timer.SetInterval(100);
+  timer.OnTimer = [](TObject*) {};
+  std::string message;
+  // A thread of its own has no event loop to give a timer.
+  std::thread([&] {
+    TTimer other(nullptr);
+    other.SetEnabled(false);
+    other.SetInterval(100);
+    other.OnTimer = [](TObject*) {};
+    try {
+      other.SetEnabled(true);
+    } catch (const EOutOfResources& error) {
+      message = error.Message();
+    }
+  }).join();
+  EXPECT_EQ(message, "Not enough timers available");
+  int ticks = 0;
+  timer.OnTimer = [&](TObject* sender) {
+    ++ticks;
+    static_cast<TTimer*>(sender)->SetEnabled(false);
+  };
+  timer.SetEnabled(true);
+  Pump(std::chrono::milliseconds(400));
+  EXPECT_EQ(ticks, 1);
+}
+
+namespace {
+
+// A stand-in for a registered image codec: its stream is a tag and the
+// bitmap's BMP data.
+class TTaggedGraphic : public TBitmap {
+  OSTRANE_CLASS(TTaggedGraphic, TBitmap)
+ public:
+  void WriteToStream(TStream& stream) override {
+    stream.WriteBuffer("TAG!", 4);
+    TBitmap::WriteToStream(stream);
+  }
+  void ReadFromStream(TStream& stream) override {
+    char tag[4];
+    stream.ReadBuffer(tag, 4);
+    if (std::string(tag, 4) != "TAG!") throw EInvalidGraphic("Not tagged");
+    TBitmap::ReadFromStream(stream);
+  }
+};
+
+// The colour of a pixel of a 24- or 32-bit bitmap.
+TColor PixelAt(TBitmap& bitmap, int x, int y) {
+  const auto* row = static_cast<const uint8_t*>(bitmap.ScanLine(y));
+  const uint8_t* p = row + x * (bitmap.BitsPerPixel() / 8);
+  return RGB(p[2], p[1], p[0]);
+}
+
+}  // namespace
+
+TEST(ClipboardImages, OfferedAsRegisteredTypesAndBmp) {
+  RegisterClipboardImageFormat("image/x-tagged", TGraphicClass::Of<TTaggedGraphic>());
+  TBitmap source;
+  source.SetSize(3, 2);
+  source.Canvas().Brush().SetColor(clRed);
+  source.Canvas().FillRect(RECT{1, 0, 3, 2});
+  Clipboard().Assign(source);
+  EXPECT_TRUE(Clipboard().HasFormat(CF_BITMAP));
+  const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+  ASSERT_NE(data, nullptr);
+  EXPECT_TRUE(data->data("image/x-tagged").startsWith("TAG!BM"));
+  EXPECT_TRUE(data->data("image/bmp").startsWith("BM"));
+
+  TBitmap pasted;
+  pasted.CopyFrom(&Clipboard());
+  EXPECT_EQ(pasted.Width(), 3);
+  EXPECT_EQ(pasted.Height(), 2);
+  EXPECT_EQ(PixelAt(pasted, 0, 0), clWhite);
+  EXPECT_EQ(PixelAt(pasted, 2, 1), clRed);
+
+  // The registered type is preferred: damage it and the paste fails with its error.
+  auto broken = new QMimeData;
+  broken->setData("image/x-tagged", "nonsense");
+  broken->setData("image/bmp", data->data("image/bmp"));
+  QGuiApplication::clipboard()->setMimeData(broken);
+  EXPECT_TRUE(Clipboard().HasFormat(CF_BITMAP));
+  EXPECT_THROW(pasted.CopyFrom(&Clipboard()), EInvalidGraphic);
+  UnregisterClipboardImageFormat("image/x-tagged");
+  pasted.CopyFrom(&Clipboard());  // now through the BMP data
+  EXPECT_EQ(pasted.Width(), 3);
+
+  Clipboard().SetAsText("plain");
+  EXPECT_FALSE(Clipboard().HasFormat(CF_BITMAP));
+  EXPECT_TRUE(Clipboard().HasFormat(CF_TEXT));
+  EXPECT_EQ(Clipboard().AsText(), "plain");
+  EXPECT_THROW(pasted.CopyFrom(&Clipboard()), EClipboardException);
+}
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  TApplicationScope scope(argc, argv);
+  return RUN_ALL_TESTS();
+}
