@@ -73,7 +73,8 @@ int NearestIndex(const std::vector<RGBQUAD>& table, uint32_t color);
 // ---- Surfaces
 
 // A block of pixel rows, owned elsewhere (a bitmap, a caller's DIB bits or
-// a transfer's scratch buffer). Row y counts from the top of the image.
+// a transfer's scratch buffer). Row y counts from the top of the image. It
+// is a view: a const surface still gives writable rows.
 struct TSurface {
   int Width = 0;
   int Height = 0;

@@ -311,4 +311,29 @@ TEST_F(BitmapTest, CreateDIBitmapInitialisesACompatibleBitmap) {
   EXPECT_TRUE(DeleteObject(blank));
 }
 
+TEST_F(BitmapTest, DibCallsRefuseBadArguments) {
+  TTestSection section(4, 4, 24);
+  HBITMAP stale = CreateBitmap(2, 2, 1, 1, nullptr);
+  DeleteObject(stale);
+  BITMAPINFO info = InfoOf(4, 4, 24);
+  uint8_t pixels[64] = {};
+  EXPECT_EQ(GetDIBits(HDC{}, stale, 0, 4, pixels, &info, DIB_RGB_COLORS), 0);
+  EXPECT_EQ(GetDIBits(HDC{}, HBITMAP{section.Dc.Value}, 0, 4, pixels, &info, DIB_RGB_COLORS), 0) << "not a bitmap";
+  EXPECT_EQ(GetDIBits(HDC{}, section.Bitmap, 0, 4, pixels, nullptr, DIB_RGB_COLORS), 0);
+  EXPECT_EQ(GetDIBits(HDC{}, section.Bitmap, 0, 4, pixels, &info, 5), 0);
+  EXPECT_EQ(SetDIBits(HDC{}, stale, 0, 4, pixels, &info, DIB_RGB_COLORS), 0);
+  EXPECT_EQ(SetDIBits(HDC{}, section.Bitmap, 0, 4, nullptr, &info, DIB_RGB_COLORS), 0);
+  for (LONG width : {0, -1, 0x7FFFFFFF}) {
+    BITMAPINFO bad = InfoOf(width, 4, 24);
+    EXPECT_EQ(GetDIBits(HDC{}, section.Bitmap, 0, 4, pixels, &bad, DIB_RGB_COLORS), 0) << width;
+    EXPECT_EQ(SetDIBits(HDC{}, section.Bitmap, 0, 4, pixels, &bad, DIB_RGB_COLORS), 0) << width;
+  }
+  BITMAPINFO rle = InfoOf(4, 4, 8);
+  rle.bmiHeader.biCompression = BI_RLE8;
+  EXPECT_EQ(SetDIBits(HDC{}, section.Bitmap, 0, 4, pixels, &rle, DIB_RGB_COLORS), 0);
+  EXPECT_EQ(GetObjectA(stale, sizeof(BITMAP), pixels), 0);
+  EXPECT_EQ(GetObjectA(section.Bitmap, 4, pixels), 0) << "too small for the description";
+  EXPECT_EQ(GetObjectA(section.Bitmap, 0, nullptr), static_cast<int>(sizeof(DIBSECTION)));
+}
+
 }  // namespace

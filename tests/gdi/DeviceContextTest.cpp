@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "GdiTestHelpers.h"
+#include "platform/gdi/GdiObjects.h"
 
 namespace {
 
@@ -143,6 +144,29 @@ TEST(MulDivTest, RoundsHalfAwayFromZeroAndFailsWithMinusOne) {
     EXPECT_EQ(MulDiv(c.Number, c.Numerator, c.Denominator), c.Expected)
         << c.Number << " * " << c.Numerator << " / " << c.Denominator;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The helpers drawing primitives build on.
+TEST_F(DeviceContextTest, PixelHelpersClipAndMapColoursToTheSurface) {
+  TTestSection section(3, 2, 8, {{0, 0, 0, 0}, {0, 0, 250, 0}, {250, 250, 250, 0}});
+  Gdi::TDcObject* dc = Gdi::Find<Gdi::TDcObject>(section.Dc.Value);
+  ASSERT_NE(dc, nullptr);
+  Gdi::TSurface* surface = Gdi::SelectedSurface(*dc);
+  ASSERT_NE(surface, nullptr);
+  Gdi::SetPixelColor(*surface, 1, 0, RGB(240, 10, 0));
+  Gdi::SetPixelColor(*surface, 3, 0, RGB(255, 255, 255));  // outside: ignored
+  Gdi::SetPixelColor(*surface, -1, 1, RGB(255, 255, 255));
+  Gdi::FillSpan(*surface, 1, -5, 2, RGB(255, 255, 255));
+  EXPECT_EQ(section.Row(0)[1], 1);
+  EXPECT_EQ(Gdi::GetPixelColor(*surface, 1, 0), RGB(250, 0, 0));
+  EXPECT_EQ(section.Row(1)[0], 2);
+  EXPECT_EQ(section.Row(1)[1], 2);
+  EXPECT_EQ(section.Row(1)[2], 0);
+  EXPECT_EQ(Gdi::GetPixelColor(*surface, 0, 2), CLR_INVALID);
 }
 
 }  // namespace
