@@ -265,15 +265,19 @@ int TForm::ClientHeight() const { return Impl().Widget()->height(); }
 void TForm::SetClientWidth(int width) {
   QWidget* widget = Impl().Widget();
   const QSize size(std::max(width, 1), widget->height());
-  if (FBorderStyle == TFormBorderStyle::bsDialog) widget->setFixedSize(size);
-  else widget->resize(size);
+  if (FBorderStyle == TFormBorderStyle::bsDialog)
+    widget->setFixedSize(size);
+  else
+    widget->resize(size);
 }
 
 void TForm::SetClientHeight(int height) {
   QWidget* widget = Impl().Widget();
   const QSize size(widget->width(), std::max(height, 1));
-  if (FBorderStyle == TFormBorderStyle::bsDialog) widget->setFixedSize(size);
-  else widget->resize(size);
+  if (FBorderStyle == TFormBorderStyle::bsDialog)
+    widget->setFixedSize(size);
+  else
+    widget->resize(size);
 }
 
 RECT TForm::ClientRect() const { return RECT{0, 0, ClientWidth(), ClientHeight()}; }
