@@ -1,0 +1,150 @@
+// The About unit inside the test process: the version information of this
+// executable (which links the resources and so carries the program's own),
+// the About box's labels, icon and summary copy, and the About action's
+// defaults and description.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "about/nbAboutBoxAction.h"
+#include "about/nbAboutBox_Form.h"
+#include "about/nbFileVersionInfo.h"
+#include "platform/controls/Clipboard.h"
+#include "platform/controls/FormReader.h"
+#include "platform/graphics/Icon.h"
+#include "platform/graphics/Picture.h"
+#include "platform/resources/VersionInfo.h"
+#include "platform/resources/tools/ResourceWriter.h"
+#include "png/PngCodec.h"
+#include "tests/resources/ResourceTestSupport.h"
+
+namespace {
+
+char GProgram[] = "about_unit_tests";
+char* GArgv[] = {GProgram, nullptr};
+int GArgc = 1;
+
+constexpr const char* FileDescription = "Captures and saves screen images";
+
+std::vector<std::string> Fields(const Tnb_File_Version_Info& info) {
+  return {info.CompanyName(),      info.FileDescription(), info.FileVersion(), info.InternalName(),
+          info.LegalCopyright(),   info.LegalTradeMarks(), info.OriginalFileName(), info.ProductName(),
+          info.ProductVersion(),   info.Comments()};
+}
+
+class AboutUnitTest : public ::testing::Test {
+ public:
+  static void SetUpTestSuite() {
+    if (GScope) return;
+    GScope = new TApplicationScope(GArgc, GArgv);
+    PngCodecStartup();
+    RegisterStandardComponents();
+    InitializeAboutBoxUnit();
+  }
+
+ protected:
+  void TearDown() override { FinalizeVersionInfo(); }
+  static std::string Self() { return std::filesystem::read_symlink("/proc/self/exe").string(); }
+  static inline TApplicationScope* GScope = nullptr;
+};
+
+TEST_F(AboutUnitTest, VersionInfoOfTheExecutable) {
+  const Tnb_File_Version_Info info(Self());
+  const std::vector<std::string> expected = {
+      "Ostrane developers", FileDescription, "1.0.1.2", "Ostrane.exe", "Ostrane developers",
+      // The two keys asked for in another letter case are found: the
+      // lookup ignores ASCII case.
+      "", "Ostrane.exe", "Ostrane", "1.0.0.0", ""};
+  EXPECT_EQ(Fields(info), expected);
+}
+
+TEST_F(AboutUnitTest, ForeignOrMissingResourcesGiveTenEmptyFields) {
+  resources_test::TTempDir dir;
+  auto german = resources_test::SampleVersion("040704B0");
+  german.Strings = {{"ProductName", "Sample"}, {"FileVersion", "2.0"}, {"CompanyName", "Maker"}};
+  const std::string paths[] = {
+      dir.Write("german", resources_test::ElfWithResources(
+                              resources_test::ResourceStream(ostrane_resgen::BuildVersionBlock(german)))),
+      "/bin/true", "/no/such/file"};
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(Fields(Tnb_File_Version_Info(path)), std::vector<std::string>(10));
+  }
+}
+
+TEST_F(AboutUnitTest, GetVersionInfoIsCreatedOnceAndReadsTheFileOnce) {
+  const int before = VersionInfoFileReads();
+  Tnb_File_Version_Info& first = GetVersionInfo();
+  const int afterFirst = VersionInfoFileReads();
+  EXPECT_GT(afterFirst, before);
+  EXPECT_EQ(&GetVersionInfo(), &first);
+  EXPECT_EQ(VersionInfoFileReads(), afterFirst);
+  EXPECT_EQ(first.ProductName(), "Ostrane");
+  FinalizeVersionInfo();
+  EXPECT_EQ(GetVersionInfo().ProductName(), "Ostrane");
+  EXPECT_GT(VersionInfoFileReads(), afterFirst);
+}
+
+TEST_F(AboutUnitTest, AboutBoxShowsTheVersionInformation) {
+  auto box = std::make_unique<TnbAboutBox>(nullptr);
+  EXPECT_EQ(box->Caption(), "About " + std::filesystem::path(Application->ExeName()).stem().string());
+  EXPECT_EQ(box->ProductName->Caption(), "Ostrane");
+  EXPECT_EQ(box->Version->Caption(), "Version 1.0.1.2");
+  EXPECT_EQ(box->Copyright->Caption(), "Copyright - Ostrane developers");
+  EXPECT_EQ(box->Description->Caption(), FileDescription);
+  EXPECT_EQ(box->OKButton->Caption(), "OK");
+  EXPECT_EQ(box->OKButton->ModalResult(), mrOk);
+  EXPECT_TRUE(box->OKButton->Default());
+  EXPECT_EQ(box->Action1->ShortCut(), 16451);
+  EXPECT_EQ(box->Action2->ShortCut(), 16429);
+  EXPECT_EQ(box->ClientWidth(), 298);
+  EXPECT_EQ(box->ClientHeight(), 213);
+  EXPECT_TRUE(box->ProgramIcon->Stretch());
+
+  // The 64 x 64 image of the icon group, with its transparent corners.
+  TGraphic* graphic = box->ProgramIcon->Picture().Graphic();
+  ASSERT_NE(graphic, nullptr);
+  ASSERT_TRUE(graphic->Is<TIcon>());
+  const auto& icon = static_cast<const TIcon&>(*graphic);
+  EXPECT_EQ(icon.Width(), 64);
+  EXPECT_EQ(icon.Height(), 64);
+  EXPECT_EQ(icon.PixelAt(0, 0) >> 24, 0u);
+  EXPECT_EQ(icon.PixelAt(32, 32) >> 24, 255u);
+}
+
+TEST_F(AboutUnitTest, CopyUsesTheLabelsAndTheFileVersion) {
+  auto box = std::make_unique<TnbAboutBox>(nullptr);
+  box->Description->SetCaption("Line one\r\nLine two\r\n");
+  box->ProductName->SetCaption("Renamed");
+  box->CopyToClipboard(box->Action1);
+  EXPECT_EQ(Clipboard().AsText(), "Renamed v1.0.1.2\r\n\r\nLine one\r\nLine two\r\n");
+}
+
+TEST_F(AboutUnitTest, OkButtonKeyPressSetsTheModalResult) {
+  auto box = std::make_unique<TnbAboutBox>(nullptr);
+  char key = 'q';
+  box->OKButtonKeyPress(box->OKButton, key);
+  EXPECT_EQ(box->ModalResult(), mrOk);
+}
+
+TEST_F(AboutUnitTest, AboutActionDefaultsAndDescription) {
+  TAction_nbAboutBox action(nullptr);
+  EXPECT_EQ(action.ShortCut(), 112);
+  EXPECT_EQ(action.Caption(), "About...");
+  EXPECT_EQ(action.Description().Count(), 0);
+  EXPECT_EQ(action.DialogTitle(), "");
+  TAction other(nullptr);
+  for (TObject* target : {static_cast<TObject*>(nullptr), static_cast<TObject*>(&other)})
+    EXPECT_TRUE(action.HandlesTarget(target));
+
+  TStrings lines;
+  lines.Add("first");
+  lines.Add(" ");
+  action.SetDescription(lines);
+  lines.Clear();
+  ASSERT_EQ(action.Description().Count(), 2);
+  EXPECT_EQ(action.Description().Text(), "first\r\n \r\n");
+}
+
+}  // namespace
