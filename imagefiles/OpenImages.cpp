@@ -1,0 +1,53 @@
+#include "imagefiles/OpenImages.h"
+
+#include "imagefiles/ImageFileUi.h"
+#include "imagefiles/SaveImages.h"
+#include "platform/base/Exceptions.h"
+#include "platform/controls/ExtCtrls.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Picture.h"
+#include "png/PngErrors.h"
+
+namespace {
+
+const std::string InvalidFileType = "Invalid file type";
+
+// Loads the file and replaces the view's bitmap by it, drawn over white.
+void LoadIntoView(const std::string& fileName, TPicture& view) {
+  TPicture picture;
+  TBitmap bitmap;
+  picture.LoadFromFile(fileName);
+  TGraphic& graphic = *picture.Graphic();
+  bitmap.SetHeight(graphic.Height());
+  bitmap.SetWidth(graphic.Width());
+  if (!bitmap.Empty()) bitmap.Canvas().Draw(0, 0, graphic);
+  view.Bitmap().CopyFrom(&bitmap);
+}
+
+}  // namespace
+
+void ShowErrorBox(const std::string& title, const std::string& text) { ImageFileUi().ErrorBox(title, text); }
+
+void OpenImageFile(TImage& image) { OpenPictureFile(image.Picture()); }
+
+void OpenPictureFile(TPicture& view) {
+  const std::string joiner = "\r\n\r\n";
+  std::unique_ptr<TOpenDialog> dialog = ImageFileUi().NewOpenDialog();
+  dialog->SetDefaultExt(ImageFileDefaultExt);
+  dialog->SetFilter(ImageFileFilter);
+  if (!dialog->Execute()) return;
+  const std::string fileName = dialog->FileName();
+  try {
+    LoadIntoView(fileName, view);
+  } catch (const EInvalidGraphic& error) {
+    if (error.Message() == "JPEG error #52")
+      ShowErrorBox(InvalidFileType, fileName + joiner + "     is not a valid JPEG file");
+    else if (error.Message() == RtlText::SInvalidBitmap)
+      ShowErrorBox(InvalidFileType, fileName + joiner + "     is not a valid BMP file");
+    // Any other graphic failure is absorbed: the view keeps its image.
+  } catch (const EPNGInvalidFileHeader&) {
+    ShowErrorBox(InvalidFileType, fileName + joiner + "     is not a valid PNG file");
+  } catch (const EFOpenError&) {
+    ShowErrorBox("File not found", fileName);
+  }
+}

@@ -1,0 +1,46 @@
+#include "imagefiles/SaveImages.h"
+
+#include <algorithm>
+
+#include "imagefiles/FileNames.h"
+#include "imagefiles/ImageFileUi.h"
+#include "imagefiles/SafeSave.h"
+#include "platform/controls/ExtCtrls.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/JpegImage.h"
+#include "platform/graphics/Picture.h"
+#include "png/PngObject.h"
+
+void SaveImageFile(TImage& image, int32_t quality) { SavePictureFile(image.Picture(), quality); }
+
+void SavePictureFile(TPicture& picture, int32_t quality) {
+  std::unique_ptr<TSaveDialog> dialog = ImageFileUi().NewSaveDialog();
+  dialog->SetDefaultExt(ImageFileDefaultExt);
+  dialog->SetFilter(ImageFileFilter);
+  if (!dialog->Execute()) return;
+  const std::string fileName = dialog->FileName();
+  const std::string ext = ExtractFileExt(fileName);
+  if (SameText(ext, ".bmp")) {
+    if (TGraphic* graphic = picture.Graphic()) SaveGraphicToFile(*graphic, fileName);
+  } else if (SameText(ext, ".png")) {
+    SaveGraphicAsPng(picture.Bitmap(), fileName);
+  } else {
+    SaveGraphicAsJpeg(picture.Bitmap(), fileName, quality);
+  }
+}
+
+void SaveGraphicAsPng(const TGraphic& graphic, const std::string& fileName) {
+  if (!SameText(ExtractFileExt(fileName), ".png")) return;
+  TPNGObject png;
+  png.CopyFrom(&graphic);
+  SaveGraphicToFile(png, fileName);
+}
+
+void SaveGraphicAsJpeg(const TGraphic& graphic, const std::string& fileName, int32_t quality) {
+  const std::string ext = ExtractFileExt(fileName);
+  if (!SameText(ext, ".jpg") && !SameText(ext, ".jpeg")) return;
+  TJPEGImage jpeg;
+  jpeg.CopyFrom(&graphic);
+  jpeg.SetCompressionQuality(std::clamp<int32_t>(quality, 50, 100));
+  SaveGraphicToFile(jpeg, fileName);
+}
