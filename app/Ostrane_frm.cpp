@@ -1,5 +1,7 @@
 #include "app/Ostrane_frm.h"
 
+#include "imagefiles/OpenImages.h"
+#include "imagefiles/SaveImages.h"
 #include "platform/controls/Clipboard.h"
 #include "platform/graphics/Picture.h"
 
@@ -42,7 +44,7 @@ void TForm1::nbGetWindowsHandleButton1NewBitmap(TObject*, TBitmap* Bitmap) {
 }
 
 // Bound by the image-file commands.
-void TForm1::Save_UIButtonClick(TObject*) {}
+void TForm1::Save_UIButtonClick(TObject*) { SaveImageFile(*Image1, 100); }
 
 void TForm1::ImageCopy_ActionExecute(TObject*) {
   TBitmap& bitmap = Image1->Picture().Bitmap();
@@ -63,4 +65,4 @@ void TForm1::ImagePaste_ActionUpdate(TObject* Sender) {
 }
 
 // Bound by the image-file commands.
-void TForm1::Open_UIButtonClick(TObject*) {}
+void TForm1::Open_UIButtonClick(TObject*) { OpenImageFile(*Image1); }

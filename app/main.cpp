@@ -8,6 +8,7 @@
 #include "platform/controls/Clipboard.h"
 #include "platform/controls/FormReader.h"
 #include "platform/controls/Forms.h"
+#include "platform/graphics/Icon.h"
 #include "platform/graphics/Picture.h"
 #include "platform/resources/ApplicationIcon.h"
 #include "platform/resources/ResourceFile.h"
@@ -27,6 +28,7 @@ class TUnits {
   TUnits() {
     RegisterPlatformGraphicFormats();
     PngCodecStartup();
+    TIcon::RegisterPngEntryReader(TGraphicClass::Of<TPNGObject>());
     RegisterClipboardImageFormat(kPngClipboardType, TGraphicClass::Of<TPNGObject>());
     RegisterStandardComponents();
     RegisterCaptureComponents();
@@ -39,6 +41,7 @@ class TUnits {
     UnregisterCaptureComponents();
     UnregisterStandardComponents();
     UnregisterClipboardImageFormat(kPngClipboardType);
+    TIcon::RegisterPngEntryReader(TGraphicClass());
     PngCodecShutdown();
   }
   TUnits(const TUnits&) = delete;
