@@ -64,6 +64,15 @@ TEST_F(CaptureAppTest, ACapturedChildReachesTheClipboardPixelForPixel) {
   ASSERT_TRUE(image.has_value()) << "nothing on the clipboard";
   EXPECT_EQ(CountDifferentPixels(*image, ChildImage("target pattern")), 0u)
       << DescribeDifference(*image, ChildImage("target pattern"));
+  // Both image formats other programs read, each with the same pixels.
+  auto targets = ClipboardTargets();
+  for (const char* format : {"image/png", "image/bmp"}) {
+    EXPECT_NE(std::find(targets.begin(), targets.end(), format), targets.end()) << format;
+    if (auto bytes = ReadClipboard(format)) {
+      TTestImage decoded = std::string(format) == "image/png" ? DecodePng(*bytes) : DecodeBmp(*bytes);
+      EXPECT_EQ(decoded, *image) << format;
+    }
+  }
   EXPECT_LT(during.Height, 10);
   EXPECT_TRUE(IsHandCursor(cursor, HandReference)) << "cursor \"" << cursor.Name << "\"";
   EXPECT_EQ(Display.Geometry(MainWindow).value(), MainGeometry);
