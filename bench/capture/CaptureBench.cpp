@@ -20,9 +20,9 @@ namespace {
 
 class TProbeButton : public TnbGetWindowsHandleButton {
  public:
-  using TnbGetWindowsHandleButton::TnbGetWindowsHandleButton;
   using TnbGetWindowsHandleButton::MouseDown;
   using TnbGetWindowsHandleButton::MouseUp;
+  using TnbGetWindowsHandleButton::TnbGetWindowsHandleButton;
 };
 
 // A small form in the top-left corner, as the main window holds the button.
