@@ -376,3 +376,16 @@ TEST_F(CaptureButtonTest, AFormDescriptionSetsHideWindowAndTheHandler) {
   UnregisterFormResources();
   UnregisterStandardComponents();
 }
+
+TEST_F(CaptureButtonTest, RepeatedCapturesLeaveNoDeviceContextsBehind) {
+  auto capture = [&] {
+    Button->MouseDown(TMouseButton::mbLeft, ssLeft, 5, 5);
+    Button->MouseUp(TMouseButton::mbLeft, 0, 5, 5);
+  };
+  capture();
+  int live = GdiLiveObjectCount();
+  capture();
+  capture();
+  EXPECT_EQ(GdiLiveObjectCount(), live);
+  EXPECT_EQ(Events, 3);
+}
