@@ -97,6 +97,10 @@ TEST_F(BitmapTest, OrientationDecidesWhichMemoryRowIsTheTop) {
     const uint8_t* memoryRow2 = memoryRow0 + 2 * section.Stride();
     EXPECT_EQ((topDown ? memoryRow0 : memoryRow2)[2], 255) << topDown;
     EXPECT_EQ((topDown ? memoryRow2 : memoryRow0)[2], 0) << topDown;
+    DIBSECTION description;
+    ASSERT_EQ(GetObjectA(section.Bitmap, sizeof(description), &description), static_cast<int>(sizeof(DIBSECTION)));
+    EXPECT_EQ(description.dsBm.bmHeight, 3);
+    EXPECT_EQ(description.dsBmih.biHeight, topDown ? -3 : 3);
     ASSERT_TRUE(BitBlt(target.Dc, 0, 0, 2, 3, section.Dc, 0, 0, SRCCOPY));
     EXPECT_EQ(target.Pixel(0, 0), RGB(255, 0, 0));
     EXPECT_EQ(target.Pixel(1, 2), RGB(0, 0, 0));
@@ -334,6 +338,39 @@ TEST_F(BitmapTest, DibCallsRefuseBadArguments) {
   EXPECT_EQ(GetObjectA(stale, sizeof(BITMAP), pixels), 0);
   EXPECT_EQ(GetObjectA(section.Bitmap, 4, pixels), 0) << "too small for the description";
   EXPECT_EQ(GetObjectA(section.Bitmap, 0, nullptr), static_cast<int>(sizeof(DIBSECTION)));
+}
+
+TEST_F(BitmapTest, BitFieldSectionsKeepTheirMasks) {
+  BITMAPINFO info = InfoOf(2, -1, 16);
+  info.bmiHeader.biCompression = BI_BITFIELDS;
+  const DWORD masks565[3] = {0xF800, 0x07E0, 0x001F};
+  std::memcpy(info.bmiColors, masks565, sizeof(masks565));
+  void* bits = nullptr;
+  HBITMAP section = CreateDIBSection(HDC{}, &info, DIB_RGB_COLORS, &bits, 0, 0);
+  ASSERT_TRUE(section);
+  DIBSECTION description;
+  ASSERT_EQ(GetObjectA(section, sizeof(description), &description), static_cast<int>(sizeof(DIBSECTION)));
+  EXPECT_EQ(description.dsBitfields[0], 0xF800u);
+  EXPECT_EQ(description.dsBitfields[1], 0x07E0u);
+  EXPECT_EQ(description.dsBmih.biCompression, BI_BITFIELDS);
+  // Pixel 0: green at full 6-bit strength; pixel 1: red 1 of 31.
+  const uint16_t pixels[2] = {0x07E0, 0x0800};
+  std::memcpy(bits, pixels, sizeof(pixels));
+  BITMAPINFO out = InfoOf(2, -1, 24);
+  uint8_t rgb[8] = {};
+  ASSERT_EQ(GetDIBits(HDC{}, section, 0, 1, rgb, &out, DIB_RGB_COLORS), 1);
+  EXPECT_EQ(rgb[1], 255);
+  EXPECT_EQ(rgb[2], 0);
+  EXPECT_EQ(rgb[5], 8);
+  // The default 16-bit format is 5-5-5.
+  BITMAPINFO rgb555 = InfoOf(1, 1, 16);
+  HBITMAP plain = CreateDIBSection(HDC{}, &rgb555, DIB_RGB_COLORS, &bits, 0, 0);
+  ASSERT_TRUE(plain);
+  ASSERT_EQ(GetObjectA(plain, sizeof(description), &description), static_cast<int>(sizeof(DIBSECTION)));
+  EXPECT_EQ(description.dsBitfields[0], 0x7C00u);
+  EXPECT_EQ(description.dsBitfields[2], 0x001Fu);
+  EXPECT_TRUE(DeleteObject(plain));
+  EXPECT_TRUE(DeleteObject(section));
 }
 
 }  // namespace
