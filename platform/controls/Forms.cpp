@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyleFactory>
@@ -67,6 +68,20 @@ class TFormWidget : public TBridge<QWidget> {
     ostrane::controls::Guarded(button, [&] { button->Click(); });
     return true;
   }
+};
+
+// The toolkit's style without its standard icons: they are image files the
+// toolkit would decode with its own codecs (PNG among them).
+class TPlatformStyle : public QProxyStyle {
+ public:
+  TPlatformStyle() : QProxyStyle(QStyleFactory::create("Fusion")) {}
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* returnData) const override {
+    if (hint == SH_DialogButtonBox_ButtonsHaveIcons) return 0;
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
+  }
+  QIcon standardIcon(StandardPixmap, const QStyleOption*, const QWidget*) const override { return QIcon(); }
+  QPixmap standardPixmap(StandardPixmap, const QStyleOption*, const QWidget*) const override { return QPixmap(); }
 };
 
 // Shortcuts go to the action lists of the form that holds the focus, before
@@ -675,7 +690,7 @@ void ChooseQtPlatform() {
 TApplicationScope::TApplicationScope(int& argc, char** argv) : FImpl(std::make_unique<TImpl>()) {
   ChooseQtPlatform();
   FImpl->App = std::make_unique<QApplication>(argc, argv);
-  QApplication::setStyle(QStyleFactory::create("Fusion"));
+  QApplication::setStyle(new TPlatformStyle);
   QApplication::setQuitOnLastWindowClosed(false);
   FImpl->Filter = std::make_unique<TShortCutFilter>();
   FImpl->App->installEventFilter(FImpl->Filter.get());

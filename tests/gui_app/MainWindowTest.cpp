@@ -1,0 +1,298 @@
+// The main window driven like a user: the keyboard and the mouse through
+// XTest, the clipboard through another client (xclip), the screen's pixels
+// for what the window shows.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <thread>
+
+#include "platform/controls/FormReader.h"
+#include "tests/gui_support/GuiSupport.h"
+
+using namespace GuiTest;
+
+namespace {
+
+struct TBounds {
+  int Left = 0, Top = 0, Width = 0, Height = 0;
+};
+
+// The controls' bounds as the main window's description gives them.
+std::map<std::string, TBounds> DescribedBounds(const TFormObject& object) {
+  std::map<std::string, TBounds> bounds;
+  for (const TFormObject& child : object.Children) {
+    TBounds b;
+    for (const TFormProperty& p : child.Properties) {
+      if (p.Name == "Left") b.Left = p.Value.AsInt();
+      if (p.Name == "Top") b.Top = p.Value.AsInt();
+      if (p.Name == "Width") b.Width = p.Value.AsInt();
+      if (p.Name == "Height") b.Height = p.Value.AsInt();
+    }
+    bounds[child.Name] = b;
+    for (auto& [name, inner] : DescribedBounds(child)) bounds[name] = inner;
+  }
+  return bounds;
+}
+
+TFormObject MainDescription() {
+  std::ifstream file("app/Ostrane_frm.dfm");
+  std::stringstream text;
+  text << file.rdbuf();
+  return ParseFormDescription(text.str());
+}
+
+TTestImage Pattern(int width, int height, int seed) {
+  TTestImage image(width, height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      image.At(x, y) = ((x * 7 + seed) & 0xFF) << 16 | ((y * 5 + seed * 3) & 0xFF) << 8 | ((x ^ y ^ seed) & 0xFF);
+  return image;
+}
+
+std::string Mode() {
+  const char* mode = std::getenv("OSTRANE_WM_MODE");
+  return mode ? mode : "wm";
+}
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ClearClipboard();
+    Bounds = DescribedBounds(MainDescription());
+    App = TTestProcess({OSTRANE_EXE}, "/tmp/ostrane-main-window.log");
+    Window = Display.WaitForWindow("Ostrane");
+    ASSERT_TRUE(WaitUntil([&] { return Display.IsShown(Window); }));
+    std::this_thread::sleep_for(300ms);
+    Client = Display.Geometry(Window).value();
+    Display.Activate(Window);
+    WaitUntil(
+        [&] { return Display.ActiveWindow() == Window || Display.ActiveWindow() == Display.TopLevelFrame(Window); },
+        2s);
+  }
+  void TearDown() override { App.Stop(); }
+
+  // The view's pixels at its top-left corner.
+  TTestImage ViewArea(int width, int height) {
+    const TBounds& image = Bounds.at("Image1");
+    const TBounds& panel = Bounds.at("Panel1");
+    return Display.ScreenArea({Client.X + panel.Left + image.Left, Client.Y + panel.Top + image.Top, width, height});
+  }
+
+  // A button shows black caption text while enabled and grey while disabled.
+  bool LooksEnabled(const std::string& name) {
+    const TBounds& b = Bounds.at(name);
+    TTestImage area = Display.ScreenArea({Client.X + b.Left + 3, Client.Y + b.Top + 3, b.Width - 6, b.Height - 6});
+    int dark = 0;
+    for (uint32_t pixel : area.Pixels)
+      if (((pixel >> 16) & 0xFF) < 0x50 && ((pixel >> 8) & 0xFF) < 0x50 && (pixel & 0xFF) < 0x50) ++dark;
+    return dark > 10;
+  }
+  bool BecomesEnabled(const std::string& name, bool enabled) {
+    return WaitUntil([&] { return LooksEnabled(name) == enabled; }, 3s, 50ms);
+  }
+
+  void Press(const std::string& chord) {
+    Display.KeyChord(chord);
+    std::this_thread::sleep_for(200ms);
+  }
+  void ClickButton(const std::string& name) {
+    const TBounds& b = Bounds.at(name);
+    Display.MovePointer(Client.X + b.Left + b.Width / 2, Client.Y + b.Top + b.Height / 2);
+    Display.Click();
+    std::this_thread::sleep_for(200ms);
+  }
+  bool ViewShows(const TTestImage& image) {
+    return WaitUntil([&] { return ViewArea(image.Width, image.Height) == image; }, 3s, 50ms);
+  }
+
+  TTestDisplay Display;
+  std::map<std::string, TBounds> Bounds;
+  TTestProcess App;
+  TWindowId Window = 0;
+  TGeometry Client;
+};
+
+}  // namespace
+
+TEST_F(MainWindowTest, LayoutFollowsTheDescription) {
+  SaveScreenshot(Display, "main-window-empty-" + Mode());
+  TFormObject form = MainDescription();
+  int width = 0, height = 0;
+  for (const TFormProperty& p : form.Properties) {
+    if (p.Name == "Width") width = p.Value.AsInt();
+    if (p.Name == "Height") height = p.Value.AsInt();
+  }
+  // The outer size was designed with a frame of 8 x 34 pixels; the window
+  // manager draws its own, the client area keeps the designed size.
+  EXPECT_EQ(Client.Width, width - 8);
+  EXPECT_EQ(Client.Height, height - 34);
+
+  TTestImage shot = Display.ScreenArea(Client);
+  uint32_t face = shot.At(2, 40);
+  for (const char* name : {"Open_UIButton", "Save_UIButton", "CopyToClipboard_UIButton", "ReadFromClipboard_UIButton",
+                           "nbGetWindowsHandleButton1"}) {
+    const TBounds& b = Bounds.at(name);
+    // Across the middle row and down a column near the left edge: the first
+    // and last pixels that are not the form's face are the button's edges.
+    int y = b.Top + b.Height / 2, x = b.Left + 4;
+    int first = -1, last = -1, top = -1, bottom = -1;
+    for (int i = b.Left - 4; i < b.Left + b.Width + 4; ++i)
+      if (shot.At(i, y) != face) (first < 0 ? first : last) = i, last = i;
+    for (int j = b.Top - 4; j < b.Top + b.Height + 4; ++j)
+      if (shot.At(x, j) != face) (top < 0 ? top : bottom) = j, bottom = j;
+    EXPECT_EQ(first, b.Left) << name;
+    EXPECT_EQ(last, b.Left + b.Width - 1) << name;
+    EXPECT_EQ(top, b.Top) << name;
+    EXPECT_EQ(bottom, b.Top + b.Height - 1) << name;
+  }
+  // The panel: raised bevel, aligned to the bottom over the full width.
+  const TBounds& panel = Bounds.at("Panel1");
+  EXPECT_EQ(panel.Top + panel.Height, Client.Height);
+  EXPECT_EQ(panel.Width, Client.Width);
+  EXPECT_EQ(shot.At(100, panel.Top - 1), face);
+  EXPECT_EQ(shot.At(100, panel.Top), 0xFFFFFFu);
+  EXPECT_EQ(shot.At(panel.Left, 200), 0xFFFFFFu);
+  EXPECT_EQ(shot.At(panel.Left + panel.Width - 1, 200), 0x808080u);
+  EXPECT_EQ(shot.At(100, panel.Top + panel.Height - 1), 0x808080u);
+}
+
+TEST_F(MainWindowTest, EmptyViewCopiesNothingAndDisablesCopyAndSave) {
+  auto text = PutClipboardText("keep me");
+  EXPECT_FALSE(LooksEnabled("CopyToClipboard_UIButton"));
+  EXPECT_FALSE(LooksEnabled("Save_UIButton"));
+  EXPECT_FALSE(LooksEnabled("ReadFromClipboard_UIButton"));
+  EXPECT_TRUE(LooksEnabled("Open_UIButton"));
+  EXPECT_TRUE(LooksEnabled("nbGetWindowsHandleButton1"));
+  Press("Ctrl+C");
+  Press("Ctrl+Insert");
+  ClickButton("CopyToClipboard_UIButton");
+  EXPECT_EQ(ReadClipboardText().value_or(""), "keep me");
+  EXPECT_FALSE(ClipboardOffers("image/png"));
+  // Pasting text changes nothing either.
+  Press("Ctrl+V");
+  Press("Shift+Insert");
+  EXPECT_FALSE(LooksEnabled("CopyToClipboard_UIButton"));
+}
+
+TEST_F(MainWindowTest, PasteIsEnabledExactlyWhileTheClipboardHoldsAnImage) {
+  TTestImage image = Pattern(60, 40, 1);
+  {
+    auto owner = PutClipboardImagePng(image);
+    EXPECT_TRUE(BecomesEnabled("ReadFromClipboard_UIButton", true));
+  }
+  ClearClipboard();
+  EXPECT_TRUE(BecomesEnabled("ReadFromClipboard_UIButton", false));
+  {
+    auto owner = PutClipboardImageBmp(image);
+    EXPECT_TRUE(BecomesEnabled("ReadFromClipboard_UIButton", true));
+    ClickButton("ReadFromClipboard_UIButton");
+    EXPECT_TRUE(ViewShows(image)) << DescribeDifference(ViewArea(image.Width, image.Height), image);
+  }
+  ClearClipboard();
+  EXPECT_TRUE(BecomesEnabled("ReadFromClipboard_UIButton", false));
+}
+
+TEST_F(MainWindowTest, PastedImageFromAnotherClientIsShownAndCopiedBack) {
+  TTestImage image = Pattern(90, 50, 2);
+  {
+    auto owner = PutClipboardImagePng(image);
+    ASSERT_TRUE(BecomesEnabled("ReadFromClipboard_UIButton", true));
+    Press("Ctrl+V");
+    EXPECT_TRUE(ViewShows(image)) << DescribeDifference(ViewArea(image.Width, image.Height), image);
+  }
+  EXPECT_TRUE(BecomesEnabled("CopyToClipboard_UIButton", true));
+  EXPECT_TRUE(LooksEnabled("Save_UIButton"));
+  SaveScreenshot(Display, "main-window-pasted-" + Mode());
+  ClearClipboard();
+  Press("Ctrl+C");
+  ASSERT_TRUE(WaitUntil([] { return ClipboardOffers("image/png"); }, 3s));
+  // Both offered types hold the image, for programs that read either.
+  auto png = ReadClipboard("image/png");
+  auto bmp = ReadClipboard("image/bmp");
+  ASSERT_TRUE(png && bmp);
+  EXPECT_EQ(DecodePng(*png), image);
+  EXPECT_EQ(DecodeBmp(*bmp), image);
+}
+
+TEST_F(MainWindowTest, InsertChordsWorkLikeCtrlCAndCtrlV) {
+  TTestImage image = Pattern(33, 21, 3);
+  {
+    auto owner = PutClipboardImagePng(image);
+    ASSERT_TRUE(BecomesEnabled("ReadFromClipboard_UIButton", true));
+    Press("Shift+Insert");
+    EXPECT_TRUE(ViewShows(image));
+  }
+  ClearClipboard();
+  ASSERT_TRUE(BecomesEnabled("CopyToClipboard_UIButton", true));
+  Press("Ctrl+Insert");
+  std::optional<TTestImage> copied;
+  ASSERT_TRUE(WaitUntil([&] { return (copied = ReadClipboardImage()).has_value(); }, 3s, 100ms));
+  EXPECT_EQ(*copied, image);
+}
+
+TEST_F(MainWindowTest, LargeImageIsClippedInTheViewButCopiedWhole) {
+  TTestImage image = Pattern(1000, 600, 4);
+  const TBounds& view = Bounds.at("Image1");
+  {
+    auto owner = PutClipboardImagePng(image);
+    ASSERT_TRUE(BecomesEnabled("ReadFromClipboard_UIButton", true));
+    Press("Ctrl+V");
+    EXPECT_TRUE(ViewShows(image.Crop(0, 0, view.Width, view.Height)));
+  }
+  ClearClipboard();
+  ASSERT_TRUE(BecomesEnabled("CopyToClipboard_UIButton", true));
+  Press("Ctrl+C");
+  std::optional<TTestImage> copied;
+  ASSERT_TRUE(WaitUntil([&] { return (copied = ReadClipboardImage()).has_value(); }, 5s, 100ms));
+  EXPECT_EQ(*copied, image);
+}
+
+TEST_F(MainWindowTest, PopupMenuCopiesThroughItsAction) {
+  TTestImage image = Pattern(40, 40, 5);
+  {
+    auto owner = PutClipboardImagePng(image);
+    ASSERT_TRUE(BecomesEnabled("ReadFromClipboard_UIButton", true));
+    Press("Ctrl+V");
+    ASSERT_TRUE(ViewShows(image));
+  }
+  ClearClipboard();
+  ASSERT_TRUE(BecomesEnabled("CopyToClipboard_UIButton", true));
+  int x = Client.X + 300, y = Client.Y + 200;
+  Display.MovePointer(x, y);
+  Display.Click(3);
+  std::this_thread::sleep_for(500ms);
+  SaveScreenshot(Display, "main-window-popup-" + Mode());
+  // The first item, "Copy", just below and right of the pointer.
+  Display.MovePointer(x + 20, y + 10);
+  std::this_thread::sleep_for(200ms);
+  Display.Click();
+  std::optional<TTestImage> copied;
+  ASSERT_TRUE(WaitUntil([&] { return (copied = ReadClipboardImage()).has_value(); }, 3s, 100ms));
+  EXPECT_EQ(*copied, image);
+}
+
+TEST_F(MainWindowTest, FailingHandlerShowsTheMessageBoxAndTheProgramCarriesOn) {
+  {
+    TClipboardOwner owner("image/png", "this is not a PNG file");
+    ASSERT_TRUE(BecomesEnabled("ReadFromClipboard_UIButton", true));
+    Press("Ctrl+V");
+    ASSERT_TRUE(WaitUntil([&] { return Display.FindWindows("Ostrane").size() == 2; }, 5s))
+        << "no message box titled Ostrane";
+    std::this_thread::sleep_for(300ms);
+    SaveScreenshot(Display, "main-window-error-" + Mode());
+    for (TWindowId window : Display.FindWindows("Ostrane"))
+      if (window != Window) Display.Activate(window);
+    std::this_thread::sleep_for(200ms);
+    Press("Return");
+    EXPECT_TRUE(WaitUntil([&] { return Display.FindWindows("Ostrane").size() == 1; }, 5s));
+  }
+  EXPECT_TRUE(App.Running());
+  TTestImage image = Pattern(30, 30, 6);
+  auto owner = PutClipboardImagePng(image);
+  Display.Activate(Window);
+  ASSERT_TRUE(BecomesEnabled("ReadFromClipboard_UIButton", true));
+  Press("Ctrl+V");
+  EXPECT_TRUE(ViewShows(image));
+}
