@@ -112,6 +112,42 @@ std::unique_ptr<TBitmapObject> CompatibleBitmap(HDC dc, int width, int height) {
   return bitmap;
 }
 
+// GetDIBits asked for the bitmap's own format only (bit count 0).
+int DescribeOwnFormat(const TSurface& source, BITMAPINFO& info) {
+  if (info.bmiHeader.biSize != sizeof(BITMAPINFOHEADER)) return 0;
+  info.bmiHeader = HeaderOf(source, false);
+  info.bmiHeader.biClrUsed = 0;
+  if (info.bmiHeader.biCompression == BI_BITFIELDS) {
+    std::memcpy(static_cast<void*>(info.bmiColors), source.Layout.Masks.data(), 12);
+  }
+  return source.Height;
+}
+
+// The layout GetDIBits converts into; fills the caller's colour table (or,
+// with DIB_PAL_COLORS, the indices into the context's palette).
+bool DescribeRequest(const TSurface& source, HDC dc, UINT usage, BITMAPINFO& info, TDibDescription& dib) {
+  const BITMAPINFOHEADER& header = info.bmiHeader;
+  if (!DescribeGeometry(header, dib)) return false;
+  if (dib.Layout.Indexed()) {
+    size_t full = size_t{1} << header.biBitCount;
+    if (usage == DIB_PAL_COLORS) {
+      dib.Layout.Colors = ColorTableOf(PaletteOf(dc).Entries, full);
+      for (size_t i = 0; i < full; ++i) {
+        WORD index = static_cast<WORD>(i);
+        std::memcpy(reinterpret_cast<uint8_t*>(info.bmiColors) + 2 * i, &index, sizeof(index));
+      }
+    } else {
+      dib.Layout.Colors = TableForRequest(source.Layout, header.biBitCount);
+      for (size_t i = 0; i < full; ++i)
+        info.bmiColors[i] = i < dib.Layout.Colors.size() ? dib.Layout.Colors[i] : RGBQUAD{};
+    }
+  } else if (header.biCompression == BI_BITFIELDS) {
+    dib.Layout.Masks = MasksOf(info);
+    if (!ValidMasks(dib.Layout.Masks, header.biBitCount)) return false;
+  }
+  return true;
+}
+
 // The bytes after each row's last pixel, so that the caller's rows come out
 // the same whatever the buffer held.
 void ClearFillBytes(const TSurface& surface) {
@@ -217,35 +253,9 @@ int GetDIBits(HDC dc, HBITMAP bitmap, UINT startScan, UINT scanLines, void* bits
   if (!object || !info || !ValidUsage(usage) || !ValidDc(dc)) return 0;
   const TSurface& source = object->Surface;
   BITMAPINFOHEADER& header = info->bmiHeader;
-  if (header.biBitCount == 0) {
-    // Asked for the bitmap's own format only.
-    if (header.biSize != sizeof(BITMAPINFOHEADER)) return 0;
-    header = HeaderOf(source, false);
-    header.biClrUsed = 0;
-    if (header.biCompression == BI_BITFIELDS)
-      std::memcpy(static_cast<void*>(info->bmiColors), source.Layout.Masks.data(), 12);
-    return source.Height;
-  }
+  if (header.biBitCount == 0) return DescribeOwnFormat(source, *info);
   TDibDescription dib;
-  if (!DescribeGeometry(header, dib)) return 0;
-  if (dib.Layout.Indexed()) {
-    size_t full = size_t{1} << header.biBitCount;
-    std::vector<RGBQUAD> table;
-    if (usage == DIB_PAL_COLORS) {
-      table = ColorTableOf(PaletteOf(dc).Entries, full);
-      for (size_t i = 0; i < full; ++i) {
-        WORD index = static_cast<WORD>(i);
-        std::memcpy(reinterpret_cast<uint8_t*>(info->bmiColors) + 2 * i, &index, sizeof(index));
-      }
-    } else {
-      table = TableForRequest(source.Layout, header.biBitCount);
-      for (size_t i = 0; i < full; ++i) info->bmiColors[i] = i < table.size() ? table[i] : RGBQUAD{};
-    }
-    dib.Layout.Colors = std::move(table);
-  } else if (header.biCompression == BI_BITFIELDS) {
-    dib.Layout.Masks = MasksOf(*info);
-    if (!ValidMasks(dib.Layout.Masks, header.biBitCount)) return 0;
-  }
+  if (!DescribeRequest(source, dc, usage, *info, dib)) return 0;
   header.biSizeImage = dib.ImageBytes <= std::numeric_limits<DWORD>::max() ? static_cast<DWORD>(dib.ImageBytes) : 0;
   if (!bits) return dib.Height;
   if (startScan >= static_cast<UINT>(dib.Height)) return 0;
