@@ -1,0 +1,541 @@
+// The Save and Open commands with the dialogs and the error box replaced:
+// every outcome of opening, the formats and extensions of saving, and the
+// safe replacement of existing files.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+#include "imagefiles/FileNames.h"
+#include "imagefiles/ImageFileUi.h"
+#include "imagefiles/OpenImages.h"
+#include "imagefiles/SafeSave.h"
+#include "imagefiles/SaveImages.h"
+#include "platform/base/Exceptions.h"
+#include "platform/base/Streams.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/JpegImage.h"
+#include "platform/graphics/Picture.h"
+#include "png/PngCodec.h"
+#include "png/PngErrors.h"
+
+// After the platform headers: jpeglib.h defines TRUE and FALSE.
+#include <jpeglib.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string Joiner = "\r\n\r\n";
+const std::string Filter =
+    "All (*.png;*.jpeg;*.jpg;*.bmp)|*.png;*.jpeg;*.jpg;*.bmp|PNG Image File (*.png)|*.png|JPEG Image File "
+    "(*.jpeg)|*.jpeg|JPEG Image File (*.jpg)|*.jpg|Bitmaps (*.bmp)|*.bmp";
+
+class TFakeUi;
+
+template <class Dialog>
+class TFakeDialog : public Dialog {
+ public:
+  explicit TFakeDialog(TFakeUi& ui) : Dialog(nullptr), FUi(ui) {}
+  bool Execute() override;
+
+ private:
+  TFakeUi& FUi;
+};
+
+// Answers every dialog with the name given (or cancels) and records what
+// the commands asked.
+class TFakeUi : public TImageFileUi {
+ public:
+  std::optional<std::string> Answer;
+  std::string AskedDefaultExt, AskedFilter;
+  int Dialogs = 0;
+  std::vector<std::pair<std::string, std::string>> Boxes;  // title, text
+
+  std::unique_ptr<TOpenDialog> NewOpenDialog() override { return std::make_unique<TFakeDialog<TOpenDialog>>(*this); }
+  std::unique_ptr<TSaveDialog> NewSaveDialog() override { return std::make_unique<TFakeDialog<TSaveDialog>>(*this); }
+  void ErrorBox(const std::string& title, const std::string& text) override { Boxes.push_back({title, text}); }
+};
+
+template <class Dialog>
+bool TFakeDialog<Dialog>::Execute() {
+  ++FUi.Dialogs;
+  FUi.AskedDefaultExt = this->DefaultExt();
+  FUi.AskedFilter = this->Filter();
+  if (!FUi.Answer) return false;
+  this->SetFileName(*FUi.Answer);
+  return true;
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+// The image the tests save: flat red, green, blue and white quarters.
+void FillQuarters(TBitmap& bitmap, int width, int height) {
+  bitmap.SetPixelFormat(TPixelFormat::pf24bit);
+  bitmap.SetSize(width, height);
+  for (int y = 0; y < height; ++y) {
+    auto* row = static_cast<uint8_t*>(bitmap.ScanLine(y));
+    for (int x = 0; x < width; ++x) {
+      uint32_t rgb = y < height / 2 ? (x < width / 2 ? 0xFF0000 : 0x00FF00) : (x < width / 2 ? 0x0000FF : 0xFFFFFF);
+      row[3 * x] = rgb & 0xFF, row[3 * x + 1] = (rgb >> 8) & 0xFF, row[3 * x + 2] = rgb >> 16;
+    }
+  }
+}
+
+uint32_t PixelOf(TBitmap& bitmap, int x, int y) {
+  TBitmap copy;
+  copy.CopyFrom(&bitmap);
+  copy.SetPixelFormat(TPixelFormat::pf32bit);
+  const auto* p = static_cast<const uint8_t*>(copy.ScanLine(y)) + 4 * x;
+  return (p[2] << 16) | (p[1] << 8) | p[0];
+}
+
+struct TPngImage {
+  int Width = 0, Height = 0;
+  std::vector<uint32_t> Rgba;
+};
+
+// libpng reads what the program wrote (test-only oracle).
+std::optional<TPngImage> ReadWithLibpng(const fs::path& path) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return std::nullopt;
+  image.format = PNG_FORMAT_RGBA;
+  TPngImage out{int(image.width), int(image.height), std::vector<uint32_t>(size_t(image.width) * image.height)};
+  std::vector<uint8_t> buffer(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, buffer.data(), 0, nullptr)) return std::nullopt;
+  for (size_t i = 0; i < out.Rgba.size(); ++i)
+    out.Rgba[i] = (buffer[4 * i] << 16) | (buffer[4 * i + 1] << 8) | buffer[4 * i + 2];
+  return out;
+}
+
+struct TJpegInfo {
+  int Width = 0, Height = 0, Components = 0;
+  bool Progressive = true;
+  std::vector<uint8_t> Rgb;
+};
+
+std::optional<TJpegInfo> ReadWithLibjpeg(const std::string& bytes) {
+  if (bytes.size() < 2 || uint8_t(bytes[0]) != 0xFF || uint8_t(bytes[1]) != 0xD8) return std::nullopt;
+  jpeg_decompress_struct cinfo{};
+  jpeg_error_mgr errors{};
+  cinfo.err = jpeg_std_error(&errors);
+  jpeg_create_decompress(&cinfo);
+  jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+  jpeg_read_header(&cinfo, TRUE);
+  TJpegInfo info{
+      int(cinfo.image_width), int(cinfo.image_height), cinfo.num_components, bool(cinfo.progressive_mode), {}};
+  cinfo.out_color_space = JCS_RGB;
+  jpeg_start_decompress(&cinfo);
+  info.Rgb.resize(size_t(info.Width) * info.Height * 3);
+  while (cinfo.output_scanline < cinfo.output_height) {
+    JSAMPROW row = info.Rgb.data() + size_t(cinfo.output_scanline) * info.Width * 3;
+    jpeg_read_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
+  return info;
+}
+
+std::vector<uint8_t> JpegOf(TBitmap& bitmap, bool progressive = false) {
+  TJPEGImage jpeg;
+  jpeg.CopyFrom(&bitmap);
+  jpeg.SetProgressiveEncoding(progressive);
+  TMemoryStream stream;
+  jpeg.WriteToStream(stream);
+  return stream.Bytes();
+}
+
+std::string AsString(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+size_t FindMarker(const std::string& data, uint8_t code, size_t from = 2) {
+  for (size_t i = from; i + 1 < data.size(); ++i)
+    if (uint8_t(data[i]) == 0xFF && uint8_t(data[i + 1]) == code) return i;
+  return std::string::npos;
+}
+
+class ImageFilesTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    RegisterPlatformGraphicFormats();
+    PngCodecStartup();
+  }
+  static void TearDownTestSuite() { PngCodecShutdown(); }
+
+  void SetUp() override {
+    char pattern[] = "/tmp/ostrane-imagefiles-XXXXXX";
+    Folder = mkdtemp(pattern);
+    SetImageFileUi(&Ui);
+    // The view starts with a 3 x 2 black image, so changes show.
+    View.Bitmap().SetSize(3, 2);
+    View.Bitmap().Canvas().Brush().SetColor(clBlack);
+    View.Bitmap().Canvas().FillRect(RECT{0, 0, 3, 2});
+  }
+  void TearDown() override {
+    SetImageFileUi(nullptr);
+    fs::remove_all(Folder);
+  }
+
+  std::string Path(const std::string& name) const { return (Folder / name).string(); }
+  bool ViewUnchanged() {
+    return View.Bitmap().Width() == 3 && View.Bitmap().Height() == 2 && PixelOf(View.Bitmap(), 0, 0) == 0;
+  }
+  std::vector<std::string> FolderEntries() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(Folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  void Open(const std::string& path) {
+    Ui.Answer = path;
+    OpenPictureFile(View);
+  }
+  void Save(const std::string& path, int quality = 100) {
+    Ui.Answer = path;
+    SavePictureFile(View, quality);
+  }
+  void ShowQuarters(int width = 32, int height = 32) {
+    TBitmap image;
+    FillQuarters(image, width, height);
+    View.Bitmap().CopyFrom(&image);
+  }
+
+  fs::path Folder;
+  TFakeUi Ui;
+  TPicture View;
+};
+
+}  // namespace
+
+TEST(FileNames, ExtensionOfTheLastComponent) {
+  struct TCase {
+    const char* Name;
+    const char* Ext;
+  } cases[] = {{"/a/b/shot.png", ".png"},
+               {"shot.tar.JPEG", ".JPEG"},
+               {"/a.b/shot", ""},
+               {"shot.", "."},
+               {".hidden", ".hidden"},
+               {"", ""},
+               {"/dir/", ""},
+               {"x.aadummy", ".aadummy"}};
+  for (const TCase& c : cases) EXPECT_EQ(ExtractFileExt(c.Name), c.Ext) << c.Name;
+  EXPECT_TRUE(SameText(".PnG", ".png"));
+  EXPECT_FALSE(SameText(".png", ".pn"));
+  EXPECT_FALSE(SameText(".jpg", ".jpe"));
+}
+
+TEST_F(ImageFilesTest, DialogsAskWithTheFiltersAndDefaultExtension) {
+  Ui.Answer.reset();
+  OpenPictureFile(View);
+  EXPECT_EQ(Ui.AskedDefaultExt, "aadummy");
+  EXPECT_EQ(Ui.AskedFilter, Filter);
+  Ui.AskedFilter.clear();
+  SavePictureFile(View, 100);
+  EXPECT_EQ(Ui.AskedDefaultExt, "aadummy");
+  EXPECT_EQ(Ui.AskedFilter, Filter);
+  EXPECT_EQ(Ui.Dialogs, 2);
+  EXPECT_TRUE(Ui.Boxes.empty());
+  EXPECT_TRUE(ViewUnchanged());
+  EXPECT_TRUE(FolderEntries().empty());
+}
+
+TEST_F(ImageFilesTest, OpenFailuresAndTheirMessages) {
+  const std::string text = "Plain text, not an image.\n";
+  struct TCase {
+    const char* Name;
+    std::string Content;  // "" with Missing: no file at all
+    bool Missing;
+    const char* Title;  // nullptr: no box
+    const char* Text;   // after the file name and the joiner; nullptr: the name alone
+  } cases[] = {
+      {"text.jpg", text, false, "Invalid file type", "     is not a valid JPEG file"},
+      {"text.JPEG", text, false, "Invalid file type", "     is not a valid JPEG file"},
+      {"text.bmp", text, false, "Invalid file type", "     is not a valid BMP file"},
+      {"text.png", text, false, "Invalid file type", "     is not a valid PNG file"},
+      {"missing.png", "", true, "File not found", nullptr},
+      {"missing.jpg", "", true, "File not found", nullptr},
+      {"text.gif", text, false, nullptr, nullptr},
+      {"text.txt", text, false, nullptr, nullptr},
+      {"text.aadummy", text, false, nullptr, nullptr},
+      {"missing.gif", "", true, nullptr, nullptr},
+      {"empty.jpg", "", false, nullptr, nullptr},
+      {"text.ico", text, false, nullptr, nullptr},
+      {"text.emf", text, false, nullptr, nullptr},
+      {"text.wmf", text, false, nullptr, nullptr},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Ui.Boxes.clear();
+    std::string path = Path(c.Name);
+    if (!c.Missing) WriteFile(path, c.Content);
+    Open(path);
+    if (c.Title) {
+      ASSERT_EQ(Ui.Boxes.size(), 1u);
+      EXPECT_EQ(Ui.Boxes[0].first, c.Title);
+      EXPECT_EQ(Ui.Boxes[0].second, c.Text ? path + Joiner + c.Text : path);
+    } else {
+      EXPECT_TRUE(Ui.Boxes.empty());
+    }
+    EXPECT_TRUE(ViewUnchanged());
+  }
+}
+
+TEST_F(ImageFilesTest, OpenShowsEachFormatOverWhite) {
+  TBitmap quarters;
+  FillQuarters(quarters, 16, 16);
+  quarters.SaveToFile(Path("q.bmp"));
+  WriteFile(Path("q.JPG"), AsString(JpegOf(quarters)));
+  fs::copy_file("../shared/pngsuite/basn6a08.png", Path("alpha.Png"));
+  for (const char* name : {"q.bmp", "q.JPG"}) {
+    SCOPED_TRACE(name);
+    Open(Path(name));
+    EXPECT_TRUE(Ui.Boxes.empty());
+    ASSERT_EQ(View.Bitmap().Width(), 16);
+    ASSERT_EQ(View.Bitmap().Height(), 16);
+    uint32_t red = PixelOf(View.Bitmap(), 2, 2);
+    EXPECT_GT(red >> 16, 0xE0u);
+    EXPECT_LT(red & 0xFF, 0x20u);
+  }
+  // Alpha composited over the new bitmap's white: the fully transparent
+  // top-left corner of basn6a08 shows white.
+  Open(Path("alpha.Png"));
+  ASSERT_EQ(View.Bitmap().Width(), 32);
+  EXPECT_EQ(PixelOf(View.Bitmap(), 0, 0), 0xFFFFFFu);
+}
+
+TEST_F(ImageFilesTest, ZeroLengthBmpEmptiesTheView) {
+  WriteFile(Path("empty.bmp"), "");
+  Open(Path("empty.bmp"));
+  EXPECT_TRUE(Ui.Boxes.empty());
+  EXPECT_TRUE(View.Bitmap().Empty());
+}
+
+TEST_F(ImageFilesTest, DamagedJpegIsAbsorbedAndWarningsOnlyPartlyDecoded) {
+  TBitmap quarters;
+  FillQuarters(quarters, 64, 64);
+  // Progressive, with an impossible spectral range in the second scan.
+  std::string damaged = AsString(JpegOf(quarters, true));
+  size_t first = FindMarker(damaged, 0xDA);
+  size_t second = FindMarker(damaged, 0xDA, first + 2);
+  ASSERT_NE(second, std::string::npos);
+  damaged[second + 5 + 2 * uint8_t(damaged[second + 4])] = 70;
+  WriteFile(Path("damaged.jpg"), damaged);
+  Open(Path("damaged.jpg"));
+  EXPECT_TRUE(Ui.Boxes.empty());
+  EXPECT_TRUE(ViewUnchanged());
+  // Cut in the image data: the library only warns.
+  std::string cut = AsString(JpegOf(quarters));
+  size_t scan = FindMarker(cut, 0xDA);
+  cut.resize(scan + (cut.size() - scan) / 3);
+  WriteFile(Path("cut.jpg"), cut);
+  Open(Path("cut.jpg"));
+  EXPECT_TRUE(Ui.Boxes.empty());
+  ASSERT_EQ(View.Bitmap().Width(), 64);
+  EXPECT_GT(PixelOf(View.Bitmap(), 4, 4) >> 16, 0xE0u) << "the top is decoded";
+}
+
+TEST_F(ImageFilesTest, IconAndEnhancedMetafileOpenByName) {
+  // A 2 x 2 24-bit icon: top row red (left transparent by its mask), blue.
+  std::string ico("\0\0\1\0\1\0\2\2\0\0\1\0\x18\0", 14);
+  std::string image;
+  auto u32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+  image += u32(40) + u32(2) + u32(4) + std::string("\1\0\x18\0", 4) + std::string(24, '\0');
+  image += std::string("\0\0\xFF\0\0\xFF\0\0", 8);                     // bottom row: red, red (+ padding)
+  image += std::string("\0\0\xFF\xFF\0\0\0\0", 8);                     // top row: red, blue
+  image += std::string("\0\0\0\0", 4) + std::string("\x80\0\0\0", 4);  // masks: top-left transparent
+  ico += u32(uint32_t(image.size())) + u32(22) + image;
+  WriteFile(Path("small.ico"), ico);
+  Open(Path("small.ico"));
+  EXPECT_TRUE(Ui.Boxes.empty());
+  ASSERT_EQ(View.Bitmap().Width(), 2);
+  EXPECT_EQ(PixelOf(View.Bitmap(), 0, 0), 0xFFFFFFu) << "transparent over white";
+  EXPECT_EQ(PixelOf(View.Bitmap(), 1, 0), 0x0000FFu);
+  EXPECT_EQ(PixelOf(View.Bitmap(), 0, 1), 0xFF0000u);
+
+  // The smallest enhanced metafile: a header of a 10 x 10 mm frame and EOF.
+  std::string emf = u32(1) + u32(108) + u32(0) + u32(0) + u32(37) + u32(37) + u32(0) + u32(0) + u32(1000) + u32(1000);
+  emf += u32(0x464D4520) + u32(0x10000) + u32(128) + u32(2) + std::string("\1\0\0\0", 4) + u32(0) + u32(0) + u32(0);
+  emf += u32(38) + u32(38) + u32(10) + u32(10) + std::string(20, '\0');
+  emf += u32(14) + u32(20) + u32(0) + u32(0) + u32(20);
+  WriteFile(Path("picture.emf"), emf);
+  Open(Path("picture.emf"));
+  EXPECT_TRUE(Ui.Boxes.empty());
+  EXPECT_EQ(View.Bitmap().Width(), 38);  // 10 mm at 96 pixels an inch
+  EXPECT_EQ(PixelOf(View.Bitmap(), 5, 5), 0xFFFFFFu);
+}
+
+TEST_F(ImageFilesTest, PngWithBadChecksumGoesToTheDefaultDisplay) {
+  std::string png = ReadFile("../shared/pngsuite/basn2c08.png");
+  png[29] ^= 0x55;  // the header chunk's CRC
+  WriteFile(Path("bad.png"), png);
+  try {
+    Open(Path("bad.png"));
+    ADD_FAILURE() << "no exception";
+  } catch (const EInvalidGraphic&) {
+    ADD_FAILURE() << "absorbed class";
+  } catch (const Exception& error) {
+    EXPECT_FALSE(error.Message().empty());
+  }
+  EXPECT_TRUE(Ui.Boxes.empty());
+  EXPECT_TRUE(ViewUnchanged());
+}
+
+TEST_F(ImageFilesTest, SaveByExtensionInAnyCase) {
+  ShowQuarters();
+  for (const char* name : {"a.png", "b.PNG", "c.Png"}) {
+    SCOPED_TRACE(name);
+    Save(Path(name));
+    std::optional<TPngImage> png = ReadWithLibpng(Path(name));
+    ASSERT_TRUE(png);
+    ASSERT_EQ(png->Width, 32);
+    EXPECT_EQ(png->Rgba[0], 0xFF0000u);
+    EXPECT_EQ(png->Rgba[31], 0x00FF00u);
+    EXPECT_EQ(png->Rgba[31 * 32], 0x0000FFu);
+  }
+  for (const char* name : {"d.jpg", "e.JPG", "f.jpeg", "g.Jpeg"}) {
+    SCOPED_TRACE(name);
+    Save(Path(name));
+    std::optional<TJpegInfo> jpeg = ReadWithLibjpeg(ReadFile(Path(name)));
+    ASSERT_TRUE(jpeg);
+    EXPECT_EQ(jpeg->Width, 32);
+    EXPECT_EQ(jpeg->Components, 3);
+    EXPECT_FALSE(jpeg->Progressive);
+    EXPECT_GT(jpeg->Rgb[3 * 33], 0xE0) << "red stays red";
+    EXPECT_LT(jpeg->Rgb[3 * 33 + 2], 0x20);
+  }
+  for (const char* name : {"h.bmp", "i.BMP", "j.Bmp"}) {
+    SCOPED_TRACE(name);
+    Save(Path(name));
+    std::string bmp = ReadFile(Path(name));
+    ASSERT_GT(bmp.size(), 54u);
+    EXPECT_EQ(bmp.substr(0, 2), "BM");
+    TBitmap back;
+    back.LoadFromFile(Path(name));
+    EXPECT_EQ(PixelOf(back, 0, 0), 0xFF0000u);
+    EXPECT_EQ(PixelOf(back, 31, 31), 0xFFFFFFu);
+  }
+  EXPECT_TRUE(Ui.Boxes.empty());
+}
+
+TEST_F(ImageFilesTest, OtherExtensionsWriteNothing) {
+  ShowQuarters();
+  fs::create_directory(Folder / "with.dot");
+  for (std::string name : {"a.gif", "b.jpe", "c.aadummy", "d", "with.dot/e", "f.png.txt"}) {
+    Save(Path(name));
+    SaveGraphicAsPng(View.Bitmap(), Path(name));
+    SaveGraphicAsJpeg(View.Bitmap(), Path(name), 100);
+  }
+  SaveGraphicAsPng(View.Bitmap(), Path("g.jpg"));
+  SaveGraphicAsJpeg(View.Bitmap(), Path("h.png"), 100);
+  EXPECT_EQ(FolderEntries(), std::vector<std::string>{"with.dot"});
+  EXPECT_TRUE(fs::is_empty(Folder / "with.dot"));
+  EXPECT_TRUE(Ui.Boxes.empty());
+}
+
+TEST_F(ImageFilesTest, JpegQualityIsClampedTo50Through100) {
+  ShowQuarters(64, 64);
+  auto bytes = [&](int quality) {
+    SaveGraphicAsJpeg(View.Bitmap(), Path("q.jpg"), quality);
+    return ReadFile(Path("q.jpg"));
+  };
+  EXPECT_EQ(bytes(10), bytes(50));
+  EXPECT_EQ(bytes(250), bytes(100));
+  EXPECT_NE(bytes(50), bytes(100));
+  EXPECT_NE(bytes(75), bytes(100));
+}
+
+TEST_F(ImageFilesTest, ExistingFileIsReplacedWithoutQuestion) {
+  WriteFile(Path("old.png"), "previous contents");
+  chmod(Path("old.png").c_str(), 0640);
+  ShowQuarters();
+  Save(Path("old.png"));
+  EXPECT_TRUE(ReadWithLibpng(Path("old.png")));
+  EXPECT_EQ(fs::status(Path("old.png")).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(FolderEntries(), std::vector<std::string>{"old.png"});
+  EXPECT_EQ(Ui.Dialogs, 1);
+}
+
+TEST_F(ImageFilesTest, SaveThroughALinkReplacesTheFileItNames) {
+  WriteFile(Path("real.jpg"), "previous");
+  fs::create_symlink(Path("real.jpg"), Path("link.jpg"));
+  ShowQuarters();
+  Save(Path("link.jpg"));
+  EXPECT_TRUE(fs::is_symlink(Path("link.jpg")));
+  EXPECT_TRUE(ReadWithLibjpeg(ReadFile(Path("real.jpg"))));
+}
+
+TEST_F(ImageFilesTest, FailedSaveKeepsTheOldFileAndLeavesNoTemporary) {
+  WriteFile(Path("keep.jpg"), "previous contents");
+  // An empty image cannot be encoded: the JPEG error comes after the
+  // temporary file was made.
+  View.Bitmap().SetSize(0, 0);
+  EXPECT_THROW(SaveGraphicAsJpeg(View.Bitmap(), Path("keep.jpg"), 100), EJPEG);
+  EXPECT_EQ(ReadFile(Path("keep.jpg")), "previous contents");
+  EXPECT_EQ(FolderEntries(), std::vector<std::string>{"keep.jpg"});
+}
+
+namespace {
+// Writes part of its data, then fails as a full disk would.
+class TFailingGraphic : public TBitmap {
+ public:
+  void WriteToStream(TStream& stream) override {
+    stream.WriteBuffer("partial", 7);
+    throw EWriteError(RtlText::SWriteError);
+  }
+};
+}  // namespace
+
+TEST_F(ImageFilesTest, WriteErrorNamesNothingAndKeepsTheOldFile) {
+  WriteFile(Path("keep.bmp"), "previous contents");
+  TFailingGraphic failing;
+  try {
+    SaveGraphicToFile(failing, Path("keep.bmp"));
+    ADD_FAILURE() << "no exception";
+  } catch (const EWriteError& error) {
+    EXPECT_EQ(error.Message(), "Stream write error");
+  }
+  EXPECT_EQ(ReadFile(Path("keep.bmp")), "previous contents");
+  EXPECT_EQ(FolderEntries(), std::vector<std::string>{"keep.bmp"});
+}
+
+TEST_F(ImageFilesTest, CannotCreateNamesTheUsersFile) {
+  ShowQuarters();
+  for (std::string name : {Path("no/such/folder/x.png"), Path("no-folder/x.bmp")}) {
+    try {
+      Save(name);
+      ADD_FAILURE() << "no exception";
+    } catch (const EFCreateError& error) {
+      EXPECT_EQ(error.Message(), "Cannot create file " + name);
+    }
+  }
+  fs::create_directory(Folder / "dir.png");
+  try {
+    Save(Path("dir.png"));
+    ADD_FAILURE() << "no exception";
+  } catch (const EFCreateError& error) {
+    EXPECT_EQ(error.Message(), "Cannot create file " + Path("dir.png"));
+  }
+  EXPECT_EQ(FolderEntries(), std::vector<std::string>{"dir.png"});
+}
+
+TEST_F(ImageFilesTest, BmpOfAPictureWithoutGraphicWritesNothing) {
+  TPicture empty;
+  Ui.Answer = Path("nothing.bmp");
+  SavePictureFile(empty, 100);
+  EXPECT_TRUE(FolderEntries().empty());
+}
