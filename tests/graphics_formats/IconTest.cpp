@@ -1,0 +1,203 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/base/Exceptions.h"
+#include "platform/base/Streams.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Icon.h"
+#include "platform/graphics/JpegImage.h"
+#include "platform/graphics/Picture.h"
+#include "png/PngCodec.h"
+#include "png/PngObject.h"
+#include "tests/graphics_formats/FormatTestSupport.h"
+
+namespace {
+
+struct TIconImage {
+  std::vector<uint8_t> Bytes;
+  int Width, Height, BitCount;
+};
+
+// An icon file of the images, each entry pointing at its data.
+std::vector<uint8_t> IconFile(const std::vector<TIconImage>& images) {
+  TBytesWriter w;
+  w.U16(0).U16(1).U16(static_cast<uint16_t>(images.size()));
+  uint32_t offset = static_cast<uint32_t>(6 + 16 * images.size());
+  for (const TIconImage& image : images) {
+    w.U8(static_cast<uint8_t>(image.Width)).U8(static_cast<uint8_t>(image.Height)).U8(0).U8(0);
+    w.U16(1).U16(static_cast<uint16_t>(image.BitCount)).U32(static_cast<uint32_t>(image.Bytes.size())).U32(offset);
+    offset += static_cast<uint32_t>(image.Bytes.size());
+  }
+  for (const TIconImage& image : images) w.Bytes(image.Bytes);
+  return w.Result();
+}
+
+// A BMP icon image: pixels top-down as 0xAARRGGBB, transparent where the
+// mask says so.
+TIconImage BmpImage(int width, int height, int bitCount, const std::vector<uint32_t>& pixels,
+                    const std::vector<bool>& masked) {
+  TBytesWriter w;
+  w.U32(40).I32(width).I32(2 * height).U16(1).U16(static_cast<uint16_t>(bitCount)).U32(0).U32(0);
+  w.I32(0).I32(0).U32(0).U32(0);
+  size_t rowBytes = (width * bitCount / 8 + 3) / 4 * 4;
+  for (int y = height - 1; y >= 0; --y) {
+    for (int x = 0; x < width; ++x) {
+      uint32_t p = pixels[y * width + x];
+      w.U8(p & 0xFF).U8((p >> 8) & 0xFF).U8((p >> 16) & 0xFF);
+      if (bitCount == 32) w.U8(p >> 24);
+    }
+    w.Zeros(rowBytes - width * bitCount / 8);
+  }
+  size_t maskRow = (width + 31) / 32 * 4;
+  for (int y = height - 1; y >= 0; --y) {
+    std::vector<uint8_t> row(maskRow, 0);
+    for (int x = 0; x < width; ++x)
+      if (masked[y * width + x]) row[x / 8] |= 0x80 >> (x % 8);
+    w.Bytes(row);
+  }
+  return {w.Result(), width, height, bitCount};
+}
+
+std::vector<uint8_t> FileBytes(const char* path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), {});
+}
+
+std::unique_ptr<TIcon> Load(const std::vector<uint8_t>& bytes) {
+  auto icon = std::make_unique<TIcon>();
+  TMemoryStream stream(bytes);
+  icon->ReadFromStream(stream);
+  return icon;
+}
+
+// Drawn over a canvas of one colour.
+std::unique_ptr<TBitmap> DrawOver(TIcon& icon, TColor background, int width, int height) {
+  auto bitmap = std::make_unique<TBitmap>();
+  WhiteCanvas(*bitmap, width, height);
+  bitmap->Canvas().Brush().SetColor(background);
+  bitmap->Canvas().FillRect(RECT{0, 0, width, height});
+  bitmap->Canvas().StretchDraw(RECT{0, 0, width, height}, icon);
+  return bitmap;
+}
+
+}  // namespace
+
+TEST(Icon, MaskKeepsWhatTheCanvasHeld) {
+  std::vector<uint32_t> pixels = {0xFF0000, 0x00FF00, 0x0000FF, 0x000000};
+  std::vector<bool> masked = {false, true, false, true};
+  for (int bitCount : {24, 32}) {
+    SCOPED_TRACE(bitCount);
+    std::unique_ptr<TIcon> icon = Load(IconFile({BmpImage(2, 2, bitCount, pixels, masked)}));
+    EXPECT_EQ(icon->Width(), 2);
+    EXPECT_TRUE(icon->Transparent());
+    std::unique_ptr<TBitmap> bitmap = DrawOver(*icon, clSilver, 2, 2);
+    EXPECT_EQ(PixelOf(*bitmap, 0, 0), 0xFF0000u);
+    EXPECT_EQ(PixelOf(*bitmap, 1, 0), 0xC0C0C0u);
+    EXPECT_EQ(PixelOf(*bitmap, 0, 1), 0x0000FFu);
+    EXPECT_EQ(PixelOf(*bitmap, 1, 1), 0xC0C0C0u);
+  }
+}
+
+TEST(Icon, AlphaChannelBlendsAndOverridesTheMask) {
+  // Opaque red, half-transparent blue, fully transparent green.
+  std::vector<uint32_t> pixels = {0xFFFF0000, 0x800000FF, 0x0000FF00, 0xFF000000};
+  std::unique_ptr<TIcon> icon = Load(IconFile({BmpImage(2, 2, 32, pixels, {false, false, false, true})}));
+  std::unique_ptr<TBitmap> bitmap = DrawOver(*icon, clWhite, 2, 2);
+  EXPECT_EQ(PixelOf(*bitmap, 0, 0), 0xFF0000u);
+  uint32_t half = PixelOf(*bitmap, 1, 0);
+  EXPECT_NEAR(int(half >> 16), 127, 2);
+  EXPECT_EQ(half & 0xFF, 0xFFu);
+  EXPECT_EQ(PixelOf(*bitmap, 0, 1), 0xFFFFFFu);
+  EXPECT_EQ(PixelOf(*bitmap, 1, 1), 0x000000u) << "the mask plays no part beside alpha";
+}
+
+TEST(Icon, LargestDeepestImageIsShownAndScaled) {
+  std::vector<uint32_t> small(4, 0x00FF00), large(16, 0xFF0000);
+  std::unique_ptr<TIcon> icon = Load(
+      IconFile({BmpImage(2, 2, 24, small, std::vector<bool>(4)), BmpImage(4, 4, 24, large, std::vector<bool>(16))}));
+  EXPECT_EQ(icon->Width(), 4);
+  std::unique_ptr<TBitmap> bitmap = DrawOver(*icon, clWhite, 8, 8);
+  EXPECT_EQ(PixelOf(*bitmap, 7, 7), 0xFF0000u);
+}
+
+TEST(Icon, PngImagesThroughTheRegisteredReader) {
+  PngCodecStartup();
+  std::vector<uint8_t> png = FileBytes("../shared/pngsuite/basn6a08.png");
+  ASSERT_FALSE(png.empty());
+  std::vector<uint8_t> file = IconFile({{png, 32, 32, 32}});
+  TIcon::RegisterPngEntryReader(TGraphicClass());
+  try {
+    Load(file);
+    ADD_FAILURE() << "read without a reader";
+  } catch (const EInvalidGraphic& error) {
+    EXPECT_EQ(error.Message(), RtlText::SNoIconPngReader);
+  }
+  TIcon::RegisterPngEntryReader(TGraphicClass::Of<TPNGObject>());
+  std::unique_ptr<TIcon> icon = Load(file);
+  EXPECT_TRUE(icon->HoldsPngImage());
+  EXPECT_EQ(icon->Width(), 32);
+  std::unique_ptr<TBitmap> bitmap = DrawOver(*icon, clWhite, 32, 32);
+  EXPECT_EQ(PixelOf(*bitmap, 0, 0), 0xFFFFFFu) << "transparent corner shows the canvas";
+  // A damaged PNG image makes a bad icon, not a codec error.
+  std::vector<uint8_t> bad = png;
+  bad[29] ^= 0x55;
+  EXPECT_THROW(Load(IconFile({{bad, 32, 32, 32}})), EInvalidGraphic);
+  TIcon::RegisterPngEntryReader(TGraphicClass());
+  PngCodecShutdown();
+}
+
+TEST(Icon, UnsoundFilesAreInvalidGraphics) {
+  std::vector<uint8_t> good = IconFile({BmpImage(2, 2, 24, std::vector<uint32_t>(4), std::vector<bool>(4))});
+  std::vector<std::vector<uint8_t>> cases = {{}, {0, 0, 1, 0}, std::vector<uint8_t>(good.begin(), good.begin() + 30)};
+  auto changed = [&](size_t at, uint8_t value) {
+    std::vector<uint8_t> bad = good;
+    bad[at] = value;
+    cases.push_back(bad);
+  };
+  changed(2, 3);        // not an icon or cursor
+  changed(4, 0);        // no images
+  changed(17, 0x10);    // image offset past the end
+  changed(14, 0xFF);    // image size past the end
+  changed(22 + 12, 2);  // two planes
+  changed(22 + 14, 7);  // bit count
+  for (const std::vector<uint8_t>& bytes : cases) {
+    try {
+      Load(bytes);
+      ADD_FAILURE() << "loaded " << bytes.size() << " bytes";
+    } catch (const EInvalidGraphic& error) {
+      EXPECT_EQ(error.Message(), RtlText::SInvalidIcon);
+    }
+  }
+  // Every cut of a sound file fails cleanly.
+  for (size_t length = 0; length < good.size(); ++length)
+    EXPECT_THROW(Load(std::vector<uint8_t>(good.begin(), good.begin() + length)), EInvalidGraphic);
+}
+
+TEST(Icon, WritesTheFileAsRead) {
+  std::vector<uint8_t> file = IconFile({BmpImage(2, 2, 24, std::vector<uint32_t>(4), std::vector<bool>(4))});
+  std::unique_ptr<TIcon> icon = Load(file);
+  TMemoryStream out;
+  icon->WriteToStream(out);
+  EXPECT_EQ(out.Bytes(), file);
+  TIcon copy;
+  copy.CopyFrom(icon.get());
+  EXPECT_EQ(copy.Width(), 2);
+}
+
+TEST(Icon, RegisteredBetweenMetafilesAndBitmaps) {
+  RegisterPlatformGraphicFormats();
+  std::vector<std::string> extensions;
+  for (const TFileFormat& format : TPicture::FileFormats()) extensions.push_back(format.Extension);
+  auto at = [&](const std::string& ext) {
+    return std::find(extensions.begin(), extensions.end(), ext) - extensions.begin();
+  };
+  EXPECT_LT(at("wmf"), at("emf"));
+  EXPECT_LT(at("emf"), at("ico"));
+  EXPECT_LT(at("ico"), at("bmp"));
+  EXPECT_LT(at("bmp"), at("jpeg"));
+  EXPECT_LT(at("jpeg"), at("jpg"));
+  EXPECT_EQ(TPicture::FindGraphicClass("ico"), TGraphicClass::Of<TIcon>());
+  EXPECT_EQ(TPicture::FindGraphicClass("jpg"), TGraphicClass::Of<TJPEGImage>());
+}
