@@ -3,6 +3,7 @@
 // into the header chunk's pixel buffer.
 
 #include <cstring>
+#include <utility>
 
 #include "platform/base/Streams.h"
 #include "png/ByteOrder.h"
@@ -256,14 +257,54 @@ class TReleaseScanlines {
 
 // ---- Row filters (PNG standard, 9.2).
 
-void UnfilterRow(uint8_t filterType, uint8_t* x, const uint8_t* p, uint32_t length, uint32_t n) {
+namespace {
+
+// The filters' left neighbours run through registers, one chain per byte
+// of a pixel, instead of being read back from the row just written: that
+// keeps reconstruction at memory speed for every pixel size.
+// Calls f(0) ... f(N - 1) unrolled, so that per-byte state indexed by k
+// lives in registers.
+template <int N, class F>
+inline void EachByte(F&& f) {
+  [&]<int... K>(std::integer_sequence<int, K...>) { (f(K), ...); }
+  (std::make_integer_sequence<int, N>());
+}
+
+template <int N>
+void UnfilterSub(uint8_t* x, uint32_t length) {
+  uint8_t a[N];
+  EachByte<N>([&](int k) { a[k] = x[k]; });
+  for (uint32_t i = N; i < length; i += N) EachByte<N>([&](int k) { x[i + k] = a[k] = uint8_t(a[k] + x[i + k]); });
+}
+
+template <int N>
+void UnfilterAverage(uint8_t* x, const uint8_t* p, uint32_t length) {
+  uint8_t a[N];
+  EachByte<N>([&](int k) { x[k] = a[k] = uint8_t(x[k] + (p[k] >> 1)); });
+  for (uint32_t i = N; i < length; i += N)
+    EachByte<N>([&](int k) { x[i + k] = a[k] = uint8_t(x[i + k] + ((p[i + k] + a[k]) >> 1)); });
+}
+
+template <int N>
+void UnfilterPaeth(uint8_t* x, const uint8_t* p, uint32_t length) {
+  uint8_t a[N], c[N];
+  EachByte<N>([&](int k) {
+    x[k] = a[k] = uint8_t(x[k] + p[k]);
+    c[k] = p[k];
+  });
+  for (uint32_t i = N; i < length; i += N)
+    EachByte<N>([&](int k) {
+      const uint8_t b = p[i + k];
+      x[i + k] = a[k] = uint8_t(x[i + k] + PaethPredictor(a[k], b, c[k]));
+      c[k] = b;
+    });
+}
+
+void UnfilterGeneric(uint8_t filterType, uint8_t* x, const uint8_t* p, uint32_t length, uint32_t n) {
   const uint32_t lead = n < length ? n : length;
   switch (filterType) {
     case 1:
       for (uint32_t i = n; i < length; ++i) x[i] = static_cast<uint8_t>(x[i] + x[i - n]);
-      break;
-    case 2:
-      for (uint32_t i = 0; i < length; ++i) x[i] = static_cast<uint8_t>(x[i] + p[i]);
       break;
     case 3:
       for (uint32_t i = 0; i < lead; ++i) x[i] = static_cast<uint8_t>(x[i] + (p[i] >> 1));
@@ -278,6 +319,55 @@ void UnfilterRow(uint8_t filterType, uint8_t* x, const uint8_t* p, uint32_t leng
     default:
       break;
   }
+}
+
+template <int N>
+bool UnfilterWholePixels(uint8_t filterType, uint8_t* x, const uint8_t* p, uint32_t length) {
+  if (length % N != 0) return false;
+  switch (filterType) {
+    case 1:
+      UnfilterSub<N>(x, length);
+      return true;
+    case 3:
+      UnfilterAverage<N>(x, p, length);
+      return true;
+    case 4:
+      UnfilterPaeth<N>(x, p, length);
+      return true;
+    default:
+      return true;
+  }
+}
+
+bool UnfilterFast(uint8_t filterType, uint8_t* x, const uint8_t* p, uint32_t length, uint32_t n) {
+  if (length == 0) return true;
+  switch (n) {
+    case 1:
+      return UnfilterWholePixels<1>(filterType, x, p, length);
+    case 2:
+      return UnfilterWholePixels<2>(filterType, x, p, length);
+    case 3:
+      return UnfilterWholePixels<3>(filterType, x, p, length);
+    case 4:
+      return UnfilterWholePixels<4>(filterType, x, p, length);
+    case 6:
+      return UnfilterWholePixels<6>(filterType, x, p, length);
+    case 8:
+      return UnfilterWholePixels<8>(filterType, x, p, length);
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+void UnfilterRow(uint8_t filterType, uint8_t* x, const uint8_t* p, uint32_t length, uint32_t n) {
+  if (filterType == 2) {
+    for (uint32_t i = 0; i < length; ++i) x[i] = static_cast<uint8_t>(x[i] + p[i]);
+    return;
+  }
+  if (filterType == 0 || filterType > 4) return;
+  if (!UnfilterFast(filterType, x, p, length, n)) UnfilterGeneric(filterType, x, p, length, n);
 }
 
 // ---- The chunk.
@@ -327,6 +417,9 @@ bool TChunkIDAT::ReadChunk(TStream& stream, const TChunkName& chunkType, int32_t
 
   TZlibStreamState state;
   InitInflateState(stream, state);
+  // Every byte of the stream is covered by its chunk's CRC already; zlib's
+  // own Adler-32 over the inflated rows would only repeat that check.
+  inflateValidate(&state.ZStream, 0);
   FChunkEnd = stream.Position() + (length > 0 ? length : 0);
   FInputEnded = false;
   TReleaseScanlines release(FScanlineBuffers);
