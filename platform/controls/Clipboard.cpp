@@ -121,6 +121,8 @@ void TClipboard::CopyFrom(const TPersistent* source) {
   if (format == CF_BITMAP) bitmap.SetHandle(HBITMAP(handle));
   if (palette) DeleteObject(palette);
   if (format != CF_BITMAP) throw EClipboardException(RtlText::SUnknownClipboardFormat);
+  // An empty image leaves an empty clipboard rather than image data of nothing.
+  if (bitmap.Empty()) return Clear();
 
   auto data = std::make_unique<QMimeData>();
   for (const TImageFormat& imageFormat : ImageFormats()) {

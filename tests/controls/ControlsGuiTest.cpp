@@ -319,6 +319,10 @@ TEST(ClipboardImages, OfferedAsRegisteredTypesAndBmp) {
   pasted.CopyFrom(&Clipboard());  // now through the BMP data
   EXPECT_EQ(pasted.Width(), 3);
 
+  TBitmap empty;
+  Clipboard().Assign(empty);
+  EXPECT_FALSE(Clipboard().HasFormat(CF_BITMAP));
+
   Clipboard().SetAsText("plain");
   EXPECT_FALSE(Clipboard().HasFormat(CF_BITMAP));
   EXPECT_TRUE(Clipboard().HasFormat(CF_TEXT));
