@@ -16,6 +16,8 @@
 #include <optional>
 #include <vector>
 
+#include "platform/desktop/X11Pixels.h"
+
 namespace {
 
 struct TXFree {
@@ -80,53 +82,18 @@ class TErrorTrap {
   int FErrors = 0;
 };
 
-unsigned MaskShift(unsigned long mask) {
-  unsigned shift = 0;
-  while (mask && !(mask & 1)) {
-    mask >>= 1;
-    ++shift;
-  }
-  return shift;
-}
-
-unsigned MaskBits(unsigned long mask) {
-  mask >>= MaskShift(mask);
-  unsigned bits = 0;
-  while (mask & 1) {
-    mask >>= 1;
-    ++bits;
-  }
-  return bits;
-}
-
-// One channel of a pixel scaled to 8 bits.
-uint8_t Channel(unsigned long pixel, unsigned long mask) {
-  unsigned bits = MaskBits(mask);
-  if (bits == 0) return 0;
-  unsigned long value = (pixel & mask) >> MaskShift(mask);
-  if (bits >= 8) return static_cast<uint8_t>(value >> (bits - 8));
-  return static_cast<uint8_t>(value * 255 / ((1ul << bits) - 1));
-}
-
 // Converts an image read from the screen into blue, green, red, zero rows.
-void ConvertImage(const XImage& image, const Visual& visual, uint8_t* out, int stride) {
-  bool direct = image.bits_per_pixel == 32 && image.byte_order == LSBFirst && visual.red_mask == 0xFF0000 &&
-                visual.green_mask == 0xFF00 && visual.blue_mask == 0xFF;
-  for (int y = 0; y < image.height; ++y) {
-    uint8_t* row = out + static_cast<ptrdiff_t>(y) * stride;
-    if (direct) {
-      std::memcpy(row, image.data + static_cast<ptrdiff_t>(y) * image.bytes_per_line, image.width * 4);
-      for (int x = 0; x < image.width; ++x) row[4 * x + 3] = 0;
-      continue;
-    }
-    for (int x = 0; x < image.width; ++x) {
-      unsigned long pixel = XGetPixel(const_cast<XImage*>(&image), x, y);
-      row[4 * x] = Channel(pixel, visual.blue_mask);
-      row[4 * x + 1] = Channel(pixel, visual.green_mask);
-      row[4 * x + 2] = Channel(pixel, visual.red_mask);
-      row[4 * x + 3] = 0;
-    }
-  }
+bool ConvertImage(const XImage& image, const Visual& visual, uint8_t* out, int stride) {
+  if (image.format != ZPixmap || image.bits_per_pixel % 8 != 0 || image.bits_per_pixel > 32) return false;
+  TX11PixelLayout layout;
+  layout.BitsPerPixel = image.bits_per_pixel;
+  layout.BytesPerLine = image.bytes_per_line;
+  layout.MostSignificantFirst = image.byte_order == MSBFirst;
+  layout.RedMask = static_cast<uint32_t>(visual.red_mask);
+  layout.GreenMask = static_cast<uint32_t>(visual.green_mask);
+  layout.BlueMask = static_cast<uint32_t>(visual.blue_mask);
+  ConvertX11Pixels(reinterpret_cast<const uint8_t*>(image.data), image.width, image.height, layout, out, stride);
+  return true;
 }
 
 class TX11Desktop;
