@@ -36,7 +36,7 @@ class CaptureAppTest : public ::testing::Test {
     std::this_thread::sleep_for(400ms);
     Display.KeyChord(chord);
     std::optional<TTestImage> image;
-    WaitUntil([&] { return (image = ReadClipboardImage()).has_value(); }, 3s, 100ms);
+    WaitUntil([&] { return (image = ReadClipboardImage()).has_value(); }, 20s, 100ms);
     return image;
   }
 

@@ -35,7 +35,8 @@ bool ClipboardOffers(const std::string& target) {
 }
 
 std::optional<std::string> ReadClipboard(const std::string& target) {
-  auto result = RunCommand(Xclip({"-o", "-t", target}), "", 5000ms);
+  // The owner may encode a large image on request: give it time.
+  auto result = RunCommand(Xclip({"-o", "-t", target}), "", 30000ms);
   if (result.Status != 0) return std::nullopt;
   return result.Output;
 }

@@ -139,6 +139,8 @@ TCommandResult RunCommand(const std::vector<std::string>& argv, const std::strin
   if (pid == 0) {
     dup2(in[0], 0);
     dup2(out[1], 1);
+    int null = open("/dev/null", O_WRONLY);
+    if (null >= 0) dup2(null, 2);
     ExecChild(args.data(), parent);
   }
   setpgid(pid, pid);

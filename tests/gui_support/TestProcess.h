@@ -45,7 +45,8 @@ struct TCommandResult {
 };
 
 // Runs a command to its end, feeding input to its standard input and
-// collecting its standard output; killed when it outlasts the timeout.
+// collecting its standard output (its errors are dropped); killed when it
+// outlasts the timeout.
 TCommandResult RunCommand(const std::vector<std::string>& argv, const std::string& input = "",
                           std::chrono::milliseconds timeout = 5000ms);
 
