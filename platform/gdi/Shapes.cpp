@@ -202,8 +202,9 @@ void DrawLine(Gdi::TSurface& surface, const Gdi::TPenObject& pen, POINT a, POINT
   if (first > last) std::swap(first, last);
   if (!lastPoint && last == steps) --last;
   for (int64_t i = first; i <= last; ++i) {
-    int x = static_cast<int>(a.x + (dx * i + (dx >= 0 ? steps / 2 : -steps / 2)) / steps);
-    int y = static_cast<int>(a.y + (dy * i + (dy >= 0 ? steps / 2 : -steps / 2)) / steps);
+    double t = double(i) / double(steps);
+    int x = static_cast<int>(std::lround(a.x + double(dx) * t));
+    int y = static_cast<int>(std::lround(a.y + double(dy) * t));
     Stamp(surface, x, y, width, pen.Color);
   }
 }
@@ -260,13 +261,15 @@ void FillPolygons(const TTarget& target, const POINT* points, const int* counts,
 
 // The points of an ellipse outline inside the box.
 std::vector<POINT> EllipsePoints(int left, int top, int right, int bottom) {
-  double cx = (left + right - 1) / 2.0, cy = (top + bottom - 1) / 2.0;
-  double rx = (right - left - 1) / 2.0, ry = (bottom - top - 1) / 2.0;
+  double cx = (double(left) + right - 1) / 2, cy = (double(top) + bottom - 1) / 2;
+  double rx = (double(right) - left - 1) / 2, ry = (double(bottom) - top - 1) / 2;
   int segments = static_cast<int>(std::clamp(std::max(rx, ry) * 2, 16.0, 720.0));
   std::vector<POINT> points;
   for (int i = 0; i < segments; ++i) {
     double angle = 2 * M_PI * i / segments;
-    points.push_back({LONG(std::lround(cx + rx * std::cos(angle))), LONG(std::lround(cy + ry * std::sin(angle)))});
+    double x = std::clamp(cx + rx * std::cos(angle), -2.0e9, 2.0e9),
+           y = std::clamp(cy + ry * std::sin(angle), -2.0e9, 2.0e9);
+    points.push_back({LONG(std::lround(x)), LONG(std::lround(y))});
   }
   return points;
 }
@@ -368,7 +371,7 @@ BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
   if (!target) return FALSE;
   if (left > right) std::swap(left, right);
   if (top > bottom) std::swap(top, bottom);
-  if (right - left < 1 || bottom - top < 1) return TRUE;
+  if (int64_t(right) - left < 1 || int64_t(bottom) - top < 1) return TRUE;
   if (const Gdi::TBrushObject* brush = target.Brush()) {
     int from = std::max(top, 0), to = std::min(bottom, target.Surface->Height);
     for (int y = from; y < to; ++y) Gdi::FillSpan(*target.Surface, y, left, right, brush->Color);
@@ -383,15 +386,18 @@ BOOL Ellipse(HDC dc, int left, int top, int right, int bottom) {
   if (!target) return FALSE;
   if (left > right) std::swap(left, right);
   if (top > bottom) std::swap(top, bottom);
-  if (right - left < 1 || bottom - top < 1) return TRUE;
+  if (int64_t(right) - left < 1 || int64_t(bottom) - top < 1) return TRUE;
   if (const Gdi::TBrushObject* brush = target.Brush()) {
-    double cx = (left + right) / 2.0, cy = (top + bottom) / 2.0, rx = (right - left) / 2.0, ry = (bottom - top) / 2.0;
+    double cx = (double(left) + right) / 2, cy = (double(top) + bottom) / 2;
+    double rx = (double(right) - left) / 2, ry = (double(bottom) - top) / 2;
     int from = std::max(top, 0), to = std::min(bottom, target.Surface->Height);
     for (int y = from; y < to; ++y) {
       double t = (y + 0.5 - cy) / ry;
       if (std::fabs(t) >= 1) continue;
       double half = rx * std::sqrt(1 - t * t);
-      Gdi::FillSpan(*target.Surface, y, int(std::lround(cx - half)), int(std::lround(cx + half)), brush->Color);
+      double limit = target.Surface->Width + 1.0;
+      Gdi::FillSpan(*target.Surface, y, int(std::lround(std::clamp(cx - half, -1.0, limit))),
+                    int(std::lround(std::clamp(cx + half, -1.0, limit))), brush->Color);
     }
   }
   std::vector<POINT> outline = EllipsePoints(left, top, right, bottom);

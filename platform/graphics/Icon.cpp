@@ -133,7 +133,7 @@ void TIcon::ReadFromStream(TStream& stream) {
   int64_t size = stream.Remaining();
   std::vector<uint8_t> file(static_cast<size_t>(CheckedSize({static_cast<uint64_t>(size)})));
   stream.ReadBuffer(file.data(), size);
-  const TIconEntry& entry = BestEntry(ReadDirectory(file));
+  const TIconEntry entry = BestEntry(ReadDirectory(file));
   const uint8_t* image = &file[entry.Offset];
   try {
     if (entry.Size >= 8 && std::memcmp(image, "\x89PNG\r\n\x1a\n", 8) == 0)
