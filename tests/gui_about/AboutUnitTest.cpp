@@ -28,9 +28,9 @@ int GArgc = 1;
 constexpr const char* FileDescription = "Captures and saves screen images";
 
 std::vector<std::string> Fields(const Tnb_File_Version_Info& info) {
-  return {info.CompanyName(),      info.FileDescription(), info.FileVersion(), info.InternalName(),
-          info.LegalCopyright(),   info.LegalTradeMarks(), info.OriginalFileName(), info.ProductName(),
-          info.ProductVersion(),   info.Comments()};
+  return {info.CompanyName(),    info.FileDescription(), info.FileVersion(),      info.InternalName(),
+          info.LegalCopyright(), info.LegalTradeMarks(), info.OriginalFileName(), info.ProductName(),
+          info.ProductVersion(), info.Comments()};
 }
 
 class AboutUnitTest : public ::testing::Test {
@@ -51,11 +51,11 @@ class AboutUnitTest : public ::testing::Test {
 
 TEST_F(AboutUnitTest, VersionInfoOfTheExecutable) {
   const Tnb_File_Version_Info info(Self());
-  const std::vector<std::string> expected = {
-      "Ostrane developers", FileDescription, "1.0.1.2", "Ostrane.exe", "Ostrane developers",
-      // The two keys asked for in another letter case are found: the
-      // lookup ignores ASCII case.
-      "", "Ostrane.exe", "Ostrane", "1.0.0.0", ""};
+  const std::vector<std::string> expected = {"Ostrane developers", FileDescription, "1.0.1.2", "Ostrane.exe",
+                                             "Ostrane developers",
+                                             // The two keys asked for in another letter case are found: the
+                                             // lookup ignores ASCII case.
+                                             "", "Ostrane.exe", "Ostrane", "1.0.0.0", ""};
   EXPECT_EQ(Fields(info), expected);
 }
 
@@ -63,10 +63,9 @@ TEST_F(AboutUnitTest, ForeignOrMissingResourcesGiveTenEmptyFields) {
   resources_test::TTempDir dir;
   auto german = resources_test::SampleVersion("040704B0");
   german.Strings = {{"ProductName", "Sample"}, {"FileVersion", "2.0"}, {"CompanyName", "Maker"}};
-  const std::string paths[] = {
-      dir.Write("german", resources_test::ElfWithResources(
-                              resources_test::ResourceStream(ostrane_resgen::BuildVersionBlock(german)))),
-      "/bin/true", "/no/such/file"};
+  const std::string paths[] = {dir.Write("german", resources_test::ElfWithResources(resources_test::ResourceStream(
+                                                       ostrane_resgen::BuildVersionBlock(german)))),
+                               "/bin/true", "/no/such/file"};
   for (const std::string& path : paths) {
     SCOPED_TRACE(path);
     EXPECT_EQ(Fields(Tnb_File_Version_Info(path)), std::vector<std::string>(10));
@@ -145,6 +144,50 @@ TEST_F(AboutUnitTest, AboutActionDefaultsAndDescription) {
   lines.Clear();
   ASSERT_EQ(action.Description().Count(), 2);
   EXPECT_EQ(action.Description().Text(), "first\r\n \r\n");
+}
+
+// Executing the action opens one modal box (closed here from the idle
+// handler of its modal loop), with the action's description and title in
+// place of the defaults when set, and releases it afterwards.
+TEST_F(AboutUnitTest, ExecutingTheActionShowsOneBox) {
+  if (!Application->MainForm()) {
+    TForm* host = nullptr;
+    Application->CreateForm(host);
+  }
+  const std::string defaultCaption = "About " + std::filesystem::path(Application->ExeName()).stem().string();
+  struct TCase {
+    std::vector<std::string> Lines;
+    std::string Title, Caption, Description;
+  } cases[] = {
+      {{}, "", defaultCaption, FileDescription},
+      {{"Usage line", " "}, "Custom title", "Custom title", "Usage line\r\n \r\n"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Title);
+    TAction_nbAboutBox action(nullptr);
+    TStrings lines;
+    lines.SetLines(c.Lines);
+    action.SetDescription(lines);
+    action.SetDialogTitle(c.Title);
+    int shown = 0;
+    std::string caption, description;
+    Application->OnIdle = [&](TObject*) {
+      for (int i = 0; i < Screen->FormCount(); ++i) {
+        auto* box = dynamic_cast<TnbAboutBox*>(Screen->Forms(i));
+        if (!box || !box->Modal() || box->ModalResult() != mrNone) continue;
+        ++shown;
+        caption = box->Caption();
+        description = box->Description->Caption();
+        box->SetModalResult(mrOk);
+      }
+    };
+    EXPECT_TRUE(action.Execute());
+    Application->OnIdle = nullptr;
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(caption, c.Caption);
+    EXPECT_EQ(description, c.Description);
+    for (int i = 0; i < Screen->FormCount(); ++i) EXPECT_FALSE(Screen->Forms(i)->Is<TnbAboutBox>());
+  }
 }
 
 }  // namespace

@@ -27,6 +27,7 @@ class TTempDir {
   TTempDir(const TTempDir&) = delete;
   TTempDir& operator=(const TTempDir&) = delete;
 
+  const std::string& Path() const { return FPath; }
   std::string Write(const std::string& name, const TBytes& bytes) const {
     const std::string path = FPath + "/" + name;
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());

@@ -1,0 +1,123 @@
+// The whole program: the About box opened with F1 and from the image
+// view's pop-up menu, its summary copied with Ctrl+C and Ctrl+Insert and
+// read back as another client, and the ways it closes.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "tests/gui_support/GuiSupport.h"
+
+using namespace GuiTest;
+
+namespace {
+
+const std::string UsageText =
+    "Click the *Get Control Image* button and drag the mouse. Release to capture the selected control. To get an "
+    "entire form, release on the window border. Otherwise, it gets just the target control.";
+
+std::string Mode() {
+  const char* mode = std::getenv("OSTRANE_WM_MODE");
+  return mode ? mode : "nowm";
+}
+
+class AboutAppTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ClearClipboard();
+    App = TTestProcess({OSTRANE_EXE}, "/tmp/ostrane-about-app.log");
+    MainWindow = Display.WaitForWindow("Ostrane");
+    WaitUntil([&] { return Display.IsShown(Display.TopLevelFrame(MainWindow)); });
+    std::this_thread::sleep_for(500ms);
+    MainGeometry = Display.Geometry(MainWindow).value();
+    // Without a window manager the keyboard follows the pointer.
+    Display.MovePointer(MainGeometry.X + 300, MainGeometry.Y + 250);
+    Display.Activate(MainWindow);
+    std::this_thread::sleep_for(200ms);
+  }
+  void TearDown() override { App.Stop(); }
+
+  // The box's title: "About" and the executable's name without folder and
+  // extension.
+  static std::string AboutTitle() { return "About " + std::filesystem::path(OSTRANE_EXE).stem().string(); }
+
+  // Without a window manager nobody gives the focus back to the main window
+  // once a box has gone, so it is given here.
+  TWindowId OpenWithF1() {
+    Display.Activate(MainWindow);
+    std::this_thread::sleep_for(200ms);
+    Display.KeyChord("F1");
+    TWindowId box = Display.WaitForWindow(AboutTitle());
+    std::this_thread::sleep_for(400ms);
+    return box;
+  }
+
+  void ExpectClosedBy(const std::string& chordOrText, bool typed) {
+    OpenWithF1();
+    if (typed)
+      Display.TypeText(chordOrText);
+    else
+      Display.KeyChord(chordOrText);
+    EXPECT_TRUE(Display.WaitForWindowGone(AboutTitle())) << chordOrText;
+  }
+
+  TTestDisplay Display;
+  TTestProcess App;
+  TWindowId MainWindow = 0;
+  TGeometry MainGeometry;
+};
+
+TEST_F(AboutAppTest, F1OpensExactlyOneAboutBoxAtItsDesignedSize) {
+  TWindowId box = OpenWithF1();
+  EXPECT_EQ(Display.WindowTitle(box), AboutTitle());
+  auto geometry = Display.Geometry(box);
+  ASSERT_TRUE(geometry);
+  EXPECT_EQ(geometry->Width, 298);
+  EXPECT_EQ(geometry->Height, 213);
+  SaveScreenshot(Display, "about-box-" + Mode());
+  // The box is modal: F1 again opens no second one.
+  Display.KeyChord("F1");
+  std::this_thread::sleep_for(600ms);
+  EXPECT_EQ(Display.FindWindows(AboutTitle()).size(), 1u);
+  Display.KeyChord("Return");
+  EXPECT_TRUE(Display.WaitForWindowGone(AboutTitle()));
+  // One box per execution, every time.
+  OpenWithF1();
+  EXPECT_EQ(Display.FindWindows(AboutTitle()).size(), 1u);
+}
+
+TEST_F(AboutAppTest, CopyShortcutsPutTheSummaryOnTheClipboard) {
+  const std::string expected = "Ostrane v1.0.1.2\r\n\r\n" + UsageText + "\r\n \r\n";
+  OpenWithF1();
+  for (const char* chord : {"Ctrl+C", "Ctrl+Insert"}) {
+    SCOPED_TRACE(chord);
+    ClearClipboard();
+    Display.KeyChord(chord);
+    std::optional<std::string> text;
+    WaitUntil([&] { return (text = ReadClipboardText()) && *text == expected; }, 3s, 100ms);
+    EXPECT_EQ(text, expected);
+  }
+}
+
+TEST_F(AboutAppTest, EnterAndAnyCharacterOnTheOkButtonClose) {
+  ExpectClosedBy("Return", false);
+  ExpectClosedBy("KP_Enter", false);
+  for (const char* typed : {"x", " ", "7"}) ExpectClosedBy(typed, true);
+}
+
+TEST_F(AboutAppTest, TheViewsMenuItemOpensIt) {
+  Display.Click(3);
+  std::this_thread::sleep_for(500ms);
+  // The About item is the menu's last one.
+  Display.KeyChord("Up");
+  Display.KeyChord("Return");
+  Display.WaitForWindow(AboutTitle());
+  std::this_thread::sleep_for(400ms);
+  EXPECT_EQ(Display.FindWindows(AboutTitle()).size(), 1u);
+  SaveScreenshot(Display, "about-box-from-menu-" + Mode());
+  Display.KeyChord("Return");
+  EXPECT_TRUE(Display.WaitForWindowGone(AboutTitle()));
+}
+
+}  // namespace
