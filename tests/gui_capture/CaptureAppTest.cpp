@@ -27,16 +27,21 @@ class CaptureAppTest : public ::testing::Test {
   std::pair<int, int> CaptureButton() { return {MainGeometry.X + 480 + 52, MainGeometry.Y + 8 + 12}; }
 
   // Drags from the capture button to the point, waits for the window to come
-  // back and copies the view with the chord.
+  // back and copies the view with the chord (the clipboard starts empty).
+  // A chord pressed while the window is still hidden for the copy goes to
+  // another window, so it is pressed again until the clipboard fills.
   std::optional<TTestImage> CaptureAndCopy(int x, int y, const std::string& chord = "Ctrl+C",
                                            const std::function<void()>& duringDrag = {}) {
     auto [bx, by] = CaptureButton();
     Drag(Display, bx, by, x, y, 1, duringDrag);
-    WaitUntil([&] { return Display.Geometry(MainWindow).value() == MainGeometry; }, 3s);
-    std::this_thread::sleep_for(400ms);
-    Display.KeyChord(chord);
     std::optional<TTestImage> image;
-    WaitUntil([&] { return (image = ReadClipboardImage()).has_value(); }, 20s, 100ms);
+    WaitUntil(
+        [&] {
+          if (!Display.IsShown(MainWindow) || Display.Geometry(MainWindow).value() != MainGeometry) return false;
+          Display.KeyChord(chord);
+          return WaitUntil([&] { return (image = ReadClipboardImage()).has_value(); }, 2s, 100ms);
+        },
+        30s, 300ms);
     return image;
   }
 
