@@ -28,17 +28,31 @@ std::atomic<int> GFileReads{0};
 uint64_t TextAreaBytes(uint64_t blockBytes) { return blockBytes * 3 / 2 + 8; }
 uint64_t BufferBytes(uint64_t blockBytes) { return AlignUp4(blockBytes) + 4 + TextAreaBytes(blockBytes); }
 
-// The version block of the file: the resource's bytes up to its own length.
+// The version block of the resources: the resource's bytes up to its own
+// length.
+std::optional<std::vector<uint8_t>> VersionBlock(std::span<const uint8_t> resources) {
+  auto data = FindResourceData(resources, TResourceId::Of(RT_VERSION), {}, true);
+  TByteReader reader(data);
+  auto length = reader.U16(0);
+  if (!length || *length < NodeHeaderBytes || *length > data.size()) return std::nullopt;
+  return std::vector<uint8_t>(data.begin(), data.begin() + *length);
+}
+
 std::optional<std::vector<uint8_t>> ReadVersionBlock(const char* fileName) {
   if (!fileName) return std::nullopt;
   ++GFileReads;
   auto section = ReadElfSection(fileName, ResourceSectionName);
   if (!section) return std::nullopt;
-  auto data = FindResourceData(*section, TResourceId::Of(RT_VERSION), {}, true);
-  TByteReader reader(data);
-  auto length = reader.U16(0);
-  if (!length || *length < NodeHeaderBytes || *length > data.size()) return std::nullopt;
-  return std::vector<uint8_t>(data.begin(), data.begin() + *length);
+  return VersionBlock(*section);
+}
+
+BOOL CopyVersionBlock(const std::optional<std::vector<uint8_t>>& block, DWORD length, void* data) {
+  if (!block || !data || length < BufferBytes(block->size())) return FALSE;
+  auto* bytes = static_cast<uint8_t*>(data);
+  std::memset(bytes, 0, BufferBytes(block->size()));
+  std::memcpy(bytes, block->data(), block->size());
+  std::memcpy(bytes + AlignUp4(block->size()), TextAreaSignature, sizeof TextAreaSignature);
+  return TRUE;
 }
 
 // One node of the block: header, key, value and children.
@@ -118,13 +132,16 @@ DWORD GetFileVersionInfoSizeA(const char* fileName, DWORD* handle) {
 }
 
 BOOL GetFileVersionInfoA(const char* fileName, DWORD, DWORD length, void* data) {
-  auto block = ReadVersionBlock(fileName);
-  if (!block || !data || length < BufferBytes(block->size())) return FALSE;
-  auto* bytes = static_cast<uint8_t*>(data);
-  std::memset(bytes, 0, BufferBytes(block->size()));
-  std::memcpy(bytes, block->data(), block->size());
-  std::memcpy(bytes + AlignUp4(block->size()), TextAreaSignature, sizeof TextAreaSignature);
-  return TRUE;
+  return CopyVersionBlock(ReadVersionBlock(fileName), length, data);
+}
+
+DWORD GetVersionInfoSizeFromResources(std::span<const uint8_t> resources) {
+  auto block = VersionBlock(resources);
+  return block ? static_cast<DWORD>(BufferBytes(block->size())) : 0;
+}
+
+BOOL GetVersionInfoFromResources(std::span<const uint8_t> resources, DWORD length, void* data) {
+  return CopyVersionBlock(VersionBlock(resources), length, data);
 }
 
 BOOL VerQueryValueA(void* block, const char* subBlock, void** value, UINT* length) {

@@ -10,6 +10,9 @@
 // without regard to ASCII letter case. Strings are returned as
 // zero-terminated UTF-8 text inside the buffer.
 
+#include <cstdint>
+#include <span>
+
 #include "platform/gdi/Gdi.h"
 
 struct VS_FIXEDFILEINFO {
@@ -43,6 +46,11 @@ BOOL GetFileVersionInfoA(const char* fileName, DWORD handle, DWORD length, void*
 // GetFileVersionInfoA; *value then points into the buffer and *length holds
 // its size (bytes, the terminator included for strings).
 BOOL VerQueryValueA(void* block, const char* subBlock, void** value, UINT* length);
+
+// The same over a module's resources held in memory (the bytes of its
+// resource section).
+DWORD GetVersionInfoSizeFromResources(std::span<const uint8_t> resources);
+BOOL GetVersionInfoFromResources(std::span<const uint8_t> resources, DWORD length, void* data);
 
 // How many times the functions above have read a file, for tests.
 int VersionInfoFileReads();

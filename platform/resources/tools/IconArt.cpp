@@ -18,7 +18,7 @@ struct TBox {
 
 class TIconShape {
  public:
-  explicit TIconShape(int size) : FSize(size) {
+  explicit TIconShape(int size) {
     const int margin = size / 32;
     FTile = {double(margin), double(margin), double(size - margin), double(size - margin)};
     FRadius = 0.2 * size;
@@ -60,7 +60,6 @@ class TIconShape {
     return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= FRadius * FRadius;
   }
 
-  int FSize;
   TBox FTile{};
   double FRadius = 0;
   std::vector<TBox> FMarks;
