@@ -94,6 +94,7 @@ TEST_F(CaptureHostTest, DuringTheDragTheFormShrinksAndTheHandShows) {
   EXPECT_EQ(*image, ChildImage("target green"));
   EXPECT_LT(during.Height, 10) << "client height while dragging";
   EXPECT_LT(during.Width, HostGeometry.Width);
+  RecordProperty("cursor_during_drag", cursor.Name);
   EXPECT_TRUE(IsHandCursor(cursor, HandReference))
       << "cursor \"" << cursor.Name << "\" " << cursor.Width << "x" << cursor.Height;
   // After the release: the old size, shown again, the default cursor.
