@@ -25,13 +25,17 @@ inline int32_t Adam7PassWidth(int pass, int32_t width) {
 }
 
 // PNG standard, 9.4: the Paeth predictor, ties going to a, then b, then c.
+// Written without the three distances: with p = a + b - c, a is nearest
+// when p lies between c's reflections, which reduces to comparing
+// t = 3c - (a + b) with the smaller and larger of a and b. This is the
+// same function (the tests check all 2^24 inputs) with a shorter chain
+// from a to the result, which is what bounds row reconstruction.
 inline uint8_t PaethPredictor(uint8_t a, uint8_t b, uint8_t c) {
-  const int p = int{a} + int{b} - int{c};
-  const int pa = p > a ? p - a : a - p;
-  const int pb = p > b ? p - b : b - p;
-  const int pc = p > c ? p - c : c - p;
-  if (pa <= pb && pa <= pc) return a;
-  return pb <= pc ? b : c;
+  const int t = 3 * int{c} - (int{a} + int{b});
+  const int lo = a < b ? a : b;
+  const int hi = a < b ? b : a;
+  const int nearLo = hi <= t ? lo : c;
+  return static_cast<uint8_t>(t <= lo ? hi : nearLo);
 }
 
 // PNG standard, 9.2: reverses filter type filterType (0 to 4; any other
@@ -62,6 +66,10 @@ class TChunkIDAT : public TChunk {
                                     uint8_t* alphaRow, uint8_t* lowRow);
   using TStorePassRowRoutine = void (*)(const TRowFormat& format, int pass, const uint8_t* source, uint8_t* pixelRow,
                                         uint8_t* alphaRow, uint8_t* lowRow);
+  // Reverses the filter of a row (filter-type byte first) against the
+  // previous one and stores it, in one pass.
+  using TDecodeRowRoutine = void (*)(const TRowFormat& format, uint8_t* row, const uint8_t* previous, uint8_t* pixelRow,
+                                     uint8_t* alphaRow, uint8_t* lowRow);
   using TEncodeRowRoutine = void (*)(const TRowEncodeFormat& format, int pass, const uint8_t* pixelRow,
                                      const uint8_t* alphaRow, uint8_t* dest);
 
@@ -91,6 +99,7 @@ class TChunkIDAT : public TChunk {
 
   TStoreRowRoutine FStoreRow = nullptr;
   TStorePassRowRoutine FStorePassRow = nullptr;
+  TDecodeRowRoutine FDecodeRow = nullptr;
   bool FInputEnded = false;
 
   // Writing (ChunkIDATWrite.cpp).

@@ -2,6 +2,7 @@
 // row unfiltering, Adam7 and the per-format row routines that store rows
 // into the header chunk's pixel buffer.
 
+#include <bit>
 #include <cstring>
 #include <utility>
 
@@ -20,6 +21,133 @@ struct TRowFormat {
   int32_t ScanlineBytes = 0;
   const uint8_t* Gamma = nullptr;
 };
+
+// ---- Row filters (PNG standard, 9.2).
+
+namespace {
+
+// The filters' left neighbours run through registers, one chain per byte
+// of a pixel, instead of being read back from the row just written: that
+// keeps reconstruction at memory speed for every pixel size.
+// Calls f(0) ... f(N - 1) unrolled, so that per-byte state indexed by k
+// lives in registers.
+template <int N, class F>
+inline void EachByte(F&& f) {
+  [&]<int... K>(std::integer_sequence<int, K...>) { (f(K), ...); }
+  (std::make_integer_sequence<int, N>());
+}
+
+template <int N>
+void UnfilterSub(uint8_t* x, uint32_t length) {
+  uint8_t a[N];
+  EachByte<N>([&](int k) { a[k] = x[k]; });
+  for (uint32_t i = N; i < length; i += N) EachByte<N>([&](int k) { x[i + k] = a[k] = uint8_t(a[k] + x[i + k]); });
+}
+
+template <int N>
+void UnfilterAverage(uint8_t* x, const uint8_t* p, uint32_t length) {
+  uint8_t a[N];
+  EachByte<N>([&](int k) { x[k] = a[k] = uint8_t(x[k] + (p[k] >> 1)); });
+  for (uint32_t i = N; i < length; i += N)
+    EachByte<N>([&](int k) { x[i + k] = a[k] = uint8_t(x[i + k] + ((p[i + k] + a[k]) >> 1)); });
+}
+
+template <int N>
+void UnfilterPaeth(uint8_t* x, const uint8_t* p, uint32_t length) {
+  uint8_t a[N], c[N];
+  EachByte<N>([&](int k) {
+    x[k] = a[k] = uint8_t(x[k] + p[k]);
+    c[k] = p[k];
+  });
+  for (uint32_t i = N; i < length; i += N)
+    EachByte<N>([&](int k) {
+      const uint8_t b = p[i + k];
+      x[i + k] = a[k] = uint8_t(x[i + k] + PaethPredictor(a[k], b, c[k]));
+      c[k] = b;
+    });
+}
+
+void UnfilterGeneric(uint8_t filterType, uint8_t* x, const uint8_t* p, uint32_t length, uint32_t n) {
+  const uint32_t lead = n < length ? n : length;
+  switch (filterType) {
+    case 1:
+      for (uint32_t i = n; i < length; ++i) x[i] = static_cast<uint8_t>(x[i] + x[i - n]);
+      break;
+    case 3:
+      for (uint32_t i = 0; i < lead; ++i) x[i] = static_cast<uint8_t>(x[i] + (p[i] >> 1));
+      for (uint32_t i = n; i < length; ++i) x[i] = static_cast<uint8_t>(x[i] + ((p[i] + x[i - n]) >> 1));
+      break;
+    case 4:
+      // Without a left neighbour the predictor is the byte above.
+      for (uint32_t i = 0; i < lead; ++i) x[i] = static_cast<uint8_t>(x[i] + p[i]);
+      for (uint32_t i = n; i < length; ++i)
+        x[i] = static_cast<uint8_t>(x[i] + PaethPredictor(x[i - n], p[i], p[i - n]));
+      break;
+    default:
+      break;
+  }
+}
+
+template <int N>
+bool UnfilterWholePixels(uint8_t filterType, uint8_t* x, const uint8_t* p, uint32_t length) {
+  if (length % N != 0) return false;
+  switch (filterType) {
+    case 1:
+      UnfilterSub<N>(x, length);
+      return true;
+    case 3:
+      UnfilterAverage<N>(x, p, length);
+      return true;
+    case 4:
+      UnfilterPaeth<N>(x, p, length);
+      return true;
+    default:
+      return true;
+  }
+}
+
+bool UnfilterFast(uint8_t filterType, uint8_t* x, const uint8_t* p, uint32_t length, uint32_t n) {
+  if (length == 0) return true;
+  switch (n) {
+    case 1:
+      return UnfilterWholePixels<1>(filterType, x, p, length);
+    case 2:
+      return UnfilterWholePixels<2>(filterType, x, p, length);
+    case 3:
+      return UnfilterWholePixels<3>(filterType, x, p, length);
+    case 4:
+      return UnfilterWholePixels<4>(filterType, x, p, length);
+    case 6:
+      return UnfilterWholePixels<6>(filterType, x, p, length);
+    case 8:
+      return UnfilterWholePixels<8>(filterType, x, p, length);
+    default:
+      return false;
+  }
+}
+
+// Up adds sixteen bytes at a time (a vector type of the compilers', which
+// becomes the machine's vector add where there is one).
+void UnfilterUp(uint8_t* x, const uint8_t* p, uint32_t length) {
+  using TBytes16 = uint8_t __attribute__((vector_size(16)));
+  uint32_t i = 0;
+  for (; i + 16 <= length; i += 16) {
+    TBytes16 a, b;
+    std::memcpy(&a, x + i, 16);
+    std::memcpy(&b, p + i, 16);
+    a += b;
+    std::memcpy(x + i, &a, 16);
+  }
+  for (; i < length; ++i) x[i] = static_cast<uint8_t>(x[i] + p[i]);
+}
+
+}  // namespace
+
+void UnfilterRow(uint8_t filterType, uint8_t* x, const uint8_t* p, uint32_t length, uint32_t n) {
+  if (filterType == 2) return UnfilterUp(x, p, length);
+  if (filterType == 0 || filterType > 4) return;
+  if (!UnfilterFast(filterType, x, p, length, n)) UnfilterGeneric(filterType, x, p, length, n);
+}
 
 namespace {
 
@@ -178,11 +306,105 @@ void StorePackedPassRow(const TRowFormat& f, int pass, const uint8_t* s, uint8_t
 struct TRoutines {
   TChunkIDAT::TStoreRowRoutine Row;
   TChunkIDAT::TStorePassRowRoutine PassRow;
+  TChunkIDAT::TDecodeRowRoutine DecodeRow;
 };
+
+// Packed rows: reconstruct, then store.
+template <TChunkIDAT::TStoreRowRoutine Store>
+void UnfilterThenStore(const TRowFormat& f, uint8_t* row, const uint8_t* previous, uint8_t* px, uint8_t* alpha,
+                       uint8_t* low) {
+  UnfilterRow(row[0], row + 1, previous + 1, static_cast<uint32_t>(f.ScanlineBytes), 1);
+  Store(f, row + 1, px, alpha, low);
+}
+
+// Whole-byte pixels: each pixel is stored as soon as it is reconstructed,
+// straight from the registers of the left-neighbour chain (reading it back
+// from the row would wait for the row's stores). The chains bound the
+// speed, so the stores come for free. Store is the plain routine for
+// rows that need no reconstruction chain.
+template <class TPixel, TChunkIDAT::TStoreRowRoutine Store>
+void UnfilterAndStore(const TRowFormat& f, uint8_t* row, const uint8_t* previous, uint8_t* px, uint8_t* alpha,
+                      uint8_t* low) {
+  constexpr int N = TPixel::Bytes;
+  uint8_t* x = row + 1;
+  const uint8_t* p = previous + 1;
+  const int32_t width = f.Width;
+  uint8_t a[N], c[N];
+  switch (row[0]) {
+    case 1:
+      EachByte<N>([&](int k) { a[k] = x[k]; });
+      TPixel::Store(f, a, 0, px, alpha, low);
+      for (int32_t col = 1; col < width; ++col) {
+        uint8_t* xi = x + N * col;
+        EachByte<N>([&](int k) { xi[k] = a[k] = uint8_t(a[k] + xi[k]); });
+        TPixel::Store(f, a, col, px, alpha, low);
+      }
+      return;
+    case 2:
+      UnfilterUp(x, p, static_cast<uint32_t>(f.ScanlineBytes));
+      break;
+    case 3:
+      EachByte<N>([&](int k) { x[k] = a[k] = uint8_t(x[k] + (p[k] >> 1)); });
+      TPixel::Store(f, a, 0, px, alpha, low);
+      for (int32_t col = 1; col < width; ++col) {
+        uint8_t* xi = x + N * col;
+        const uint8_t* pi = p + N * col;
+        EachByte<N>([&](int k) { xi[k] = a[k] = uint8_t(xi[k] + ((pi[k] + a[k]) >> 1)); });
+        TPixel::Store(f, a, col, px, alpha, low);
+      }
+      return;
+    case 4:
+      EachByte<N>([&](int k) {
+        x[k] = a[k] = uint8_t(x[k] + p[k]);
+        c[k] = p[k];
+      });
+      TPixel::Store(f, a, 0, px, alpha, low);
+      for (int32_t col = 1; col < width; ++col) {
+        uint8_t* xi = x + N * col;
+        const uint8_t* pi = p + N * col;
+        EachByte<N>([&](int k) {
+          const uint8_t b = pi[k];
+          xi[k] = a[k] = uint8_t(xi[k] + PaethPredictor(a[k], b, c[k]));
+          c[k] = b;
+        });
+        TPixel::Store(f, a, col, px, alpha, low);
+      }
+      return;
+    default:
+      break;
+  }
+  Store(f, x, px, alpha, low);
+}
+
+// 8-bit RGB without gamma, the most common image of all: each pixel is
+// turned round in one register (R G B x -> x B G R, shifted down).
+void StoreRgb8Row(const TRowFormat& f, const uint8_t* s, uint8_t* px, uint8_t*, uint8_t*) {
+  int32_t c = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    // The last pixel is stored bytewise: a 4-byte access there could cross
+    // the end of the source row or of the pixel memory.
+    for (; c + 1 < f.Width; ++c, s += 3, px += 3) {
+      uint32_t v;
+      std::memcpy(&v, s, 4);
+      v = __builtin_bswap32(v) >> 8;
+      std::memcpy(px, &v, 4);
+    }
+  }
+  for (; c < f.Width; ++c, s += 3, px += 3) {
+    px[0] = s[2];
+    px[1] = s[1];
+    px[2] = s[0];
+  }
+}
 
 template <class TPixel>
 constexpr TRoutines WholeBytes() {
-  return {&StoreWholeRow<TPixel>, &StoreWholePassRow<TPixel>};
+  return {&StoreWholeRow<TPixel>, &StoreWholePassRow<TPixel>, &UnfilterAndStore<TPixel, &StoreWholeRow<TPixel>>};
+}
+
+template <TChunkIDAT::TStoreRowRoutine Store, TChunkIDAT::TStorePassRowRoutine StorePass>
+constexpr TRoutines Packed() {
+  return {Store, StorePass, &UnfilterThenStore<Store>};
 }
 
 // The routines for a colour type and bit depth; both none for combinations
@@ -191,21 +413,23 @@ TRoutines RoutinesFor(uint8_t colorType, uint8_t bitDepth, bool useGamma) {
   switch (colorType * 100 + bitDepth) {
     case 1:
     case 301:
-      return {&StoreCopy, &StorePackedPassRow<1>};
+      return Packed<&StoreCopy, &StorePackedPassRow<1>>();
     case 2:
-      return {&StoreTwoBitRow<true>, &StoreTwoBitPassRow<true>};
+      return Packed<&StoreTwoBitRow<true>, &StoreTwoBitPassRow<true>>();
     case 302:
-      return {&StoreTwoBitRow<false>, &StoreTwoBitPassRow<false>};
+      return Packed<&StoreTwoBitRow<false>, &StoreTwoBitPassRow<false>>();
     case 4:
     case 304:
-      return {&StoreCopy, &StorePackedPassRow<4>};
+      return Packed<&StoreCopy, &StorePackedPassRow<4>>();
     case 8:
     case 308:
-      return {&StoreCopy, &StoreWholePassRow<TIndex8>};
+      return Packed<&StoreCopy, &StoreWholePassRow<TIndex8>>();
     case 16:
       return WholeBytes<TGrey16>();
     case 208:
-      return useGamma ? WholeBytes<TRgb8<true>>() : WholeBytes<TRgb8<false>>();
+      return useGamma ? WholeBytes<TRgb8<true>>()
+                      : TRoutines{&StoreRgb8Row, &StoreWholePassRow<TRgb8<false>>,
+                                  &UnfilterAndStore<TRgb8<false>, &StoreRgb8Row>};
     case 216:
       return useGamma ? WholeBytes<TRgb16<true>>() : WholeBytes<TRgb16<false>>();
     case 408:
@@ -217,7 +441,7 @@ TRoutines RoutinesFor(uint8_t colorType, uint8_t bitDepth, bool useGamma) {
     case 616:
       return useGamma ? WholeBytes<TRgba16<true>>() : WholeBytes<TRgba16<false>>();
     default:
-      return {nullptr, nullptr};
+      return {nullptr, nullptr, nullptr};
   }
 }
 
@@ -255,121 +479,6 @@ class TReleaseScanlines {
 
 }  // namespace
 
-// ---- Row filters (PNG standard, 9.2).
-
-namespace {
-
-// The filters' left neighbours run through registers, one chain per byte
-// of a pixel, instead of being read back from the row just written: that
-// keeps reconstruction at memory speed for every pixel size.
-// Calls f(0) ... f(N - 1) unrolled, so that per-byte state indexed by k
-// lives in registers.
-template <int N, class F>
-inline void EachByte(F&& f) {
-  [&]<int... K>(std::integer_sequence<int, K...>) { (f(K), ...); }
-  (std::make_integer_sequence<int, N>());
-}
-
-template <int N>
-void UnfilterSub(uint8_t* x, uint32_t length) {
-  uint8_t a[N];
-  EachByte<N>([&](int k) { a[k] = x[k]; });
-  for (uint32_t i = N; i < length; i += N) EachByte<N>([&](int k) { x[i + k] = a[k] = uint8_t(a[k] + x[i + k]); });
-}
-
-template <int N>
-void UnfilterAverage(uint8_t* x, const uint8_t* p, uint32_t length) {
-  uint8_t a[N];
-  EachByte<N>([&](int k) { x[k] = a[k] = uint8_t(x[k] + (p[k] >> 1)); });
-  for (uint32_t i = N; i < length; i += N)
-    EachByte<N>([&](int k) { x[i + k] = a[k] = uint8_t(x[i + k] + ((p[i + k] + a[k]) >> 1)); });
-}
-
-template <int N>
-void UnfilterPaeth(uint8_t* x, const uint8_t* p, uint32_t length) {
-  uint8_t a[N], c[N];
-  EachByte<N>([&](int k) {
-    x[k] = a[k] = uint8_t(x[k] + p[k]);
-    c[k] = p[k];
-  });
-  for (uint32_t i = N; i < length; i += N)
-    EachByte<N>([&](int k) {
-      const uint8_t b = p[i + k];
-      x[i + k] = a[k] = uint8_t(x[i + k] + PaethPredictor(a[k], b, c[k]));
-      c[k] = b;
-    });
-}
-
-void UnfilterGeneric(uint8_t filterType, uint8_t* x, const uint8_t* p, uint32_t length, uint32_t n) {
-  const uint32_t lead = n < length ? n : length;
-  switch (filterType) {
-    case 1:
-      for (uint32_t i = n; i < length; ++i) x[i] = static_cast<uint8_t>(x[i] + x[i - n]);
-      break;
-    case 3:
-      for (uint32_t i = 0; i < lead; ++i) x[i] = static_cast<uint8_t>(x[i] + (p[i] >> 1));
-      for (uint32_t i = n; i < length; ++i) x[i] = static_cast<uint8_t>(x[i] + ((p[i] + x[i - n]) >> 1));
-      break;
-    case 4:
-      // Without a left neighbour the predictor is the byte above.
-      for (uint32_t i = 0; i < lead; ++i) x[i] = static_cast<uint8_t>(x[i] + p[i]);
-      for (uint32_t i = n; i < length; ++i)
-        x[i] = static_cast<uint8_t>(x[i] + PaethPredictor(x[i - n], p[i], p[i - n]));
-      break;
-    default:
-      break;
-  }
-}
-
-template <int N>
-bool UnfilterWholePixels(uint8_t filterType, uint8_t* x, const uint8_t* p, uint32_t length) {
-  if (length % N != 0) return false;
-  switch (filterType) {
-    case 1:
-      UnfilterSub<N>(x, length);
-      return true;
-    case 3:
-      UnfilterAverage<N>(x, p, length);
-      return true;
-    case 4:
-      UnfilterPaeth<N>(x, p, length);
-      return true;
-    default:
-      return true;
-  }
-}
-
-bool UnfilterFast(uint8_t filterType, uint8_t* x, const uint8_t* p, uint32_t length, uint32_t n) {
-  if (length == 0) return true;
-  switch (n) {
-    case 1:
-      return UnfilterWholePixels<1>(filterType, x, p, length);
-    case 2:
-      return UnfilterWholePixels<2>(filterType, x, p, length);
-    case 3:
-      return UnfilterWholePixels<3>(filterType, x, p, length);
-    case 4:
-      return UnfilterWholePixels<4>(filterType, x, p, length);
-    case 6:
-      return UnfilterWholePixels<6>(filterType, x, p, length);
-    case 8:
-      return UnfilterWholePixels<8>(filterType, x, p, length);
-    default:
-      return false;
-  }
-}
-
-}  // namespace
-
-void UnfilterRow(uint8_t filterType, uint8_t* x, const uint8_t* p, uint32_t length, uint32_t n) {
-  if (filterType == 2) {
-    for (uint32_t i = 0; i < length; ++i) x[i] = static_cast<uint8_t>(x[i] + p[i]);
-    return;
-  }
-  if (filterType == 0 || filterType > 4) return;
-  if (!UnfilterFast(filterType, x, p, length, n)) UnfilterGeneric(filterType, x, p, length, n);
-}
-
 // ---- The chunk.
 
 TChunkIDAT::TChunkIDAT(TPNGObject* owner) : TChunk(owner, StaticClass()) {}
@@ -385,6 +494,7 @@ void TChunkIDAT::ChooseRowRoutines() {
     RaisePngError<EPngInvalidIHDR>(PngText::SInvalidIHDR);
   FStoreRow = routines.Row;
   FStorePassRow = routines.PassRow;
+  FDecodeRow = routines.DecodeRow;
 }
 
 void TChunkIDAT::BuildGreyRamp() {
@@ -508,11 +618,11 @@ void TChunkIDAT::DecodeSequentialRows(TZlibStreamState& state, uint32_t& crc) {
   for (int32_t r = 0; r < FHeight; ++r) {
     uint8_t* row = FScanlineBuffers[FCurrentScanline].get();
     if (ReadInflated(state, row, FScanlineBytes + 1, FChunkEnd, crc) == 0) return;
-    UnfilterScanline();
+    // Unfiltering and storing in one pass over the row.
     const int64_t bottomUp = rowBytes * (FHeight - 1 - r);
-    FStoreRow(format, row + 1, h.FPixels + bottomUp,
-              h.FAlphaPlane ? h.FAlphaPlane.get() + int64_t{FWidth} * r : nullptr,
-              h.FLowBytes ? h.FLowBytes.get() + bottomUp : nullptr);
+    FDecodeRow(format, row, FScanlineBuffers[1 - FCurrentScanline].get(), h.FPixels + bottomUp,
+               h.FAlphaPlane ? h.FAlphaPlane.get() + int64_t{FWidth} * r : nullptr,
+               h.FLowBytes ? h.FLowBytes.get() + bottomUp : nullptr);
     FCurrentScanline = static_cast<uint8_t>(1 - FCurrentScanline);
   }
 }
