@@ -17,6 +17,16 @@ const std::string UsageText =
     "Click the *Get Control Image* button and drag the mouse. Release to capture the selected control. To get an "
     "entire form, release on the window border. Otherwise, it gets just the target control.";
 
+// The sizes of the window's desktop icon (_NET_WM_ICON), as xprop lists them.
+std::vector<int> WindowIconSizes(TWindowId window) {
+  const TCommandResult result = RunCommand({"xprop", "-id", std::to_string(window), "_NET_WM_ICON"});
+  std::vector<int> sizes;
+  const std::string marker = "Icon (";
+  for (size_t at = result.Output.find(marker); at != std::string::npos; at = result.Output.find(marker, at + 1))
+    sizes.push_back(std::atoi(result.Output.c_str() + at + marker.size()));
+  return sizes;
+}
+
 std::string Mode() {
   const char* mode = std::getenv("OSTRANE_WM_MODE");
   return mode ? mode : "nowm";
@@ -76,6 +86,10 @@ TEST_F(AboutAppTest, F1OpensExactlyOneAboutBoxAtItsDesignedSize) {
   EXPECT_EQ(geometry->Width, 298);
   EXPECT_EQ(geometry->Height, 213);
   SaveScreenshot(Display, "about-box-" + Mode());
+  // Both windows show the program's icon in every size of its group.
+  const std::vector<int> sizes = {16, 32, 48, 64, 128};
+  EXPECT_EQ(WindowIconSizes(MainWindow), sizes);
+  EXPECT_EQ(WindowIconSizes(box), sizes);
   // The box is modal: F1 again opens no second one.
   Display.KeyChord("F1");
   std::this_thread::sleep_for(600ms);
