@@ -6,6 +6,7 @@
 #include <random>
 
 #include "PngTestSupport.h"
+#include "platform/graphics/Picture.h"
 #include "png/ChunkRegistry.h"
 #include "png/PngErrors.h"
 #include "png/chunks/ChunkIDAT.h"
@@ -167,6 +168,23 @@ TEST(ChunkStream, FirstOfClassFindsDerivedClasses) {
   EXPECT_TRUE(text->Is<TChunkzTXt>());
   EXPECT_EQ(text->FText, "hello");
   EXPECT_EQ(png.Chunks().FirstOfClass<TChunkIDAT>(), png.Chunks().ChunkAt(3));
+}
+
+TEST(CodecStartup, RegistersTheFormatAndTheTenChunkClasses) {
+  const TGraphicClass found = TPicture::FindGraphicClass("png");
+  ASSERT_TRUE(bool(found));
+  EXPECT_EQ(found.ClassName(), "TPNGObject");
+  auto it = std::find_if(TPicture::FileFormats().begin(), TPicture::FileFormats().end(),
+                         [](const TFileFormat& f) { return f.Extension == "png"; });
+  ASSERT_NE(it, TPicture::FileFormats().end());
+  EXPECT_EQ(it->Description, "Portable Network Graphics");
+  ASSERT_NE(ChunkClassRegistry(), nullptr);
+  EXPECT_EQ(ChunkClassRegistry()->SlotCount(), 10u);
+  // The registry constructs through the class reference; the picture
+  // through its own.
+  auto graphic = found.Create();
+  EXPECT_TRUE(graphic->Is<TPNGObject>());
+  EXPECT_TRUE(graphic->IsEmpty());
 }
 
 TEST(PointerList, SlotsBeyondTheCountAreNone) {
