@@ -34,9 +34,11 @@ std::string Mode() {
 
 class AboutAppTest : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { Start(OSTRANE_EXE); }
+  void Start(const std::string& exe) {
+    Exe = exe;
     ClearClipboard();
-    App = TTestProcess({OSTRANE_EXE}, "/tmp/ostrane-about-app.log");
+    App = TTestProcess({exe}, "/tmp/ostrane-about-app.log");
     MainWindow = Display.WaitForWindow("Ostrane");
     WaitUntil([&] { return Display.IsShown(Display.TopLevelFrame(MainWindow)); });
     std::this_thread::sleep_for(500ms);
@@ -50,7 +52,7 @@ class AboutAppTest : public ::testing::Test {
 
   // The box's title: "About" and the executable's name without folder and
   // extension.
-  static std::string AboutTitle() { return "About " + std::filesystem::path(OSTRANE_EXE).stem().string(); }
+  std::string AboutTitle() const { return "About " + std::filesystem::path(Exe).stem().string(); }
 
   // Without a window manager nobody gives the focus back to the main window
   // once a box has gone, so it is given here.
@@ -73,6 +75,7 @@ class AboutAppTest : public ::testing::Test {
   }
 
   TTestDisplay Display;
+  std::string Exe;
   TTestProcess App;
   TWindowId MainWindow = 0;
   TGeometry MainGeometry;
@@ -101,17 +104,37 @@ TEST_F(AboutAppTest, F1OpensExactlyOneAboutBoxAtItsDesignedSize) {
   EXPECT_EQ(Display.FindWindows(AboutTitle()).size(), 1u);
 }
 
-TEST_F(AboutAppTest, CopyShortcutsPutTheSummaryOnTheClipboard) {
-  const std::string expected = "Ostrane v1.0.1.2\r\n\r\n" + UsageText + "\r\n \r\n";
-  OpenWithF1();
+void ExpectCopied(TTestDisplay& display, const std::string& expected) {
   for (const char* chord : {"Ctrl+C", "Ctrl+Insert"}) {
     SCOPED_TRACE(chord);
     ClearClipboard();
-    Display.KeyChord(chord);
+    display.KeyChord(chord);
     std::optional<std::string> text;
     WaitUntil([&] { return (text = ReadClipboardText()) && *text == expected; }, 3s, 100ms);
     EXPECT_EQ(text, expected);
   }
+}
+
+TEST_F(AboutAppTest, CopyShortcutsPutTheSummaryOnTheClipboard) {
+  OpenWithF1();
+  ExpectCopied(Display, "Ostrane v1.0.1.2\r\n\r\n" + UsageText + "\r\n \r\n");
+}
+
+// A copy of the program whose file has no resource section by that name:
+// the box opens with empty version strings and copies " v" and the usage.
+TEST_F(AboutAppTest, ProgramWithoutVersionInformation) {
+  App.Stop();
+  const std::string plain = "/tmp/ostrane-plain-" + Mode();
+  const TCommandResult copy = RunCommand({"objcopy", "--rename-section", ".rsrc=.other", OSTRANE_EXE, plain});
+  ASSERT_EQ(copy.Status, 0);
+  Start(plain);
+  OpenWithF1();
+  ExpectCopied(Display, " v\r\n\r\n" + UsageText + "\r\n \r\n");
+  SaveScreenshot(Display, "about-box-without-version-" + Mode());
+  Display.KeyChord("Return");
+  EXPECT_TRUE(Display.WaitForWindowGone(AboutTitle()));
+  App.Stop();
+  std::filesystem::remove(plain);
 }
 
 TEST_F(AboutAppTest, EnterAndAnyCharacterOnTheOkButtonClose) {
