@@ -143,6 +143,21 @@ TEST(PixelBuffer, HeaderCopyCarriesPixelsPlanesAndColours) {
   EXPECT_EQ(0, std::memcmp(a.FBitmapInfo.bmiColors, b.FBitmapInfo.bmiColors, 1024));
 }
 
+TEST(PixelBuffer, EveryHandleIsReleased) {
+  const int before = GdiLiveObjectCount();
+  {
+    TPNGObject png;
+    for (const char* file : {"basn3p04.png", "basn0g02.png", "basi6a16.png", "tbrn2c08.png", "xcsn0g01.png",
+                             "basn4a08.png"})
+      LoadFailure(png, ReadFileBytes(std::string("../shared/pngsuite/") + file));
+    EXPECT_GT(GdiLiveObjectCount(), before);
+    TPNGObject copy;
+    LoadBytes(copy, ReadFileBytes("../shared/pngsuite/basn3p08.png"));
+    copy.HeaderChunk().CopyFrom(png.HeaderChunk());
+  }
+  EXPECT_EQ(GdiLiveObjectCount(), before);
+}
+
 TEST(Palette, LengthRules) {
   for (auto [entries, extra, failure] :
        {std::tuple{256, 0, ""}, std::tuple{257, 0, "EPNGInvalidPalette"}, std::tuple{3, 1, "EPNGInvalidPalette"}}) {
