@@ -10,6 +10,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/shape.h>
 
 #include <algorithm>
 #include <cstring>
@@ -113,7 +114,10 @@ class TX11WindowSurface : public TDeviceSurface {
 
 class TX11Desktop : public TDesktopBackend {
  public:
-  explicit TX11Desktop(TDisplayPtr display) : FDisplay(std::move(display)), FRoot(DefaultRootWindow(FDisplay.get())) {}
+  explicit TX11Desktop(TDisplayPtr display) : FDisplay(std::move(display)), FRoot(DefaultRootWindow(FDisplay.get())) {
+    int eventBase = 0, errorBase = 0;
+    FHasShape = XShapeQueryExtension(Dpy(), &eventBase, &errorBase);
+  }
 
   HWND WindowFromPoint(POINT point) override;
   HWND DesktopWindow() override { return HWND(FRoot); }
@@ -136,10 +140,13 @@ class TX11Desktop : public TDesktopBackend {
   Window FindClient(Window frame);
   Window ClientOf(Window window);
   bool WmSupports(const char* atomName);
+  bool ShapeContains(Window window, int kind, int x, int y);
+  bool TakesPointerAt(Window window, int x, int y);
   void ShrinkByFrameExtents(Window window, RECT& rect);
 
   TDisplayPtr FDisplay;
   Window FRoot;
+  bool FHasShape = false;
 };
 
 std::optional<std::vector<long>> TX11Desktop::CardinalProperty(Window window, Atom property, Atom type) {
@@ -222,6 +229,26 @@ Window TX11Desktop::ClientOf(Window window) {
   return client ? client : top;
 }
 
+// Whether the window's region of that kind holds the point (relative to
+// the inside of its border); an unshaped window's region is its rectangle.
+bool TX11Desktop::ShapeContains(Window window, int kind, int x, int y) {
+  int count = 0, ordering = 0;
+  TXPtr<XRectangle> rects(XShapeGetRectangles(Dpy(), window, kind, &count, &ordering));
+  for (int i = 0; i < count; ++i) {
+    const XRectangle& r = rects.get()[i];
+    if (x >= r.x && y >= r.y && x < r.x + r.width && y < r.y + r.height) return true;
+  }
+  return false;
+}
+
+// A shaped window is found only where it is drawn and takes input: an
+// overlay with an empty input region (a compositor's, a toolkit's shadow)
+// lets the pointer through to the window below, as the server does.
+bool TX11Desktop::TakesPointerAt(Window window, int x, int y) {
+  if (!FHasShape) return true;
+  return ShapeContains(window, ShapeBounding, x, y) && ShapeContains(window, ShapeInput, x, y);
+}
+
 HWND TX11Desktop::WindowFromPoint(POINT point) {
   TErrorTrap trap(Dpy());
   std::vector<Window> path;
@@ -236,10 +263,12 @@ HWND TX11Desktop::WindowFromPoint(POINT point) {
       if (a.c_class != InputOutput || a.map_state != IsViewable) continue;
       int outerWidth = a.width + 2 * a.border_width, outerHeight = a.height + 2 * a.border_width;
       if (x < a.x || y < a.y || x >= a.x + outerWidth || y >= a.y + outerHeight) continue;
+      int insideX = x - a.x - a.border_width, insideY = y - a.y - a.border_width;
+      if (!TakesPointerAt(*it, insideX, insideY)) continue;
       path.push_back(*it);
       current = *it;
-      x -= a.x + a.border_width;
-      y -= a.y + a.border_width;
+      x = insideX;
+      y = insideY;
       descended = true;
       break;
     }

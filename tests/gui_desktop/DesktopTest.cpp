@@ -112,6 +112,11 @@ TEST_F(DesktopTest, WindowFromPointFindsTheDeepestVisibleWindow) {
       {"input-only window over green", CaptureTarget::InputOnlyX + 5, CaptureTarget::InputOnlyY + 5, "target green"},
       {"border of the bordered child", 220 + 1, 180 + 1, "target bordered"},
       {"background of the top-level", 5, 290, CaptureTarget::Title},
+      {"window taking no input", CaptureTarget::PassThroughX + 10, CaptureTarget::PassThroughY + 10,
+       CaptureTarget::Title},
+      {"outside a bounding shape", CaptureTarget::NotchedX + 5, CaptureTarget::NotchedY + 10, CaptureTarget::Title},
+      {"inside a bounding shape", CaptureTarget::NotchedX + CaptureTarget::NotchedWidth - 5,
+       CaptureTarget::NotchedY + 10, "target notched"},
   };
   for (const auto& c : cases) {
     TWindowId expected = std::string(c.Expected) == CaptureTarget::Title ? target.Window : target.Child(c.Expected);

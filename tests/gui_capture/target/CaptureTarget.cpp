@@ -7,6 +7,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/shape.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -115,6 +116,25 @@ int main(int argc, char** argv) {
                                    CaptureTarget::InputOnlyY - 20, CaptureTarget::InputOnlyWidth,
                                    CaptureTarget::InputOnlyHeight, 0, 0, InputOnly, CopyFromParent, 0, nullptr);
   XMapWindow(display, inputOnly);
+
+  XSetWindowAttributes shapedAttributes{};
+  shapedAttributes.background_pixel = Pixel(display, 0xFF00FF);
+  Window passThrough = XCreateWindow(display, top, CaptureTarget::PassThroughX, CaptureTarget::PassThroughY,
+                                     CaptureTarget::PassThroughWidth, CaptureTarget::PassThroughHeight, 0,
+                                     CopyFromParent, InputOutput, CopyFromParent, CWBackPixel, &shapedAttributes);
+  XShapeCombineRectangles(display, passThrough, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
+  XStoreName(display, passThrough, "target pass-through");
+  shapedAttributes.background_pixel = Pixel(display, 0xFF8000);
+  Window notched = XCreateWindow(display, top, CaptureTarget::NotchedX, CaptureTarget::NotchedY,
+                                 CaptureTarget::NotchedWidth, CaptureTarget::NotchedHeight, 0, CopyFromParent,
+                                 InputOutput, CopyFromParent, CWBackPixel, &shapedAttributes);
+  XRectangle rightHalf{static_cast<short>(CaptureTarget::NotchedWidth / 2), 0,
+                       static_cast<unsigned short>(CaptureTarget::NotchedWidth / 2),
+                       static_cast<unsigned short>(CaptureTarget::NotchedHeight)};
+  XShapeCombineRectangles(display, notched, ShapeBounding, 0, 0, &rightHalf, 1, ShapeSet, Unsorted);
+  XStoreName(display, notched, "target notched");
+  XMapWindow(display, passThrough);
+  XMapWindow(display, notched);
 
   XSelectInput(display, top, StructureNotifyMask);
   XMapWindow(display, top);

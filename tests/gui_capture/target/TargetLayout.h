@@ -32,6 +32,11 @@ inline constexpr TChild Children[] = {
 // an input-only one over the green child.
 inline constexpr int HiddenX = 30, HiddenY = 30, HiddenWidth = 40, HiddenHeight = 30;
 inline constexpr int InputOnlyX = 150, InputOnlyY = 30, InputOnlyWidth = 40, InputOnlyHeight = 30;
+// Shaped windows on the top-level's background: one drawn but taking no
+// input (as a compositor's overlay), one whose bounding shape is only its
+// right half. The pointer passes through both where they take no input.
+inline constexpr int PassThroughX = 20, PassThroughY = 240, PassThroughWidth = 60, PassThroughHeight = 40;
+inline constexpr int NotchedX = 100, NotchedY = 240, NotchedWidth = 60, NotchedHeight = 40;
 
 // The pattern child's pixel at (x, y): stripes, a checkerboard and gradients,
 // so shifted, mirrored or channel-swapped copies all differ.
