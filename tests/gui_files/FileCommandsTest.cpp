@@ -1,0 +1,294 @@
+// The Save and Open commands driven like a user: the buttons clicked with
+// the pointer, the file names typed into the real file dialogs, the files
+// read back by independent readers (libpng, ImageMagick) and the view's
+// pixels read from the screen.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "tests/gui_capture/CaptureDrive.h"
+#include "tests/gui_support/GuiSupport.h"
+
+using namespace GuiTest;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Client positions of the main window's controls (its form description).
+struct TPlace {
+  int X, Y;
+};
+constexpr TPlace OpenButton{8 + 37, 8 + 12};
+constexpr TPlace SaveButton{96 + 37, 8 + 12};
+constexpr TPlace PasteButton{336 + 60, 8 + 12};
+constexpr TPlace CaptureButton{480 + 52, 8 + 12};
+constexpr TPlace ViewOrigin{0 + 1, 48 + 1};
+
+// Flat colour blocks and a gentle ramp: exact for PNG and BMP, close for JPEG.
+TTestImage TestPicture(int width, int height) {
+  TTestImage image(width, height);
+  const uint32_t blocks[] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0x000000, 0xFFFFFF};
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      if (y < height / 2) {
+        image.At(x, y) = blocks[(x * 6 / width) % 6];
+      } else {
+        uint32_t v = static_cast<uint32_t>(x * 255 / (width - 1));
+        image.At(x, y) = (v << 16) | ((255 - v) << 8) | 0x80;
+      }
+    }
+  return image;
+}
+
+// Mean absolute difference per channel, and whether the blocks' centres
+// kept their colour to within a small margin.
+double MeanError(const TTestImage& a, const TTestImage& b) {
+  if (a.Width != b.Width || a.Height != b.Height) return 1e9;
+  double total = 0;
+  for (size_t i = 0; i < a.Pixels.size(); ++i)
+    for (int shift : {0, 8, 16})
+      total += std::abs(int((a.Pixels[i] >> shift) & 0xFF) - int((b.Pixels[i] >> shift) & 0xFF));
+  return total / (a.Pixels.size() * 3.0);
+}
+
+bool CloseColour(uint32_t a, uint32_t b, int margin) {
+  for (int shift : {0, 8, 16})
+    if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > margin) return false;
+  return true;
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// ImageMagick reads the file and hands it over as PNG, read by libpng.
+TTestImage ReadWithImageMagick(const fs::path& path) {
+  TCommandResult result = RunCommand({"convert", path.string(), "-depth", "8", "png24:-"}, "", 20s);
+  if (result.Status != 0) throw std::runtime_error("convert failed on " + path.string());
+  return DecodePng(result.Output);
+}
+
+// Types a file name: letters and digits as text, the punctuation of paths
+// by their key names.
+void TypeFileName(TTestDisplay& display, const std::string& name) {
+  std::string run;
+  auto flush = [&] {
+    if (!run.empty()) display.TypeText(run);
+    run.clear();
+  };
+  for (char c : name) {
+    const char* key = c == '/' ? "slash" : c == '.' ? "period" : c == '-' ? "minus" : nullptr;
+    if (!key) {
+      run += c;
+      continue;
+    }
+    flush();
+    display.KeyChord(key);
+  }
+  flush();
+}
+
+class FileCommandsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/ostranefiles-XXXXXX";
+    Folder = mkdtemp(pattern);
+    ClearClipboard();
+    Start();
+  }
+  void TearDown() override {
+    App.Stop();
+    if (!HasFailure()) fs::remove_all(Folder);
+  }
+
+  void Start() {
+    App = TTestProcess({OSTRANE_EXE}, "/tmp/ostrane-file-commands.log");
+    Window = Display.WaitForWindow("Ostrane");
+    ASSERT_TRUE(WaitUntil([&] { return Display.IsShown(Window); }));
+    std::this_thread::sleep_for(400ms);
+    Client = Display.Geometry(Window).value();
+    Display.Activate(Window);
+    std::this_thread::sleep_for(200ms);
+  }
+
+  void Click(TPlace place) {
+    Display.MovePointer(Client.X + place.X, Client.Y + place.Y);
+    Display.Click();
+  }
+
+  // Clicks the button, types the name into the dialog that opens and
+  // presses Return; true when the dialog went away.
+  bool UseDialog(TPlace button, const std::string& title, const std::string& name) {
+    Click(button);
+    TWindowId dialog = Display.WaitForWindow(title);
+    WaitUntil([&] { return Display.IsShown(dialog); });
+    std::this_thread::sleep_for(500ms);
+    SaveScreenshot(Display, "file-dialog-" + title);
+    TypeFileName(Display, name);
+    std::this_thread::sleep_for(200ms);
+    Display.KeyChord("Return");
+    bool gone = Display.WaitForWindowGone(title, 5s);
+    std::this_thread::sleep_for(500ms);
+    return gone;
+  }
+  bool SaveAs(const fs::path& path) { return UseDialog(SaveButton, "Save As", path.string()); }
+  bool OpenFile(const fs::path& path) { return UseDialog(OpenButton, "Open", path.string()); }
+
+  TTestImage ViewArea(int width, int height) {
+    return Display.ScreenArea({Client.X + ViewOrigin.X, Client.Y + ViewOrigin.Y, width, height});
+  }
+
+  void PasteIntoView(const TTestImage& image) {
+    auto owner = PutClipboardImagePng(image);
+    std::this_thread::sleep_for(300ms);
+    Click(PasteButton);
+    ASSERT_TRUE(WaitUntil([&] { return ViewArea(image.Width, image.Height) == image; }, 5s))
+        << DescribeDifference(ViewArea(image.Width, image.Height), image);
+  }
+
+  // The view's image through the program's own Copy.
+  std::optional<TTestImage> CopiedView() {
+    ClearClipboard();
+    Display.KeyChord("Ctrl+C");
+    std::optional<TTestImage> image;
+    WaitUntil([&] { return (image = ReadClipboardImage()).has_value(); }, 10s, 100ms);
+    return image;
+  }
+
+  fs::path Folder;
+  TTestDisplay Display;
+  TTestProcess App;
+  TWindowId Window = 0;
+  TGeometry Client;
+};
+
+}  // namespace
+
+TEST_F(FileCommandsTest, SaveEachFormatByTypedNameAndOpenItBack) {
+  const TTestImage picture = TestPicture(120, 64);
+  PasteIntoView(picture);
+
+  ASSERT_TRUE(SaveAs(Folder / "shot.png"));
+  ASSERT_TRUE(SaveAs(Folder / "shot.jpg"));
+  ASSERT_TRUE(SaveAs(Folder / "shot.bmp"));
+
+  // Independent readers see the image.
+  TTestImage png = DecodePng(ReadFile(Folder / "shot.png"));
+  EXPECT_EQ(png, picture) << DescribeDifference(png, picture);
+  EXPECT_EQ(ReadWithImageMagick(Folder / "shot.png"), picture);
+  TTestImage bmp = ReadWithImageMagick(Folder / "shot.bmp");
+  EXPECT_EQ(bmp, picture) << DescribeDifference(bmp, picture);
+  std::string jpegBytes = ReadFile(Folder / "shot.jpg");
+  ASSERT_GT(jpegBytes.size(), 2u);
+  EXPECT_EQ(jpegBytes.substr(0, 2), "\xFF\xD8");
+  TTestImage jpeg = ReadWithImageMagick(Folder / "shot.jpg");
+  EXPECT_LT(MeanError(jpeg, picture), 4.0);
+  EXPECT_TRUE(CloseColour(jpeg.At(10, 10), 0xFF0000, 12)) << std::hex << jpeg.At(10, 10) << " red stays red";
+  EXPECT_TRUE(CloseColour(jpeg.At(50, 10), 0x0000FF, 12)) << std::hex << jpeg.At(50, 10);
+  TCommandResult identify = RunCommand(
+      {"identify", "-format", "%[jpeg:sampling-factor] %[colorspace] %[interlace]", (Folder / "shot.jpg").string()});
+  EXPECT_NE(identify.Output.find("sRGB"), std::string::npos) << identify.Output;
+  EXPECT_NE(identify.Output.find("None"), std::string::npos) << "baseline: " << identify.Output;
+
+  // Each file opened back through the Open dialog replaces the view.
+  for (const char* name : {"shot.png", "shot.bmp", "shot.jpg"}) {
+    SCOPED_TRACE(name);
+    PasteIntoView(TestPicture(40, 30));
+    ASSERT_TRUE(OpenFile(Folder / name));
+    SaveScreenshot(Display, std::string("file-opened-") + name);
+    TTestImage shown = ViewArea(picture.Width, picture.Height);
+    if (std::string(name) == "shot.jpg")
+      EXPECT_LT(MeanError(shown, jpeg), 1.0);
+    else
+      EXPECT_EQ(shown, picture) << DescribeDifference(shown, picture);
+  }
+}
+
+TEST_F(FileCommandsTest, NameTypedWithoutExtensionGetsTheChosenFiltersOne) {
+  PasteIntoView(TestPicture(30, 20));
+  ASSERT_TRUE(SaveAs(Folder / "plain"));
+  EXPECT_TRUE(fs::exists(Folder / "plain.png"));
+  EXPECT_EQ(DecodePng(ReadFile(Folder / "plain.png")), TestPicture(30, 20));
+  // A name with an extension the command does not write leaves nothing.
+  ASSERT_TRUE(SaveAs(Folder / "picture.gif"));
+  ASSERT_TRUE(SaveAs(Folder / "picture.aadummy"));
+  EXPECT_FALSE(fs::exists(Folder / "picture.gif"));
+  EXPECT_FALSE(fs::exists(Folder / "picture.aadummy"));
+}
+
+TEST_F(FileCommandsTest, OpenFailuresShowTheirBoxes) {
+  std::ofstream(Folder / "notes.jpg") << "not a picture\n";
+  const TTestImage before = TestPicture(40, 30);
+  PasteIntoView(before);
+  struct TCase {
+    fs::path File;
+    const char* Title;
+  } cases[] = {{Folder / "notes.jpg", "Invalid file type"}, {Folder / "missing.png", "File not found"}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Title);
+    Click(OpenButton);
+    TWindowId dialog = Display.WaitForWindow("Open");
+    WaitUntil([&] { return Display.IsShown(dialog); });
+    std::this_thread::sleep_for(500ms);
+    TypeFileName(Display, c.File.string());
+    Display.KeyChord("Return");
+    TWindowId box = Display.WaitForWindow(c.Title);
+    EXPECT_TRUE(WaitUntil([&] { return Display.IsShown(box); }));
+    std::this_thread::sleep_for(300ms);
+    SaveScreenshot(Display, std::string("file-error-") + c.Title);
+    Display.KeyChord("Return");
+    EXPECT_TRUE(Display.WaitForWindowGone(c.Title));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(ViewArea(before.Width, before.Height), before) << "the view keeps its image";
+  }
+}
+
+TEST_F(FileCommandsTest, DamagedPngReachesTheDefaultDisplay) {
+  std::string png = ReadFile("../shared/pngsuite/basn2c08.png");
+  png[29] ^= 0x55;  // the header chunk's CRC
+  std::ofstream(Folder / "bad.png", std::ios::binary) << png;
+  ASSERT_TRUE(OpenFile(Folder / "bad.png"));
+  // The application's title as caption: a second window named "Ostrane".
+  ASSERT_TRUE(WaitUntil([&] { return Display.FindWindows("Ostrane").size() == 2; }, 5s));
+  SaveScreenshot(Display, "file-error-bad-crc");
+  Display.KeyChord("Return");
+  EXPECT_TRUE(WaitUntil([&] { return Display.FindWindows("Ostrane").size() == 1; }, 5s));
+  EXPECT_TRUE(App.Running()) << "the program carries on";
+}
+
+TEST_F(FileCommandsTest, CapturedWindowSurvivesSaveQuitAndRestart) {
+  CaptureDrive::TTarget target(Display, 1100, 120);
+  auto [x, y] = CaptureDrive::ChildPoint(target, "target pattern");
+  TGeometry before = Client;
+  CaptureDrive::Drag(Display, Client.X + CaptureButton.X, Client.Y + CaptureButton.Y, x, y, 1);
+  ASSERT_TRUE(WaitUntil([&] { return Display.Geometry(Window).value() == before; }, 5s));
+  std::this_thread::sleep_for(500ms);
+  std::optional<TTestImage> captured = CopiedView();
+  ASSERT_TRUE(captured);
+  ASSERT_EQ(*captured, CaptureDrive::ChildImage("target pattern"));
+
+  for (const char* name : {"kept.png", "kept.bmp", "kept.jpg"}) ASSERT_TRUE(SaveAs(Folder / name)) << name;
+  App.Stop();
+  ASSERT_TRUE(Display.WaitForWindowGone("Ostrane"));
+  Start();
+  for (const char* name : {"kept.png", "kept.bmp", "kept.jpg"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(OpenFile(Folder / name));
+    std::optional<TTestImage> reopened = CopiedView();
+    ASSERT_TRUE(reopened);
+    if (std::string(name) == "kept.jpg") {
+      // What the file holds, as another decoder reads it; the fine pattern
+      // costs JPEG more than flat colours do.
+      EXPECT_LT(MeanError(*reopened, ReadWithImageMagick(Folder / name)), 1.0);
+      EXPECT_LT(MeanError(*reopened, *captured), 16.0);
+    } else
+      EXPECT_EQ(*reopened, *captured) << DescribeDifference(*reopened, *captured);
+  }
+}
