@@ -365,16 +365,17 @@ std::unique_ptr<TDeviceSurface> TX11Desktop::WindowSurface(HWND window) {
 
 void TX11Desktop::ReadScreen(int x, int y, int width, int height, uint8_t* bgrx, int stride) {
   for (int row = 0; row < height; ++row) std::memset(bgrx + static_cast<ptrdiff_t>(row) * stride, 0, width * 4);
-  int screen = DefaultScreen(Dpy());
-  int left = std::max(x, 0), top = std::max(y, 0);
-  int right = std::min(x + width, DisplayWidth(Dpy(), screen));
-  int bottom = std::min(y + height, DisplayHeight(Dpy(), screen));
-  if (right <= left || bottom <= top) return;
   TErrorTrap trap(Dpy());
+  // The root's current size: the screen may have been resized since the start.
+  XWindowAttributes root;
+  if (!XGetWindowAttributes(Dpy(), FRoot, &root) || !root.visual) return;
+  int left = std::max(x, 0), top = std::max(y, 0);
+  int right = std::min(x + width, root.width), bottom = std::min(y + height, root.height);
+  if (right <= left || bottom <= top) return;
   TImagePtr image(XGetImage(Dpy(), FRoot, left, top, right - left, bottom - top, AllPlanes, ZPixmap));
   if (!image || trap.Failed()) return;
   uint8_t* target = bgrx + static_cast<ptrdiff_t>(top - y) * stride + (left - x) * 4;
-  ConvertImage(*image, *DefaultVisual(Dpy(), screen), target, stride);
+  ConvertImage(*image, *root.visual, target, stride);
 }
 
 void TX11WindowSurface::ReadPixels(int x, int y, int width, int height, uint8_t* bgrx, int stride) {
