@@ -61,9 +61,9 @@ int OstraneJpegReadHeader(const unsigned char* data, size_t size, long maxMemory
 }
 
 /* Adobe's CMYK files store the inks inverted: 255 is no ink. */
-static void CmykToBgr(const JSAMPLE* cmyk, unsigned char* bgr, int width) {
+static void CmykToBgr(const JSAMPLE* cmyk, unsigned char* bgr, int width, int pixelBytes) {
   int x;
-  for (x = 0; x < width; ++x, cmyk += 4, bgr += 3) {
+  for (x = 0; x < width; ++x, cmyk += 4, bgr += pixelBytes) {
     unsigned k = cmyk[3];
     bgr[0] = (unsigned char)((cmyk[2] * k + 127) / 255);
     bgr[1] = (unsigned char)((cmyk[1] * k + 127) / 255);
@@ -71,12 +71,12 @@ static void CmykToBgr(const JSAMPLE* cmyk, unsigned char* bgr, int width) {
   }
 }
 
-static void ReadCmykRows(j_decompress_ptr cinfo, unsigned char* const* rows) {
+static void ReadCmykRows(j_decompress_ptr cinfo, unsigned char* const* rows, int pixelBytes) {
   JSAMPARRAY buffer = (*cinfo->mem->alloc_sarray)((j_common_ptr)cinfo, JPOOL_IMAGE, cinfo->output_width * 4, 1);
   while (cinfo->output_scanline < cinfo->output_height) {
     JDIMENSION y = cinfo->output_scanline;
     if (jpeg_read_scanlines(cinfo, buffer, 1) != 1) break;
-    CmykToBgr(buffer[0], rows[y], (int)cinfo->output_width);
+    CmykToBgr(buffer[0], rows[y], (int)cinfo->output_width, pixelBytes);
   }
 }
 
@@ -88,7 +88,7 @@ static void ReadBgrRows(j_decompress_ptr cinfo, unsigned char* const* rows) {
 }
 
 int OstraneJpegDecode(const unsigned char* data, size_t size, long maxMemory, int smoothing, unsigned char* const* rows,
-                      int width, int height) {
+                      int width, int height, int pixelBytes) {
   struct jpeg_decompress_struct cinfo;
   TErrorManager errors;
   cinfo.err = InitErrors(&errors);
@@ -101,12 +101,12 @@ int OstraneJpegDecode(const unsigned char* data, size_t size, long maxMemory, in
   jpeg_mem_src(&cinfo, data, (unsigned long)size);
   jpeg_read_header(&cinfo, TRUE);
   int cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
-  cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
+  cinfo.out_color_space = cmyk ? JCS_CMYK : pixelBytes == 4 ? JCS_EXT_BGRX : JCS_EXT_BGR;
   cinfo.do_block_smoothing = smoothing ? TRUE : FALSE;
   jpeg_start_decompress(&cinfo);
   if ((int)cinfo.output_width != width || (int)cinfo.output_height != height) ERREXIT(&cinfo, JERR_BAD_STATE);
   if (cmyk)
-    ReadCmykRows(&cinfo, rows);
+    ReadCmykRows(&cinfo, rows, pixelBytes);
   else
     ReadBgrRows(&cinfo, rows);
   /* Not jpeg_finish_decompress: damage after the last row must not cost the
@@ -151,13 +151,13 @@ static void StartMemoryDestination(j_compress_ptr cinfo, TMemoryDestination* des
   cinfo->dest = &dest->Pub;
 }
 
-static void WriteRows(j_compress_ptr cinfo, const unsigned char* const* rows) {
+static void WriteRows(j_compress_ptr cinfo, const unsigned char* const* rows, int pixelBytes) {
   JSAMPARRAY rgb = (*cinfo->mem->alloc_sarray)((j_common_ptr)cinfo, JPOOL_IMAGE, cinfo->image_width * 3, 1);
   while (cinfo->next_scanline < cinfo->image_height) {
     const unsigned char* bgr = rows[cinfo->next_scanline];
     JSAMPLE* out = rgb[0];
     JDIMENSION x;
-    for (x = 0; x < cinfo->image_width; ++x, bgr += 3, out += 3) {
+    for (x = 0; x < cinfo->image_width; ++x, bgr += pixelBytes, out += 3) {
       out[0] = bgr[2];
       out[1] = bgr[1];
       out[2] = bgr[0];
@@ -166,8 +166,8 @@ static void WriteRows(j_compress_ptr cinfo, const unsigned char* const* rows) {
   }
 }
 
-int OstraneJpegEncode(const unsigned char* const* rows, int width, int height, int quality, int grayscale,
-                      int progressive, OstraneJpegOutput* output) {
+int OstraneJpegEncode(const unsigned char* const* rows, int width, int height, int pixelBytes, int quality,
+                      int grayscale, int progressive, OstraneJpegOutput* output) {
   struct jpeg_compress_struct cinfo;
   TErrorManager errors;
   TMemoryDestination dest;
@@ -189,7 +189,7 @@ int OstraneJpegEncode(const unsigned char* const* rows, int width, int height, i
   if (grayscale) jpeg_set_colorspace(&cinfo, JCS_GRAYSCALE);
   if (progressive) jpeg_simple_progression(&cinfo);
   jpeg_start_compress(&cinfo, TRUE);
-  WriteRows(&cinfo, rows);
+  WriteRows(&cinfo, rows, pixelBytes);
   jpeg_finish_compress(&cinfo);
   output->Data = dest.Buffer;
   output->Size = dest.Capacity - dest.Pub.free_in_buffer;

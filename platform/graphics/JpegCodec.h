@@ -21,22 +21,24 @@ typedef struct OstraneJpegHeader {
 /* Reads the markers up to the first scan (an image is required). */
 int OstraneJpegReadHeader(const unsigned char* data, size_t size, long maxMemory, OstraneJpegHeader* header);
 
-/* Decodes the whole image into height rows of width * 3 bytes; the image
-   must have the given size. Rows that the data no longer reaches (damage
+/* Decodes the whole image into height rows of width pixels of pixelBytes
+   each (3: blue, green, red; 4: blue, green, red, unused); the image must
+   have the given size. Rows that the data no longer reaches (damage
    the library only warns about) are filled by the library as it sees fit. */
 int OstraneJpegDecode(const unsigned char* data, size_t size, long maxMemory, int smoothing, unsigned char* const* rows,
-                      int width, int height);
+                      int width, int height, int pixelBytes);
 
 typedef struct OstraneJpegOutput {
   unsigned char* Data; /* malloc'ed; the caller frees it */
   size_t Size;
 } OstraneJpegOutput;
 
-/* Encodes height rows of width * 3 bytes: RGB input colour space, the
+/* Encodes height rows of width pixels of pixelBytes each (3 or 4, blue
+   first) as RGB input: the RGB input colour space, the
    library's defaults, the quality with force-baseline. On failure nothing
    is left allocated. */
-int OstraneJpegEncode(const unsigned char* const* rows, int width, int height, int quality, int grayscale,
-                      int progressive, OstraneJpegOutput* output);
+int OstraneJpegEncode(const unsigned char* const* rows, int width, int height, int pixelBytes, int quality,
+                      int grayscale, int progressive, OstraneJpegOutput* output);
 
 #ifdef __cplusplus
 }

@@ -35,7 +35,7 @@ struct TMallocDeleter {
   void operator()(unsigned char* p) const noexcept { std::free(p); }
 };
 
-// Top-down row pointers of a 24-bit bitmap.
+// Top-down row pointers of a 24- or 32-bit bitmap.
 std::vector<unsigned char*> RowsOf(TBitmap& bitmap) {
   std::vector<unsigned char*> rows(static_cast<size_t>(bitmap.Height()));
   for (int y = 0; y < bitmap.Height(); ++y) rows[y] = static_cast<unsigned char*>(bitmap.ScanLine(y));
@@ -131,24 +131,37 @@ void TJPEGImage::ReadFromStream(TStream& stream) {
 
 void TJPEGImage::DIBNeeded() const {
   if (FDecoded || FData.empty()) return;
+  // 32 bits per pixel: the layout a canvas draws from without converting.
   auto bitmap = std::make_unique<TBitmap>();
-  bitmap->SetPixelFormat(TPixelFormat::pf24bit);
+  bitmap->SetPixelFormat(TPixelFormat::pf32bit);
   bitmap->SetSize(FWidth, FHeight);
   std::vector<unsigned char*> rows = RowsOf(*bitmap);
-  Check(OstraneJpegDecode(FData.data(), FData.size(), MaxLibraryMemory(), FSmoothing, rows.data(), FWidth, FHeight));
+  Check(OstraneJpegDecode(FData.data(), FData.size(), MaxLibraryMemory(), FSmoothing, rows.data(), FWidth, FHeight, 4));
   FBitmap = std::move(bitmap);
   FDecoded = true;
 }
 
 void TJPEGImage::JPEGNeeded() {
   if (!FData.empty()) return;
-  TBitmap rgb;
-  rgb.CopyFrom(FBitmap.get());
-  rgb.SetPixelFormat(TPixelFormat::pf24bit);
-  std::vector<unsigned char*> rows = RowsOf(rgb);
+  // 24- and 32-bit rows go to the encoder as they are; other formats
+  // through a 24-bit copy.
+  TBitmap converted;
+  TBitmap* source = FBitmap.get();
+  TPixelFormat format = source ? source->PixelFormat() : TPixelFormat::pf24bit;
+  int bits = source ? source->BitsPerPixel() : 0;
+  bool direct = (bits == 24 && format == TPixelFormat::pf24bit) ||
+                (bits == 32 && (format == TPixelFormat::pf32bit || format == TPixelFormat::pfDevice));
+  if (source && !direct) {
+    converted.CopyFrom(source);
+    converted.SetPixelFormat(TPixelFormat::pf24bit);
+    source = &converted;
+    bits = 24;
+  }
+  std::vector<unsigned char*> rows = source ? RowsOf(*source) : std::vector<unsigned char*>();
+  int width = source ? source->Width() : 0;
   OstraneJpegOutput output{};
-  Check(OstraneJpegEncode(rows.data(), rgb.Width(), rgb.Height(), FCompressionQuality, FGrayscale, FProgressiveEncoding,
-                          &output));
+  Check(OstraneJpegEncode(rows.data(), width, static_cast<int>(rows.size()), bits / 8, FCompressionQuality, FGrayscale,
+                          FProgressiveEncoding, &output));
   std::unique_ptr<unsigned char, TMallocDeleter> owned(output.Data);
   FData.assign(output.Data, output.Data + output.Size);
 }

@@ -186,6 +186,33 @@ TEST(JpegSave, QualityShapesTheFile) {
   EXPECT_LT(EncodeTestPicture(64, 48, 50).size(), EncodeTestPicture(64, 48, 100).size());
 }
 
+TEST(JpegSave, EveryPixelFormatGivesTheSameColours) {
+  TBitmap bitmap;
+  FillTestPicture(bitmap, 32, 32);
+  auto encode = [](const TBitmap& source) {
+    TJPEGImage jpeg;
+    jpeg.CopyFrom(&source);
+    TMemoryStream stream;
+    jpeg.WriteToStream(stream);
+    return stream.Bytes();
+  };
+  std::vector<uint8_t> reference = encode(bitmap);
+  for (TPixelFormat format : {TPixelFormat::pf32bit, TPixelFormat::pfDevice, TPixelFormat::pf16bit}) {
+    TBitmap other;
+    other.CopyFrom(&bitmap);
+    other.SetPixelFormat(format);
+    std::vector<uint8_t> bytes = encode(other);
+    if (format == TPixelFormat::pf16bit) {
+      // Five bits a channel: close, not equal.
+      TDecoded a = Decode(reference), b = Decode(bytes);
+      ASSERT_EQ(a.Rgb.size(), b.Rgb.size());
+      for (size_t i = 0; i < a.Rgb.size(); ++i) ASSERT_NEAR(a.Rgb[i], b.Rgb[i], 12) << i;
+    } else {
+      EXPECT_EQ(bytes, reference) << static_cast<int>(format);
+    }
+  }
+}
+
 TEST(JpegSave, EmptyBitmapIsAJpegError) {
   TBitmap empty;
   TJPEGImage jpeg;
