@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -146,6 +149,46 @@ TEST(Icon, PngImagesThroughTheRegisteredReader) {
   EXPECT_THROW(Load(IconFile({{bad, 32, 32, 32}})), EInvalidGraphic);
   TIcon::RegisterPngEntryReader(TGraphicClass());
   PngCodecShutdown();
+}
+
+// Icons written by another program (ImageMagick, test-only): a 32-bit BMP
+// image, and a PNG image beside a small BMP one.
+TEST(Icon, FilesOfAnotherWriterLoadAndBlend) {
+  char folder[] = "/tmp/ostrane-icons-XXXXXX";
+  ASSERT_TRUE(mkdtemp(folder));
+  std::string small = std::string(folder) + "/small.ico", large = std::string(folder) + "/large.ico";
+  std::string command = "convert -size 48x32 gradient:red-blue -alpha set -channel A -fx 'i/w' +channel " + small +
+                        " && convert -size 256x256 xc:lime -alpha set -channel A -fx 'j/h' +channel -define "
+                        "icon:auto-resize=256,16 " +
+                        large;
+  if (std::system(command.c_str()) != 0) GTEST_SKIP() << "ImageMagick is not installed";
+  PngCodecStartup();
+  TIcon::RegisterPngEntryReader(TGraphicClass::Of<TPNGObject>());
+
+  std::unique_ptr<TIcon> gradient = Load(FileBytes(small.c_str()));
+  EXPECT_FALSE(gradient->HoldsPngImage());
+  ASSERT_EQ(gradient->Width(), 48);
+  ASSERT_EQ(gradient->Height(), 32);
+  std::unique_ptr<TBitmap> drawn = DrawOver(*gradient, clWhite, 48, 32);
+  EXPECT_EQ(PixelOf(*drawn, 0, 0), 0xFFFFFFu) << "alpha 0 on the left";
+  uint32_t topRight = PixelOf(*drawn, 47, 0);
+  EXPECT_GT(topRight >> 16, 0xF0u);
+  EXPECT_LT(topRight & 0xFF, 0x10u);
+  uint32_t bottomRight = PixelOf(*drawn, 47, 31);
+  EXPECT_GT(bottomRight & 0xFF, 0xF0u);
+  EXPECT_LT(bottomRight >> 16, 0x10u);
+
+  std::unique_ptr<TIcon> lime = Load(FileBytes(large.c_str()));
+  EXPECT_TRUE(lime->HoldsPngImage()) << "the 256-pixel image is the one shown";
+  ASSERT_EQ(lime->Width(), 256);
+  drawn = DrawOver(*lime, clBlack, 256, 256);
+  EXPECT_EQ(PixelOf(*drawn, 100, 0), 0x000000u) << "alpha 0 at the top";
+  EXPECT_NEAR(int((PixelOf(*drawn, 100, 255) >> 8) & 0xFF), 255, 2);
+  EXPECT_NEAR(int((PixelOf(*drawn, 100, 128) >> 8) & 0xFF), 128, 3);
+
+  TIcon::RegisterPngEntryReader(TGraphicClass());
+  PngCodecShutdown();
+  std::filesystem::remove_all(folder);
 }
 
 TEST(Icon, UnsoundFilesAreInvalidGraphics) {
