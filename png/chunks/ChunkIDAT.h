@@ -97,7 +97,6 @@ class TChunkIDAT : public TChunk {
   void ChooseRowRoutines();
   void FinishLastChunk(TZlibStreamState& state, uint32_t& crc);
 
-  TStoreRowRoutine FStoreRow = nullptr;
   TStorePassRowRoutine FStorePassRow = nullptr;
   TDecodeRowRoutine FDecodeRow = nullptr;
   bool FInputEnded = false;

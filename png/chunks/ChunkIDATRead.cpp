@@ -492,7 +492,6 @@ void TChunkIDAT::ChooseRowRoutines() {
   // decode into; nothing is stored for them.
   if (!routines.Row || FPixelBytes == 0 || !FHeaderChunk->FPixels)
     RaisePngError<EPngInvalidIHDR>(PngText::SInvalidIHDR);
-  FStoreRow = routines.Row;
   FStorePassRow = routines.PassRow;
   FDecodeRow = routines.DecodeRow;
 }
