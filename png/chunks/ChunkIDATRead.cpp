@@ -28,9 +28,9 @@ namespace {
 
 // The filters' left neighbours run through registers, one chain per byte
 // of a pixel, instead of being read back from the row just written: that
-// keeps reconstruction at memory speed for every pixel size.
-// Calls f(0) ... f(N - 1) unrolled, so that per-byte state indexed by k
-// lives in registers.
+// keeps reconstruction at memory speed for every pixel size. EachByte
+// calls f(0) ... f(N - 1) unrolled, so that state indexed by k stays in
+// registers.
 template <int N, class F>
 inline void EachByte(F&& f) {
   [&]<int... K>(std::integer_sequence<int, K...>) { (f(K), ...); }
