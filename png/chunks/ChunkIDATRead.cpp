@@ -52,6 +52,11 @@ void UnfilterAverage(uint8_t* x, const uint8_t* p, uint32_t length) {
     EachByte<N>([&](int k) { x[i + k] = a[k] = uint8_t(x[i + k] + ((p[i + k] + a[k]) >> 1)); });
 }
 
+// Screen images are mostly flat: where all three neighbours agree, the
+// predictor is their value, and within a flat run that test goes the same
+// way every time, so it is cheaper than the full predictor.
+inline uint8_t FlatOrPaeth(uint8_t a, uint8_t b, uint8_t c) { return a == b && b == c ? b : PaethPredictor(a, b, c); }
+
 template <int N>
 void UnfilterPaeth(uint8_t* x, const uint8_t* p, uint32_t length) {
   uint8_t a[N], c[N];
@@ -62,7 +67,7 @@ void UnfilterPaeth(uint8_t* x, const uint8_t* p, uint32_t length) {
   for (uint32_t i = N; i < length; i += N)
     EachByte<N>([&](int k) {
       const uint8_t b = p[i + k];
-      x[i + k] = a[k] = uint8_t(x[i + k] + PaethPredictor(a[k], b, c[k]));
+      x[i + k] = a[k] = uint8_t(x[i + k] + FlatOrPaeth(a[k], b, c[k]));
       c[k] = b;
     });
 }
@@ -364,7 +369,7 @@ void UnfilterAndStore(const TRowFormat& f, uint8_t* row, const uint8_t* previous
         const uint8_t* pi = p + N * col;
         EachByte<N>([&](int k) {
           const uint8_t b = pi[k];
-          xi[k] = a[k] = uint8_t(xi[k] + PaethPredictor(a[k], b, c[k]));
+          xi[k] = a[k] = uint8_t(xi[k] + FlatOrPaeth(a[k], b, c[k]));
           c[k] = b;
         });
         TPixel::Store(f, a, col, px, alpha, low);
