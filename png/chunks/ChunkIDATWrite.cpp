@@ -3,6 +3,7 @@
 // filtered with a filter type chosen per row, deflated, and the compressed
 // stream is cut into IDAT chunks of exactly FMaxIdatSize bytes but the last.
 
+#include <bit>
 #include <cstring>
 
 #include "platform/base/Exceptions.h"
@@ -107,12 +108,40 @@ void EncodeRgb8Row(const TRowEncodeFormat& f, int pass, const uint8_t* pixelRow,
 }
 
 // The same with an identity table, the usual case of images made from
-// bitmaps: a plain byte reversal of each cell.
+// bitmaps: each cell reversed. On little-endian machines four bytes are
+// moved at once (blue, green, red and the next cell's blue, reversed, are
+// red, green, blue after a shift); the last cell goes byte by byte, so
+// nothing is read or written beyond the row.
+inline uint32_t Load32(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+inline void Store32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
+constexpr bool LittleEndian = std::endian::native == std::endian::little;
+
 void EncodeRgb8IdentityRow(const TRowEncodeFormat& f, int, const uint8_t* pixelRow, const uint8_t*, uint8_t* dest) {
-  for (int32_t x = 0; x < f.Width; ++x, pixelRow += 3, dest += 3) {
+  int32_t x = 0;
+  if constexpr (LittleEndian)
+    for (; x + 1 < f.Width; ++x, pixelRow += 3, dest += 3) Store32(dest, __builtin_bswap32(Load32(pixelRow)) >> 8);
+  for (; x < f.Width; ++x, pixelRow += 3, dest += 3) {
     dest[0] = pixelRow[2];
     dest[1] = pixelRow[1];
     dest[2] = pixelRow[0];
+  }
+}
+
+void EncodeRgba8IdentityRow(const TRowEncodeFormat& f, int, const uint8_t* pixelRow, const uint8_t* alphaRow,
+                            uint8_t* dest) {
+  int32_t x = 0;
+  if constexpr (LittleEndian)
+    for (; x + 1 < f.Width; ++x, pixelRow += 3, dest += 4)
+      Store32(dest, (__builtin_bswap32(Load32(pixelRow)) >> 8) | (uint32_t{alphaRow[x]} << 24));
+  for (; x < f.Width; ++x, pixelRow += 3, dest += 4) {
+    dest[0] = pixelRow[2];
+    dest[1] = pixelRow[1];
+    dest[2] = pixelRow[0];
+    dest[3] = alphaRow[x];
   }
 }
 
@@ -268,8 +297,10 @@ bool TChunkIDAT::WriteChunk(TStream& stream) {
 TChunkIDAT::TEncodeRowRoutine TChunkIDAT::PickRowEncoder(bool interlaced) const {
   const TIHDRHeader& h = FHeaderChunk->FHeader;
   const TEncoderPair pair = EncodersFor(h.ColorType, h.BitDepth);
-  if (!interlaced && h.ColorType == 2 && h.BitDepth == 8 && IsIdentity(Owner()->InverseGammaTable()))
-    return &EncodeRgb8IdentityRow;
+  if (!interlaced && h.BitDepth == 8 && IsIdentity(Owner()->InverseGammaTable())) {
+    if (h.ColorType == 2) return &EncodeRgb8IdentityRow;
+    if (h.ColorType == 6) return &EncodeRgba8IdentityRow;
+  }
   return interlaced ? pair.Adam7 : pair.Sequential;
 }
 
@@ -313,26 +344,49 @@ uint8_t TChunkIDAT::ChooseRowFilter() {
   const uint32_t s = FPixelBytes;
   const uint8_t* raw = FRowSlots[CurrentRowSlot].get();
   const uint8_t* above = FRowSlots[0].get();
-  if (filters & FilterBit(TFilter::pfSub)) FilterSubRow(raw, FRowSlots[1].get(), n, s);
-  if (filters & FilterBit(TFilter::pfUp)) FilterUpRow(raw, above, FRowSlots[2].get(), n);
-  if (filters & FilterBit(TFilter::pfAverage)) FilterAverageRow(raw, above, FRowSlots[3].get(), n, s);
-  if (filters & FilterBit(TFilter::pfPaeth)) FilterPaethRow(raw, above, FRowSlots[4].get(), n, s);
+  // The candidate of filter type t in slot t (None: the row itself).
+  auto candidate = [&](uint8_t t) -> const uint8_t* {
+    uint8_t* out = FRowSlots[t].get();
+    switch (t) {
+      case 1:
+        FilterSubRow(raw, out, n, s);
+        return out;
+      case 2:
+        FilterUpRow(raw, above, out, n);
+        return out;
+      case 3:
+        FilterAverageRow(raw, above, out, n, s);
+        return out;
+      case 4:
+        FilterPaethRow(raw, above, out, n, s);
+        return out;
+      default:
+        return raw;
+    }
+  };
+
+  uint8_t best = 0;
+  if (filters != 0 && filters != FilterBit(TFilter::pfNone)) {
+    if (std::has_single_bit(filters)) {
+      best = static_cast<uint8_t>(std::countr_zero(filters));
+      candidate(best);
+    } else {
+      // Types in order, a later one only for a strictly longer run; once a
+      // run covers the whole row no later candidate can win, and its slot
+      // is not needed.
+      const uint32_t wholeRow = n > 2 ? n - 2 : 0;
+      uint32_t bestRun = 0;
+      for (uint8_t t = 0; t <= 4; ++t) {
+        if (!(filters & (1u << t))) continue;
+        const uint32_t run = RepeatRun(candidate(t), n);
+        if (run > bestRun) best = t, bestRun = run;
+        if (bestRun == wholeRow) break;
+      }
+    }
+  }
   // The current row becomes the previous one (and the None candidate); the
   // old previous row is overwritten by the next row encoded into slot 5.
   std::swap(FRowSlots[0], FRowSlots[CurrentRowSlot]);
-
-  if (filters == 0 || filters == FilterBit(TFilter::pfNone)) return 0;
-  uint8_t best = 0;
-  uint32_t bestRun = 0;
-  for (uint8_t t = 0; t <= 4; ++t) {
-    if (!(filters & (1u << t))) continue;
-    if (filters == (1u << t)) return t;
-    const uint32_t run = RepeatRun(FRowSlots[t].get(), n);
-    if (run > bestRun) {
-      best = t;
-      bestRun = run;
-    }
-  }
   return best;
 }
 

@@ -8,6 +8,9 @@
 
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "png/chunks/ChunkIDAT.h"
 
@@ -15,7 +18,6 @@ namespace PngRowFilters {
 
 using TBytes = uint8_t __attribute__((vector_size(16)));
 using TSignedBytes = int8_t __attribute__((vector_size(16)));
-using TWords = int16_t __attribute__((vector_size(32)));
 inline constexpr uint32_t Lanes = 16;
 
 inline TBytes Load(const uint8_t* p) {
@@ -24,21 +26,50 @@ inline TBytes Load(const uint8_t* p) {
   return v;
 }
 inline void Store(uint8_t* p, TBytes v) { std::memcpy(p, &v, sizeof v); }
-// The Paeth predictor on 16 lanes, ties going to a, then b, then c. The
-// differences need 16 bits; the wide values stay inside this function.
-inline TBytes Paeth(TBytes left, TBytes up, TBytes upLeft) {
-  const TWords a = __builtin_convertvector(left, TWords);
-  const TWords b = __builtin_convertvector(up, TWords);
-  const TWords c = __builtin_convertvector(upLeft, TWords);
-  TWords pa = b - c, pb = a - c, pc = pa + pb;
-  pa = (pa ^ (pa >> 15)) - (pa >> 15);
-  pb = (pb ^ (pb >> 15)) - (pb >> 15);
-  pc = (pc ^ (pc >> 15)) - (pc >> 15);
-  const TWords takeA = (pa <= pb) & (pa <= pc);
-  const TWords takeB = ~takeA & (pb <= pc);
-  const TWords takeC = ~(takeA | takeB);
-  return __builtin_convertvector((a & takeA) | (b & takeB) | (c & takeC), TBytes);
+inline TBytes Select(TBytes mask, TBytes ifSet, TBytes ifClear) { return (ifSet & mask) | (ifClear & ~mask); }
+inline TBytes Mask(TSignedBytes comparison) { return reinterpret_cast<TBytes>(comparison); }
+inline TBytes AbsDiff(TBytes x, TBytes y) {
+  const TBytes greater = Mask(x > y);
+  return Select(greater, x - y, y - x);
 }
+
+// The Paeth predictor on 16 lanes, ties going to a, then b, then c, without
+// leaving the byte lanes: pa = |b - c| and pb = |a - c| fit in a byte, and
+// pc = |(b - c) + (a - c)| is pa + pb when both differences have one sign
+// (kept at 255 when larger, which orders it the same against pa and pb)
+// and |pa - pb| otherwise. With SSE2 (every x86-64 processor) saturating
+// byte arithmetic does this in a few instructions; elsewhere the portable
+// vector operations do.
+#if defined(__SSE2__)
+inline TBytes Paeth(TBytes left, TBytes up, TBytes upLeft) {
+  const __m128i a = reinterpret_cast<__m128i>(left), b = reinterpret_cast<__m128i>(up);
+  const __m128i c = reinterpret_cast<__m128i>(upLeft), zero = _mm_setzero_si128();
+  const __m128i cMinusB = _mm_subs_epu8(c, b), cMinusA = _mm_subs_epu8(c, a);
+  const __m128i pa = _mm_or_si128(_mm_subs_epu8(b, c), cMinusB);
+  const __m128i pb = _mm_or_si128(_mm_subs_epu8(a, c), cMinusA);
+  const __m128i sameSign = _mm_cmpeq_epi8(_mm_cmpeq_epi8(cMinusB, zero), _mm_cmpeq_epi8(cMinusA, zero));
+  const __m128i paMinusPb = _mm_subs_epu8(pa, pb);
+  const __m128i difference = _mm_or_si128(paMinusPb, _mm_subs_epu8(pb, pa));
+  const __m128i pc =
+      _mm_or_si128(_mm_and_si128(sameSign, _mm_adds_epu8(pa, pb)), _mm_andnot_si128(sameSign, difference));
+  const __m128i takeA = _mm_and_si128(_mm_cmpeq_epi8(paMinusPb, zero), _mm_cmpeq_epi8(_mm_subs_epu8(pa, pc), zero));
+  const __m128i takeB = _mm_andnot_si128(takeA, _mm_cmpeq_epi8(_mm_subs_epu8(pb, pc), zero));
+  const __m128i bOrC = _mm_or_si128(_mm_and_si128(takeB, b), _mm_andnot_si128(takeB, c));
+  return reinterpret_cast<TBytes>(_mm_or_si128(_mm_and_si128(takeA, a), _mm_andnot_si128(takeA, bOrC)));
+}
+#else
+inline TBytes Paeth(TBytes a, TBytes b, TBytes c) {
+  const TBytes pa = AbsDiff(b, c), pb = AbsDiff(a, c);
+  const TBytes sameSign = ~(Mask(b < c) ^ Mask(a < c));
+  const TBytes sum = pa + pb;
+  const TBytes saturated = sum | Mask(sum < pa);
+  const TBytes pc = Select(sameSign, saturated, AbsDiff(pa, pb));
+  const TBytes takeA = Mask(pa <= pb) & Mask(pa <= pc);
+  const TBytes takeB = ~takeA & Mask(pb <= pc);
+  return Select(takeA, a, Select(takeB, b, c));
+}
+
+#endif
 
 inline uint8_t Paeth(uint8_t a, uint8_t b, uint8_t c) { return PaethPredictor(a, b, c); }
 

@@ -60,7 +60,9 @@ TEST_P(EncodeLayout, LibpngReadsTheEncodedSamplesAndTheStreamIsThePredictedOne) 
         BuildImage(png, size.Width, size.Height, layout.ColorType, layout.BitDepth);
         ++seed;
         FillImage(png, seed, seed % 2 == 0);
-        RandomInverseGamma(png, seed);
+        // Every third image keeps the identity tables of an image made
+        // from a bitmap, which have encoders of their own.
+        if (seed % 3) RandomInverseGamma(png, seed);
         png.SetInterlaceMethod(interlaced ? 1 : 0);
         png.SetFilters(filters);
         const TBytes file = SaveToBytes(png);
