@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -29,13 +30,23 @@ std::vector<TImageFormat>& ImageFormats() {
 }
 
 // What the clipboard offers, asked once after each change of its owner or
-// contents (asking goes to the owning program and back).
+// contents (asking goes to the owning program and back). A change that
+// arrives while the question is out makes the answer stale, and answers
+// are asked again after a second in case a change notice was missed.
 struct TOffer {
   bool Known = false;
   bool Image = false;
   bool Text = false;
+  uint64_t Generation = 0;
+  std::chrono::steady_clock::time_point AskedAt;
   QMetaObject::Connection Watch;
+  void Forget() {
+    Known = false;
+    ++Generation;
+  }
 };
+
+constexpr auto kOfferLifetime = std::chrono::seconds(1);
 
 TOffer& Offer() {
   static TOffer offer;
@@ -47,7 +58,7 @@ QClipboard& SystemClipboard() {
   if (!clipboard) throw EClipboardException(RtlText::SCannotOpenClipboard);
   TOffer& offer = Offer();
   if (!offer.Watch) {
-    offer.Watch = QObject::connect(clipboard, &QClipboard::dataChanged, clipboard, [] { Offer().Known = false; });
+    offer.Watch = QObject::connect(clipboard, &QClipboard::dataChanged, clipboard, [] { Offer().Forget(); });
   }
   return *clipboard;
 }
@@ -55,16 +66,21 @@ QClipboard& SystemClipboard() {
 const TOffer& CurrentOffer() {
   QClipboard& clipboard = SystemClipboard();
   TOffer& offer = Offer();
-  if (offer.Known) return offer;
+  auto now = std::chrono::steady_clock::now();
+  if (offer.Known && now - offer.AskedAt < kOfferLifetime) return offer;
+  uint64_t generation = offer.Generation;
   const QMimeData* data = clipboard.mimeData(QClipboard::Clipboard);
-  offer.Image = false;
-  offer.Text = data && data->hasText();
+  bool image = false;
+  bool text = data && data->hasText();
   if (data) {
     for (const TImageFormat& format : ImageFormats())
-      offer.Image = offer.Image || data->hasFormat(QString::fromStdString(format.MimeType));
-    for (const char* type : kBmpAliases) offer.Image = offer.Image || data->hasFormat(type);
+      image = image || data->hasFormat(QString::fromStdString(format.MimeType));
+    for (const char* type : kBmpAliases) image = image || data->hasFormat(type);
   }
-  offer.Known = true;
+  offer.Image = image;
+  offer.Text = text;
+  offer.Known = offer.Generation == generation;
+  offer.AskedAt = now;
   return offer;
 }
 
@@ -136,7 +152,7 @@ void TClipboard::CopyFrom(const TPersistent* source) {
   bitmap.WriteToStream(bmp);
   data->setData(kBmpType, ToBytes(bmp));
   clipboard.setMimeData(data.release(), QClipboard::Clipboard);
-  Offer().Known = false;
+  Offer().Forget();
 }
 
 void TClipboard::CopyInto(TPersistent& dest) const {
@@ -149,12 +165,12 @@ std::string TClipboard::AsText() const { return SystemClipboard().text(QClipboar
 
 void TClipboard::SetAsText(const std::string& text) {
   SystemClipboard().setText(QString::fromStdString(text), QClipboard::Clipboard);
-  Offer().Known = false;
+  Offer().Forget();
 }
 
 void TClipboard::Clear() {
   SystemClipboard().clear(QClipboard::Clipboard);
-  Offer().Known = false;
+  Offer().Forget();
 }
 
 TClipboard& Clipboard() {
