@@ -323,6 +323,16 @@ TEST(ResizeImage, RefusesEmptySizesAndKeepsTheImage) {
   EXPECT_THROW(empty.ResizeImage(3, 3), EPNGHeaderNotPresent);
 }
 
+TEST(ResizeImage, ASizeWhoseBuffersCannotExistFailsAndKeepsTheImage) {
+  TPNGObject png;
+  BuildImage(png, 5, 5, 6, 16);
+  png.PixelRow(1)[4] = 99;
+  EXPECT_THROW(png.ResizeImage(2000000000, 2000000000), EOutOfMemory);
+  EXPECT_EQ(png.ImageWidth(), 5);
+  EXPECT_EQ(png.PixelRow(1)[4], 99);
+  EXPECT_TRUE(SamplesMatch(png, DecodeWithLibpng(SaveToBytes(png))));
+}
+
 TEST(ResizeImage, EnlargingKeepsTheTopLeftAndAddsOpaqueBlack) {
   TPNGObject png;
   BuildImage(png, 3, 2, 6, 8);

@@ -227,6 +227,23 @@ TEST(DrawWithTransparentColor, APaletteImageWithOneTransparentEntryShowsTheBackg
   }
 }
 
+TEST(DrawWithTransparentColor, ZeroRectanglesDrawNothingAndReversedOnesAreNormalised) {
+  TPNGObject png;
+  LoadFromBytes(png, FileBytes(SuiteFolder + "tbrn2c08.png"));
+  ASSERT_EQ(png.TransparencyKind(), TPNGTransparency::trBinary);
+  TBitmap plain, reversed;
+  Background(plain, 40, 40, RGB(3, 4, 5));
+  Background(reversed, 40, 40, RGB(3, 4, 5));
+  png.DrawOnCanvas(plain.Canvas(), RECT{4, 4, 4, 36});
+  png.DrawOnCanvas(plain.Canvas(), RECT{4, 4, 36, 4});
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 40; ++x) ASSERT_EQ(plain.PixelColor(x, y), RGB(3, 4, 5));
+  png.DrawOnCanvas(plain.Canvas(), RECT{4, 4, 36, 36});
+  png.DrawOnCanvas(reversed.Canvas(), RECT{36, 36, 4, 4});
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 40; ++x) ASSERT_EQ(reversed.PixelColor(x, y), plain.PixelColor(x, y)) << x << "," << y;
+}
+
 TEST(DrawOnCanvas, PlainImagesAreDrawnThroughTheColourTable) {
   TPNGObject png;
   BuildImage(png, 4, 1, 3, 4);
@@ -316,6 +333,14 @@ TEST(CopyInto, AnObjectWithoutHeaderCannotBecomeABitmap) {
   BuildImage(png, 2, 2, 0, 8);
   png.CopyInto(copy);
   EXPECT_EQ(copy.ImageWidth(), 2);
+  // Neither a PNG object nor a bitmap: the platform's conversion error.
+  class TOther : public TPersistent{OSTRANE_CLASS(TOther, TPersistent)} other;
+  try {
+    png.CopyInto(other);
+    ADD_FAILURE() << "no error";
+  } catch (const EConvertError& e) {
+    EXPECT_EQ(e.Message(), "Cannot assign a TPNGObject to a TOther");
+  }
 }
 
 }  // namespace
