@@ -250,6 +250,21 @@ TEST_F(FileCommandsTest, OpenFailuresShowTheirBoxes) {
   }
 }
 
+TEST_F(FileCommandsTest, IconTypedByNameIsShownOverWhite) {
+  // ImageMagick writes the icon: opaque red on the left, transparent right.
+  fs::path icon = Folder / "mark.ico";
+  TCommandResult made = RunCommand({"convert", "-size", "32x16", "xc:red", "-alpha", "set", "-region", "16x16+16+0",
+                                    "-alpha", "transparent", "+region", icon.string()},
+                                   "", 20s);
+  ASSERT_EQ(made.Status, 0);
+  PasteIntoView(TestPicture(60, 40));
+  ASSERT_TRUE(OpenFile(icon));
+  TTestImage shown = ViewArea(60, 40);
+  EXPECT_EQ(shown.At(4, 4), 0xFF0000u);
+  EXPECT_EQ(shown.At(24, 4), 0xFFFFFFu) << "transparent over the new bitmap's white";
+  EXPECT_NE(shown.At(40, 30), TestPicture(60, 40).At(40, 30)) << "the view holds only the icon";
+}
+
 TEST_F(FileCommandsTest, DamagedPngReachesTheDefaultDisplay) {
   std::string png = ReadFile("../shared/pngsuite/basn2c08.png");
   png[29] ^= 0x55;  // the header chunk's CRC
