@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   zlib1g-dev libjpeg62-turbo-dev
-  qt6-base-dev libgl-dev libx11-dev libxext-dev libxtst-dev libxfixes-dev
+  qt6-base-dev libgl-dev fonts-liberation2 libx11-dev libxext-dev libxtst-dev libxfixes-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   # test oracles and benchmark peers (tests and bench only)
   libpng-dev libspng-dev liblodepng-dev imagemagick

@@ -325,12 +325,27 @@ void TForm::SetColor(TColor color) {
   Impl().Widget()->setAutoFillBackground(true);
 }
 
+namespace {
+
+// The classic dialog face is not on a Linux desktop; these stand-ins keep its
+// narrow metrics, so texts laid out for it still fit their labels.
+QString InstalledFamilyFor(const std::string& name) {
+  QStringList candidates = {QString::fromStdString(name)};
+  if (QString::fromStdString(name).compare("MS Sans Serif", Qt::CaseInsensitive) == 0)
+    candidates << "Liberation Sans"
+               << "Arimo"
+               << "DejaVu Sans Condensed";
+  const QStringList installed = QFontDatabase::families();
+  for (const QString& family : candidates)
+    if (installed.contains(family, Qt::CaseInsensitive)) return family;
+  return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+}
+
+}  // namespace
+
 void TForm::SetFont(const TFontSpec& font) {
   FFont = font;
-  QString family = QString::fromStdString(font.Name);
-  if (!QFontDatabase::families().contains(family, Qt::CaseInsensitive))
-    family = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
-  QFont qtFont(family);
+  QFont qtFont(InstalledFamilyFor(font.Name));
   qtFont.setPixelSize(std::max(std::abs(font.Height), 1));
   qtFont.setBold(font.Bold);
   Impl().Widget()->setFont(qtFont);
