@@ -62,14 +62,22 @@ class TPanelWidget : public TBridge<QWidget> {
 };
 
 // The graphic as 32-bit rows (blue, green, red, unused): a bitmap of that
-// format directly, anything else drawn onto one first.
-QImage RenderGraphic(TGraphic& graphic) {
+// format directly, anything else drawn onto one first, over the view's own
+// background so that transparent parts (an icon's corners) show it.
+QImage RenderGraphic(TGraphic& graphic, const QColor& background) {
   if (graphic.Empty()) return {};
   TBitmap converted;
   auto* bitmap = dynamic_cast<TBitmap*>(&graphic);
-  if (!bitmap || bitmap->BitsPerPixel() != 32) {
+  if (bitmap && bitmap->BitsPerPixel() != 32) {
     converted.CopyFrom(&graphic);
     converted.SetPixelFormat(TPixelFormat::pf32bit);
+    bitmap = &converted;
+  } else if (!bitmap) {
+    converted.SetPixelFormat(TPixelFormat::pf32bit);
+    converted.SetSize(graphic.Width(), graphic.Height());
+    converted.Canvas().Brush().SetColor(RGB(background.red(), background.green(), background.blue()));
+    converted.Canvas().FillRect(RECT{0, 0, graphic.Width(), graphic.Height()});
+    converted.Canvas().Draw(0, 0, graphic);
     bitmap = &converted;
   }
   int width = bitmap->Width(), height = bitmap->Height();
@@ -95,7 +103,8 @@ class TImageWidget : public TBridge<QWidget> {
       FDirty = false;
       FImage = QImage();
       ostrane::controls::Guarded(&view, [&] {
-        if (TGraphic* graphic = view.Picture().Graphic()) FImage = RenderGraphic(*graphic);
+        if (TGraphic* graphic = view.Picture().Graphic())
+          FImage = RenderGraphic(*graphic, palette().color(backgroundRole()));
       });
     }
     if (FImage.isNull()) return;
