@@ -256,6 +256,9 @@ void CheckEncodable(const TChunkIHDR& header, const TPNGObject& owner) {
     RaisePngError<EPNGZLIBError>(std::string(PngText::SZlibError) + ZlibErrorText(Z_STREAM_ERROR));
 }
 
+// The row of a slot, behind its filter-type byte.
+inline uint8_t* RowOf(const TZeroedBlock& slot) { return slot.get() + 1; }
+
 // Releases the row slots on every way out of a save.
 struct TRowSlotRelease {
   std::array<TZeroedBlock, 6>& Slots;
@@ -277,7 +280,9 @@ bool TChunkIDAT::WriteChunk(TStream& stream) {
   FPixelBytes = geometry.PixelBytes ? geometry.PixelBytes : 1;
 
   TRowSlotRelease release{FRowSlots};
-  const uint64_t slotBytes = CheckedSize({static_cast<uint64_t>(FScanlineBytes)});
+  // Each slot has one byte in front of its row for the filter type, so
+  // that one deflate call takes a whole filtered row.
+  const uint64_t slotBytes = CheckedAdd(static_cast<uint64_t>(FScanlineBytes), 1);
   FRowSlots[CurrentRowSlot] = AllocateZeroed(slotBytes);
   FRowSlots[0] = AllocateZeroed(slotBytes);
   for (int t = 1; t <= 4; ++t)
@@ -305,19 +310,28 @@ TChunkIDAT::TEncodeRowRoutine TChunkIDAT::PickRowEncoder(bool interlaced) const 
 }
 
 void TChunkIDAT::EncodeSequentialRows(TStream&, TZlibStreamState& state) {
+  // The filter-type byte and the row in one call.
+  const auto deflateFilteredRow = [&](TZlibStreamState& z, uint8_t filter) {
+    uint8_t* framed = FRowSlots[filter].get();
+    framed[0] = filter;
+    DeflateRowBytes(z, framed, static_cast<uint32_t>(FScanlineBytes) + 1);
+  };
   const TEncodeRowRoutine encode = PickRowEncoder(false);
   const TRowEncodeFormat format{FWidth, FHeaderChunk->BitCount(), Owner()->InverseGammaTable().data()};
   const TPNGObject& owner = *Owner();
   for (int32_t y = 0; y < FHeight; ++y) {
-    encode(format, 0, owner.PixelRow(y), owner.AlphaRow(y), FRowSlots[CurrentRowSlot].get());
-    const uint8_t filter = ChooseRowFilter();
-    DeflateRowBytes(state, &filter, 1);
-    DeflateRowBytes(state, FRowSlots[filter].get(), static_cast<uint32_t>(FScanlineBytes));
+    encode(format, 0, owner.PixelRow(y), owner.AlphaRow(y), RowOf(FRowSlots[CurrentRowSlot]));
+    deflateFilteredRow(state, ChooseRowFilter());
   }
   FinishImageData(state);
 }
 
 void TChunkIDAT::EncodeAdam7Passes(TStream&, TZlibStreamState& state) {
+  const auto deflateFilteredRow = [&](TZlibStreamState& z, uint8_t filter) {
+    uint8_t* framed = FRowSlots[filter].get();
+    framed[0] = filter;
+    DeflateRowBytes(z, framed, static_cast<uint32_t>(FScanlineBytes) + 1);
+  };
   const TEncodeRowRoutine encode = PickRowEncoder(true);
   const TRowEncodeFormat format{FWidth, FHeaderChunk->BitCount(), Owner()->InverseGammaTable().data()};
   const TPNGObject& owner = *Owner();
@@ -325,13 +339,11 @@ void TChunkIDAT::EncodeAdam7Passes(TStream&, TZlibStreamState& state) {
   for (int pass = 0; pass < 7; ++pass) {
     FScanlineBytes = PngRowBytes(static_cast<uint32_t>(Adam7PassWidth(pass, FWidth)), h.ColorType, h.BitDepth);
     // Every pass starts from an all-zero previous row.
-    std::memset(FRowSlots[0].get(), 0, static_cast<size_t>(FScanlineBytes));
+    std::memset(RowOf(FRowSlots[0]), 0, static_cast<size_t>(FScanlineBytes));
     if (FScanlineBytes == 0) continue;
     for (int32_t y = Adam7RowStart[pass]; y < FHeight; y += Adam7RowStep[pass]) {
-      encode(format, pass, owner.PixelRow(y), owner.AlphaRow(y), FRowSlots[CurrentRowSlot].get());
-      const uint8_t filter = ChooseRowFilter();
-      DeflateRowBytes(state, &filter, 1);
-      DeflateRowBytes(state, FRowSlots[filter].get(), static_cast<uint32_t>(FScanlineBytes));
+      encode(format, pass, owner.PixelRow(y), owner.AlphaRow(y), RowOf(FRowSlots[CurrentRowSlot]));
+      deflateFilteredRow(state, ChooseRowFilter());
     }
   }
   FScanlineBytes = owner.RowGeometry().RowBytes;
@@ -342,11 +354,11 @@ uint8_t TChunkIDAT::ChooseRowFilter() {
   const TFilterSet filters = Owner()->Filters();
   const uint32_t n = static_cast<uint32_t>(FScanlineBytes);
   const uint32_t s = FPixelBytes;
-  const uint8_t* raw = FRowSlots[CurrentRowSlot].get();
-  const uint8_t* above = FRowSlots[0].get();
+  const uint8_t* raw = RowOf(FRowSlots[CurrentRowSlot]);
+  const uint8_t* above = RowOf(FRowSlots[0]);
   // The candidate of filter type t in slot t (None: the row itself).
   auto candidate = [&](uint8_t t) -> const uint8_t* {
-    uint8_t* out = FRowSlots[t].get();
+    uint8_t* out = RowOf(FRowSlots[t]);
     switch (t) {
       case 1:
         FilterSubRow(raw, out, n, s);
