@@ -30,9 +30,10 @@ TEST_P(PngSuiteEncode, ReencodedFilesHoldTheOriginalSamples) {
   const TBytes originalFile = FileBytes(SuiteFolder + GetParam());
   const TDecodedPng original = DecodeWithLibpng(originalFile);
   ASSERT_TRUE(original.Error.empty()) << original.Error;
-  for (TFilterSet filters :
-       {TFilterSet{0x02}, TFilterSet{0x1F}, TFilterSet{0x01}, TFilterSet{0x04}, TFilterSet{0x08}, TFilterSet{0x10}})
+  // Every one of the 32 filter sets, the empty one included.
+  for (unsigned set = 0; set < 32; ++set)
     for (int interlace : {0, 1}) {
+      const TFilterSet filters = static_cast<TFilterSet>(set);
       SCOPED_TRACE("filters " + std::to_string(filters) + " interlace " + std::to_string(interlace));
       TPNGObject png;
       LoadFromBytes(png, originalFile);
