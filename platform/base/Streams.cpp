@@ -52,40 +52,44 @@ int64_t TStream::CopyFrom(TStream& source, int64_t count) {
 
 // ---- TFileStream
 
-static int LockFor(uint16_t mode) {
+// Share modes as advisory locks (flock): a reader that only denies writing
+// holds a shared lock; a writer, fmCreate and a reader that denies reading
+// hold an exclusive one. fmShareDenyNone and fmShareCompat take none.
+static int LockFor(uint16_t mode, bool writes) {
   switch (mode & 0x00F0) {
-    case fmShareExclusive:
     case fmShareDenyWrite:
-    case fmShareDenyRead: return LOCK_EX;
-    default: return 0;
+      return writes ? LOCK_EX : LOCK_SH;
+    case fmShareExclusive:
+    case fmShareDenyRead:
+      return LOCK_EX;
+    default:
+      return 0;
   }
 }
 
+static bool Lock(int handle, int lock) { return !lock || ::flock(handle, lock | LOCK_NB) == 0; }
+
 TFileStream::TFileStream(const std::string& fileName, uint16_t mode) : FFileName(fileName) {
   if (mode == fmCreate || (mode & 0xFF00) == fmCreate) {
-    FHandle = ::open(fileName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // Truncated only once the lock is held, so a file another user has
+    // open keeps its content.
+    FHandle = ::open(fileName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (FHandle >= 0 && (!Lock(FHandle, LOCK_EX) || ::ftruncate(FHandle, 0) != 0)) {
+      ::close(FHandle);
+      FHandle = -1;
+    }
     if (FHandle < 0) throw EFCreateError(Format(RtlText::SFCreateError, {fileName}));
     return;
   }
   int access = mode & 0x0003;
   int flags = access == fmOpenWrite ? O_WRONLY : access == fmOpenReadWrite ? O_RDWR : O_RDONLY;
   FHandle = ::open(fileName.c_str(), flags | O_CLOEXEC);
-  if (FHandle < 0) {
-    int error = errno;
-    throw EFOpenError(Format(RtlText::SFOpenErrorEx, {fileName, std::strerror(error)}));
-  }
+  int error = FHandle < 0 ? errno : 0;
   struct stat info {};
-  if (::fstat(FHandle, &info) == 0 && S_ISDIR(info.st_mode)) {
-    ::close(FHandle);
-    FHandle = -1;
-    throw EFOpenError(Format(RtlText::SFOpenErrorEx, {fileName, std::strerror(EISDIR)}));
-  }
-  // A reader that denies writing holds a shared lock, a writer asks for an
-  // exclusive one; both only when the file's other users take part.
-  int lock = access == fmOpenRead ? (LockFor(mode) ? LOCK_SH : 0) : LockFor(mode);
-  if (lock && ::flock(FHandle, lock | LOCK_NB) != 0) {
-    int error = errno;
-    ::close(FHandle);
+  if (!error && ::fstat(FHandle, &info) == 0 && S_ISDIR(info.st_mode)) error = EISDIR;
+  if (!error && !Lock(FHandle, LockFor(mode, access != fmOpenRead))) error = errno;
+  if (error) {
+    if (FHandle >= 0) ::close(FHandle);
     FHandle = -1;
     throw EFOpenError(Format(RtlText::SFOpenErrorEx, {fileName, std::strerror(error)}));
   }

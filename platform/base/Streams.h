@@ -48,8 +48,9 @@ class TFileStream : public TStream {
   OSTRANE_CLASS(TFileStream, TStream)
  public:
   // EFOpenError when an existing file cannot be opened, EFCreateError when
-  // fmCreate cannot create it. Share modes are taken as advisory locks
-  // (flock): a writer is refused while a reader asked others not to write.
+  // fmCreate cannot create it (or another user holds the file). Share modes
+  // are taken as advisory locks (flock): a writer is refused while a reader
+  // asked others not to write; fmCreate truncates only once it holds the file.
   TFileStream(const std::string& fileName, uint16_t mode);
   ~TFileStream() override;
   TFileStream(const TFileStream&) = delete;

@@ -10,7 +10,8 @@
 namespace {
 
 std::string TempPath(const char* name) {
-  return (std::filesystem::temp_directory_path() / (std::string("ostrane-") + std::to_string(getpid()) + name)).string();
+  return (std::filesystem::temp_directory_path() / (std::string("ostrane-") + std::to_string(getpid()) + name))
+      .string();
 }
 
 TEST(MemoryStream, ReadsWhatWasWrittenAndStopsAtTheEnd) {
@@ -70,6 +71,45 @@ TEST(FileStream, RoundTripAndShareDenyWrite) {
     EXPECT_EQ(std::string(out, 5), "hello");
     EXPECT_EQ(reader.Size(), 5);
   }
+  std::remove(path.c_str());
+}
+
+// Whether a second open succeeds while a first handle is held.
+TEST(FileStream, ShareModesRefuseWhatTheFirstUserDenies) {
+  struct TCase {
+    uint16_t First, Second;
+    bool SecondOpens;
+  } cases[] = {
+      {fmOpenRead | fmShareDenyWrite, fmOpenRead | fmShareDenyWrite, true},
+      {fmOpenRead | fmShareDenyWrite, fmOpenWrite | fmShareDenyWrite, false},
+      {fmOpenRead | fmShareDenyWrite, fmOpenReadWrite | fmShareExclusive, false},
+      {fmOpenRead | fmShareExclusive, fmOpenRead | fmShareDenyWrite, false},
+      {fmOpenRead | fmShareDenyNone, fmOpenWrite | fmShareDenyNone, true},
+      {fmOpenReadWrite | fmShareExclusive, fmOpenRead | fmShareDenyWrite, false},
+  };
+  std::string path = TempPath("-share.bin");
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.First << " then " << c.Second);
+    { TFileStream(path, fmCreate).WriteBuffer("x", 1); }
+    TFileStream first(path, c.First);
+    if (c.SecondOpens)
+      EXPECT_NO_THROW(TFileStream(path, c.Second));
+    else
+      EXPECT_THROW(TFileStream(path, c.Second), EFOpenError);
+  }
+  std::remove(path.c_str());
+}
+
+TEST(FileStream, CreateOverAFileBeingReadFailsAndKeepsItsContent) {
+  std::string path = TempPath("-create.bin");
+  { TFileStream(path, fmCreate).WriteBuffer("hello", 5); }
+  {
+    TFileStream reader(path, fmOpenRead | fmShareDenyWrite);
+    EXPECT_THROW(TFileStream(path, fmCreate), EFCreateError);
+    EXPECT_EQ(reader.Size(), 5);
+  }
+  TFileStream again(path, fmCreate);
+  EXPECT_EQ(again.Size(), 0);
   std::remove(path.c_str());
 }
 
