@@ -23,5 +23,7 @@ uint64_t CheckedAdd(uint64_t a, uint64_t b);
 // Zero-filled memory straight from the allocator (no second pass over it).
 TZeroedBlock AllocateZeroed(uint64_t bytes);
 
-// Physical memory of the machine in bytes, the ceiling for one block.
+// Physical memory of the machine in bytes, the ceiling for one block: the
+// smallest of the installed memory, the address-space limit and the control
+// group's memory limit.
 uint64_t PhysicalMemoryBytes();

@@ -8,6 +8,7 @@
 
 #include "GraphicsTestUtil.h"
 #include "platform/base/Exceptions.h"
+#include "platform/base/Memory.h"
 #include "platform/base/Streams.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/BmpFile.h"
@@ -304,7 +305,6 @@ TEST(BmpRead, MalformedFilesFailWithThePlatformMessages) {
          s.BitCount = 16, s.Compression = BI_BITFIELDS, s.Masks = {0xF0000, 0x7E0, 0x1F};
        }),
        false},
-      {"65535 x 65535 in 100 bytes", withHeader([](TBmpSpec& s) { s.Width = s.Height = 65535; }), false},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -321,6 +321,33 @@ TEST(BmpRead, MalformedFilesFailWithThePlatformMessages) {
       EXPECT_EQ(e.Message(), "Bitmap image is not valid");
     }
     EXPECT_EQ(bitmap.Width(), 3);  // a failed read keeps the old image
+  }
+}
+
+// Out of memory where the image cannot fit the machine, "not valid" where
+// it could but the file brings too few bytes for it; never an allocation.
+TEST(BmpRead, TinyFilesDeclaringHugeImagesGiveAMessage) {
+  for (uint16_t bits : {1, 8, 24, 32}) {
+    SCOPED_TRACE(bits);
+    TBmpSpec spec;
+    spec.BitCount = bits;
+    spec.Width = spec.Height = 65535;
+    spec.Pixels.assign(8, 0);
+    std::vector<uint8_t> bytes = MakeBmp(spec);
+    ASSERT_LE(bytes.size(), 14u + 40 + 1024 + 8);
+    uint64_t stride = (65535u * bits + 31) / 32 * 4;
+    TBitmap bitmap;
+    bitmap.SetSize(3, 3);
+    try {
+      ReadBytes(bitmap, bytes);
+      ADD_FAILURE() << "no error";
+    } catch (const EOutOfMemory&) {
+      EXPECT_GT(stride * 65535, PhysicalMemoryBytes());
+    } catch (const EInvalidGraphic& e) {
+      EXPECT_LE(stride * 65535, PhysicalMemoryBytes());
+      EXPECT_EQ(e.Message(), "Bitmap image is not valid");
+    }
+    EXPECT_EQ(bitmap.Width(), 3);
   }
 }
 
