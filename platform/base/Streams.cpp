@@ -99,11 +99,13 @@ TFileStream::~TFileStream() {
   if (FHandle >= 0) ::close(FHandle);
 }
 
-int64_t TFileStream::Read(void* buffer, int64_t count) {
+// Repeats a read or write call until count bytes moved, the call moved
+// nothing or it failed other than by an interruption.
+template <class TBuffer, class TCall>
+static int64_t MoveAll(TBuffer* buffer, int64_t count, TCall call) {
   int64_t total = 0;
-  auto* out = static_cast<uint8_t*>(buffer);
   while (total < count) {
-    ssize_t n = ::read(FHandle, out + total, static_cast<size_t>(count - total));
+    ssize_t n = call(buffer + total, static_cast<size_t>(count - total));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     total += n;
@@ -111,16 +113,13 @@ int64_t TFileStream::Read(void* buffer, int64_t count) {
   return total;
 }
 
+int64_t TFileStream::Read(void* buffer, int64_t count) {
+  return MoveAll(static_cast<uint8_t*>(buffer), count, [this](uint8_t* p, size_t n) { return ::read(FHandle, p, n); });
+}
+
 int64_t TFileStream::Write(const void* buffer, int64_t count) {
-  int64_t total = 0;
-  const auto* in = static_cast<const uint8_t*>(buffer);
-  while (total < count) {
-    ssize_t n = ::write(FHandle, in + total, static_cast<size_t>(count - total));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    total += n;
-  }
-  return total;
+  return MoveAll(static_cast<const uint8_t*>(buffer), count,
+                 [this](const uint8_t* p, size_t n) { return ::write(FHandle, p, n); });
 }
 
 int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {

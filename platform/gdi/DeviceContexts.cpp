@@ -176,27 +176,24 @@ BOOL DeleteObject(HGDIOBJ object) {
   return Handles().Remove(object.Value) ? TRUE : FALSE;
 }
 
-COLORREF SetBkColor(HDC dc, COLORREF color) {
+namespace {
+
+COLORREF SetDcColor(HDC dc, COLORREF TDcObject::*field, COLORREF color) {
   TDcObject* context = Find<TDcObject>(dc.Value);
-  if (!context) return CLR_INVALID;
-  return std::exchange(context->BkColor, color & 0xFFFFFF);
+  return context ? std::exchange(context->*field, color & 0xFFFFFF) : CLR_INVALID;
 }
 
-COLORREF GetBkColor(HDC dc) {
+COLORREF GetDcColor(HDC dc, COLORREF TDcObject::*field) {
   TDcObject* context = Find<TDcObject>(dc.Value);
-  return context ? context->BkColor : CLR_INVALID;
+  return context ? context->*field : CLR_INVALID;
 }
 
-COLORREF SetTextColor(HDC dc, COLORREF color) {
-  TDcObject* context = Find<TDcObject>(dc.Value);
-  if (!context) return CLR_INVALID;
-  return std::exchange(context->TextColor, color & 0xFFFFFF);
-}
+}  // namespace
 
-COLORREF GetTextColor(HDC dc) {
-  TDcObject* context = Find<TDcObject>(dc.Value);
-  return context ? context->TextColor : CLR_INVALID;
-}
+COLORREF SetBkColor(HDC dc, COLORREF color) { return SetDcColor(dc, &TDcObject::BkColor, color); }
+COLORREF GetBkColor(HDC dc) { return GetDcColor(dc, &TDcObject::BkColor); }
+COLORREF SetTextColor(HDC dc, COLORREF color) { return SetDcColor(dc, &TDcObject::TextColor, color); }
+COLORREF GetTextColor(HDC dc) { return GetDcColor(dc, &TDcObject::TextColor); }
 
 int SetStretchBltMode(HDC dc, int mode) {
   TDcObject* context = Find<TDcObject>(dc.Value);
