@@ -10,6 +10,7 @@
 #include "png/PngErrors.h"
 #include "png/PngMessages.h"
 #include "png/chunks/Chunk.h"
+#include "png/chunks/ChunkIDAT.h"
 #include "png/chunks/ChunkIHDR.h"
 
 namespace {
@@ -140,7 +141,12 @@ void TPNGObject::ReadChunks(TStream& stream) {
 }
 
 void TPNGObject::WriteToStream(TStream& stream) {
-  stream.Write(PngSignature, 8);
+  // An image the encoder must refuse is refused before the signature, so a
+  // failed save writes nothing at all.
+  for (uint32_t i = 0; i < FChunks->SlotCount(); ++i)
+    if (auto* imageData = dynamic_cast<TChunkIDAT*>(FChunks->ChunkAt(i))) imageData->CheckWritable();
+  // A short write (a full disk) must not pass for a saved file.
+  stream.WriteBuffer(PngSignature, 8);
   for (uint32_t i = 0; i < FChunks->SlotCount(); ++i)
     if (TChunk* chunk = FChunks->ChunkAt(i)) chunk->WriteChunk(stream);
 }

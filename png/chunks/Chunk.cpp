@@ -61,11 +61,13 @@ bool TChunk::WriteFrame(TStream& stream) {
   uint8_t frame[8];
   StoreBigEndian32(frame, static_cast<uint32_t>(FPayloadSize));
   std::memcpy(frame + 4, FChunkType.data(), 4);
-  stream.Write(frame, 8);
-  if (FPayloadSize > 0) stream.Write(FPayload.get(), FPayloadSize);
+  // Write results are checked: a short write (a full disk) raises
+  // EWriteError instead of leaving a truncated file that looks saved.
+  stream.WriteBuffer(frame, 8);
+  if (FPayloadSize > 0) stream.WriteBuffer(FPayload.get(), FPayloadSize);
   uint8_t crc[4];
   StoreBigEndian32(crc, ChunkCrc(FChunkType.data(), FPayload.get(), static_cast<size_t>(FPayloadSize)));
-  stream.Write(crc, 4);
+  stream.WriteBuffer(crc, 4);
   return true;
 }
 

@@ -60,6 +60,9 @@ class TChunkIDAT : public TChunk {
   // Encodes the header's pixel buffer into IDAT chunks of at most the
   // owner's FMaxIdatSize bytes.
   bool WriteChunk(TStream& stream) override;
+  // Refuses, with the PNG exception WriteChunk would raise, an image the
+  // encoder cannot write, so that a save can fail before its first byte.
+  void CheckWritable();
 
   // Fixed once per image: what ends up in one stored row.
   using TStoreRowRoutine = void (*)(const TRowFormat& format, const uint8_t* source, uint8_t* pixelRow,

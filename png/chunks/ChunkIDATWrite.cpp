@@ -237,9 +237,14 @@ bool IsIdentity(const TGammaTable& table) {
 
 // The bits per pixel the header's buffer must have for the encoders to
 // read it as they do.
+// The depth the header is written with: 2-bit images hold 4-bit cells and
+// are written as 4-bit ones.
+uint8_t WrittenBitDepth(const TIHDRHeader& h) { return h.BitDepth == 2 ? 4 : h.BitDepth; }
+
 bool BufferMatchesLayout(const TChunkIHDR& header) {
   const uint8_t colorType = header.FHeader.ColorType;
-  if (!header.HasBuffer() || header.BitCount() != DibBitCountFor(colorType, header.FHeader.BitDepth)) return false;
+  if (!header.HasBuffer() || header.BitCount() != DibBitCountFor(colorType, WrittenBitDepth(header.FHeader)))
+    return false;
   return (colorType != 4 && colorType != 6) || header.FAlphaPlane;
 }
 
@@ -248,7 +253,7 @@ bool BufferMatchesLayout(const TChunkIHDR& header) {
 void CheckEncodable(const TChunkIHDR& header, const TPNGObject& owner) {
   const TIHDRHeader& h = header.FHeader;
   if (h.Width == 0 || h.Height == 0 || h.Width > INT32_MAX || h.Height > INT32_MAX ||
-      !EncodersFor(h.ColorType, h.BitDepth).Sequential || !BufferMatchesLayout(header))
+      !EncodersFor(h.ColorType, WrittenBitDepth(h)).Sequential || !BufferMatchesLayout(header))
     RaisePngError<EPngInvalidIHDR>(PngText::SInvalidIHDR);
   if (owner.InterlaceMethod() > 1) RaisePngError<EPNGUnknownInterlace>(PngText::SUnknownInterlace);
   // zlib itself refuses these levels when the stream is set up.
@@ -268,6 +273,8 @@ struct TRowSlotRelease {
 };
 
 }  // namespace
+
+void TChunkIDAT::CheckWritable() { CheckEncodable(OwnerHeader(), *Owner()); }
 
 bool TChunkIDAT::WriteChunk(TStream& stream) {
   TPNGObject& owner = *Owner();

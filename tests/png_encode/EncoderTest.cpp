@@ -264,7 +264,7 @@ std::string SaveFailure(TPNGObject& png, TBytes& written) {
   return "";
 }
 
-TEST(EncodeRefusals, ImagesWithoutAValidPngFormAreRefusedBeforeAnyImageData) {
+TEST(EncodeRefusals, ImagesWithoutAValidPngFormAreRefusedBeforeAnything) {
   struct TCase {
     uint32_t Width, Height;
     uint8_t ColorType, BitDepth;
@@ -280,7 +280,7 @@ TEST(EncodeRefusals, ImagesWithoutAValidPngFormAreRefusedBeforeAnyImageData) {
     BuildImage(png, c.Width, c.Height, c.ColorType, c.BitDepth);
     TBytes written;
     EXPECT_EQ(SaveFailure(png, written), c.Raises) << int(c.ColorType) << "/" << int(c.BitDepth);
-    EXPECT_EQ(ChunkOrder(written), "IHDR");
+    EXPECT_TRUE(written.empty());
   }
 }
 
@@ -290,7 +290,7 @@ TEST(EncodeRefusals, SettingsZlibOrTheFormatCannotTakeAreRefused) {
   TBytes written;
   png.SetCompressionLevel(10);
   EXPECT_EQ(SaveFailure(png, written), "EPNGZLIBError");
-  EXPECT_EQ(ChunkOrder(written), "IHDR");
+  EXPECT_TRUE(written.empty());
   png.SetCompressionLevel(9);
   png.SetInterlaceMethod(2);
   EXPECT_EQ(SaveFailure(png, written), "EPNGUnknownInterlace");
@@ -307,7 +307,33 @@ TEST(EncodeRefusals, AListWithoutHeaderFailsTheImageDataAsAnInvalidCast) {
   png.Chunks().AppendItem(new TChunkIDAT(&png));
   TBytes written;
   EXPECT_EQ(SaveFailure(png, written), "EInvalidCast");
-  EXPECT_EQ(ChunkOrder(written), "IEND");
+  EXPECT_TRUE(written.empty());
+}
+
+// A stream that takes only so many bytes, as a full disk does.
+class TShortStream : public TMemoryStream {
+ public:
+  explicit TShortStream(int64_t room) : FRoom(room) {}
+  int64_t Write(const void* buffer, int64_t count) override {
+    int64_t n = std::min(count, FRoom);
+    FRoom -= n;
+    return TMemoryStream::Write(buffer, n);
+  }
+
+ private:
+  int64_t FRoom;
+};
+
+TEST(EncodeRefusals, AShortWriteAnywhereFailsTheSave) {
+  TPNGObject png;
+  BuildImage(png, 40, 30, 2, 8);
+  const size_t whole = SaveToBytes(png).size();
+  for (size_t room : {size_t{0}, size_t{5}, size_t{8}, size_t{20}, size_t{40}, whole / 2, whole - 4, whole - 1}) {
+    TShortStream stream(static_cast<int64_t>(room));
+    EXPECT_THROW(png.WriteToStream(stream), EWriteError) << "room " << room;
+  }
+  TShortStream roomy(static_cast<int64_t>(whole));
+  EXPECT_NO_THROW(png.WriteToStream(roomy));
 }
 
 }  // namespace
