@@ -564,16 +564,11 @@ void TBitmap::DrawOnCanvas(TCanvas& canvas, const RECT& rect) {
   if (!Transparent()) {
     StretchBlt(dest, rect.left, rect.top, destWidth, destHeight, src, 0, 0, width, height, SRCCOPY);
   } else {
-    // Mask: 1 where the pixel has the transparent colour. The image copy gets
-    // black there, the destination black elsewhere; OR lays one on the other.
+    // Mask: 1 where the pixel has the transparent colour, taken from a
+    // 32-bit copy (a monochrome image would copy its bits into the mask
+    // whatever the key). The copy gets black there, the destination black
+    // elsewhere; OR lays one on the other.
     COLORREF key = ColorToRGB(TransparentColor());
-    TGdiOwner maskBitmap(CreateBitmap(width, height, 1, 1, nullptr));
-    if (!maskBitmap.Get()) throw EOutOfResources(RtlText::SOutOfResources);
-    TScopedMemoryDC mask(src, maskBitmap.Get());
-    COLORREF oldBack = SetBkColor(src, key);
-    BitBlt(mask.Get(), 0, 0, width, height, src, 0, 0, SRCCOPY);
-    SetBkColor(src, oldBack);
-
     BITMAPINFO info{};
     info.bmiHeader.biWidth = width;
     info.bmiHeader.biHeight = height;
@@ -581,6 +576,13 @@ void TBitmap::DrawOnCanvas(TCanvas& canvas, const RECT& rect) {
     TNewSection image = FImpl->Create(info);
     TScopedMemoryDC imageDC(src, image.Owner.Get());
     BitBlt(imageDC.Get(), 0, 0, width, height, src, 0, 0, SRCCOPY);
+
+    TGdiOwner maskBitmap(CreateBitmap(width, height, 1, 1, nullptr));
+    if (!maskBitmap.Get()) throw EOutOfResources(RtlText::SOutOfResources);
+    TScopedMemoryDC mask(src, maskBitmap.Get());
+    SetBkColor(imageDC.Get(), key);
+    BitBlt(mask.Get(), 0, 0, width, height, imageDC.Get(), 0, 0, SRCCOPY);
+
     SetBkColor(imageDC.Get(), RGB(0, 0, 0));
     SetTextColor(imageDC.Get(), RGB(255, 255, 255));
     BitBlt(imageDC.Get(), 0, 0, width, height, mask.Get(), 0, 0, SRCAND);

@@ -227,6 +227,27 @@ TEST(Bitmap, TransparentDrawKeepsTheBackgroundUnderTheKeyColour) {
   }
 }
 
+// Monochrome images hold black and white only: either may be the key.
+TEST(Bitmap, TransparentDrawOfAMonochromeImageHidesTheKeyColour) {
+  for (TColor key : {clBlack, clWhite}) {
+    SCOPED_TRACE(key == clBlack ? "black key" : "white key");
+    TColor other = key == clBlack ? clWhite : clBlack;
+    TBitmap source;
+    source.SetPixelFormat(TPixelFormat::pf1bit);
+    source.SetSize(2, 1);
+    Fill(source, RECT{0, 0, 1, 1}, key);  // the bottom-left pixel
+    Fill(source, RECT{1, 0, 2, 1}, other);
+    source.SetTransparent(true);
+    TBitmap dest;
+    dest.SetPixelFormat(TPixelFormat::pf24bit);
+    dest.SetSize(2, 1);
+    Fill(dest, RECT{0, 0, 2, 1}, clMaroon);
+    dest.Canvas().Draw(0, 0, source);
+    EXPECT_EQ(dest.PixelColor(0, 0), RGB(0x80, 0, 0));
+    EXPECT_EQ(dest.PixelColor(1, 0), ColorToRGB(other));
+  }
+}
+
 TEST(Bitmap, ClipboardRoundTripHandsOverANewHandle) {
   for (TPixelFormat format : kAllFormats) {
     SCOPED_TRACE(static_cast<int>(format));
