@@ -116,8 +116,6 @@ void TPNGObject::ReadChunks(TStream& stream) {
     if (!ReadExactly(stream, frame, 8)) RaisePngError<EPngUnexpectedEnd>(PngText::SUnexpectedEnd);
     const uint32_t length = LoadBigEndian32(frame);
     std::memcpy(type.data(), frame + 4, 4);
-    // Lengths of 2^31 and more lie outside the format.
-    if (length > 0x7FFFFFFFu) RaisePngError<EPngUnexpectedEnd>(PngText::SUnexpectedEnd);
     const std::string_view name = ChunkNameText(type);
     if (counter == 1 && name != "IHDR") RaisePngError<EPNGIHDRNotFirst>(PngText::SIHDRNotFirst);
     // Chromaticities are not kept; image data after the first run was
@@ -127,6 +125,9 @@ void TPNGObject::ReadChunks(TStream& stream) {
       stream.Seek(int64_t{length} + 4, TSeekOrigin::soCurrent);
       continue;
     }
+    // Lengths of 2^31 and more lie outside the format: refused before a
+    // chunk is created for them.
+    if (length > 0x7FFFFFFFu) RaisePngError<EPngUnexpectedEnd>(PngText::SUnexpectedEnd);
     if (name == "IDAT") hasImageData = true;
     TChunk* chunk = NewChunkForType(this, type).release();
     FChunks->SetItemAt(counter - 1, chunk);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 
 #include "PngTestSupport.h"
@@ -10,7 +11,9 @@
 #include "png/ChunkRegistry.h"
 #include "png/PngErrors.h"
 #include "png/chunks/ChunkIDAT.h"
+#include "png/chunks/ChunkIEND.h"
 #include "png/chunks/ChunkIHDR.h"
+#include "png/chunks/ChunkPLTE.h"
 #include "png/chunks/ChunkzTXt.h"
 
 namespace {
@@ -49,8 +52,23 @@ TEST(ChunkStream, SignatureShortOrWrongLeavesTheObjectEmpty) {
   }
 }
 
+// A grey image with count text chunks between header and image data.
+TPngBuilder ManyChunks(int count, const TBytes& idat) {
+  TPngBuilder b = GreyImage();
+  for (int i = 0; i < count; ++i) b.Chunk("tEXt", Text(std::string("k") + char(0) + std::to_string(i)));
+  return std::move(b.ImageData(idat));
+}
+
+std::string ManyChunkTypes(int count) {
+  std::string types = "IHDR";
+  for (int i = 0; i < count; ++i) types += " tEXt";
+  return types + " IDAT";
+}
+
 TEST(ChunkStream, LoadRulesKeepTheChunksReadBeforeAFailure) {
   const TBytes idat = Compress(GreyRows());
+  // The list grows by ten slots at a time; these cross two steps.
+  const std::string manyTypes = ManyChunkTypes(19), manyTypesTime = manyTypes + " tIME";
   struct TCase {
     const char* Name;
     TBytes File;
@@ -66,6 +84,11 @@ TEST(ChunkStream, LoadRulesKeepTheChunksReadBeforeAFailure) {
       {"bad ancillary CRC", GreyImage().BadCrcChunk("tEXt", Text("a\0b")).ImageData(idat).End().Bytes(),
        "EPngInvalidCRC", "IHDR tEXt"},
       {"length of 2^31", GreyImage().Raw({0x80, 0, 0, 0, 't', 'E', 'X', 't'}).Bytes(), "EPngUnexpectedEnd", "IHDR"},
+      {"first chunk of 2^31 bytes", TPngBuilder().Raw({0x80, 0, 0, 0, 'c', 'H', 'R', 'M'}).Bytes(), "EPNGIHDRNotFirst",
+       ""},
+      {"end after 21 chunks", ManyChunks(19, idat).Bytes(), "EPngUnexpectedEnd", manyTypes.c_str()},
+      {"bad CRC in chunk 21", ManyChunks(19, idat).BadCrcChunk("tIME", TBytes(7)).Bytes(), "EPngInvalidCRC",
+       manyTypesTime.c_str()},
       {"header of 12 bytes", TPngBuilder().Chunk("IHDR", TBytes(12)).Bytes(), "EPngInvalidIHDR", "IHDR"},
       {"width 65536", TPngBuilder().Header(65536, 1, 8, 0).Bytes(), "EPNGSizeExceeds", "IHDR"},
       {"width 0", TPngBuilder().Header(0, 1, 8, 0).Bytes(), "EPngInvalidIHDR", "IHDR"},
@@ -81,6 +104,88 @@ TEST(ChunkStream, LoadRulesKeepTheChunksReadBeforeAFailure) {
     EXPECT_EQ(LoadFailure(png, c.File), c.Failure);
     EXPECT_EQ(ChunkTypes(png), c.Chunks);
   }
+}
+
+// "Class: message" of what the action raises, "" when it raises nothing.
+template <class F>
+std::string Failure(F&& action) {
+  try {
+    action();
+  } catch (const Exception& e) {
+    return std::string(e.ClassName()) + ": " + e.Message();
+  }
+  return "";
+}
+
+// The texts are the product's own, odd spellings included; users see them.
+TEST(ChunkStream, EveryFailureCarriesItsFixedMessage) {
+  const TBytes idat = Compress(GreyRows());
+  const std::string png = "\"Portable Network Graphics\"";
+  auto load = [](const TBytes& file) {
+    return [file] {
+      TPNGObject target;
+      LoadBytes(target, file);
+    };
+  };
+  const std::pair<std::function<void()>, std::string> cases[] = {
+      {load(Text("not a png file")), "EPNGInvalidFileHeader: The file being readed is not a valid " + png +
+                                         " image because it contains an invalid header. This file may be corruped, "
+                                         "try obtaining it again."},
+      {load(TPngBuilder().Chunk("gAMA", TBytes(4)).Bytes()),
+       "EPNGIHDRNotFirst: This " + png +
+           " image is not supported or it might be invalid.\r\n(IHDR chunk is not the first)"},
+      {load(GreyImage().ImageData(idat).Bytes()),
+       "EPngUnexpectedEnd: This " + png + " image is invalid because the decoder found an unexpected end of the file."},
+      {load(GreyImage().BadCrcChunk("tEXt", Text("a\0b")).Bytes()),
+       "EPngInvalidCRC: This " + png + " image is not valid because it contains invalid pieces of data (crc error)"},
+      {load(TPngBuilder().Chunk("IHDR", TBytes(12)).Bytes()),
+       "EPngInvalidIHDR: The " + png +
+           " image could not be loaded because one of its main piece of data (ihdr) might be corrupted"},
+      {load(TPngBuilder().Header(1, 65536, 8, 0).Bytes()),
+       "EPNGSizeExceeds: This " + png +
+           " image is not supported because either it's width or height exceeds the maximum size, which is 65535 "
+           "pixels length."},
+      {load(TPngBuilder().Chunk("IHDR", {0, 0, 0, 1, 0, 0, 0, 1, 8, 0, 1, 0, 0}).Bytes()),
+       "EPNGUnknownCompression: This " + png +
+           " image is encoded with an unknown compression scheme which could not be decoded."},
+      {load(TPngBuilder().Header(1, 1, 8, 0, 7).Bytes()),
+       "EPNGUnknownInterlace: This " + png + " image uses an unknown interlace scheme which could not be decoded."},
+      {load(GreyImage().Chunk("ABCD", {}).Bytes()),
+       "EPNGUnknownCriticalChunk: This " + png +
+           " image contains an unknown critical part which could not be decoded."},
+      {load(GreyImage().End().Bytes()), "EPNGNoImageData: This " + png + " image contains no data."},
+      {load(GreyImage().ImageData(TBytes(idat.begin(), idat.begin() + 5)).End().Bytes()),
+       "EPNGMissingMultipleIDAT: This " + png + " image is invalid because it has missing image parts."},
+      {load(GreyImage().Chunk("PLTE", TBytes(4)).Bytes()),
+       "EPNGInvalidPalette: The " + png + " image contains an invalid palette."},
+      {[] { TPNGObject().HeaderChunk(); },
+       "EPNGHeaderNotPresent: This operation is not valid because the current image contains no valid header."},
+      {[] {
+         TPNGObject owner;
+         TChunkIHDR(&owner).CopyFrom(TChunkIEND(&owner));
+       },
+       "EPngError: The chunks must be compatible to be assigned."},
+      {[] {
+         TPNGObject owner;
+         TChunkPLTE(&owner).PaletteEntry(0);
+       },
+       "EPngError: There is no such palette entry."},
+  };
+  for (const auto& [action, expected] : cases) EXPECT_EQ(Failure(action), expected);
+  // Siblings directly under Exception: catching one never catches another.
+  int count = 0;
+  const TClassInfo* const* classes = PngErrorClasses(count);
+  EXPECT_EQ(count, 17);
+  for (int i = 0; i < count; ++i) EXPECT_EQ(classes[i]->Parent(), &Exception::StaticClass()) << classes[i]->Name();
+}
+
+TEST(ChunkStream, ListHoldsExactlyTheChunksOfALongFile) {
+  TPNGObject png;
+  LoadBytes(png, ManyChunks(25, Compress(GreyRows())).End().Bytes());
+  ASSERT_EQ(png.Chunks().SlotCount(), 28u);
+  EXPECT_EQ(ChunkTypes(png), ManyChunkTypes(25) + " IEND");
+  EXPECT_EQ(static_cast<TChunktEXt*>(png.Chunks().ChunkAt(25))->FText, "24");
+  ExpectGreyImage(png);
 }
 
 TEST(ChunkStream, WidthOf65535PassesTheHeaderChecks) {

@@ -257,7 +257,6 @@ TEST_P(PngSuiteValid, SavedFileLoadsToTheSameBuffer) {
   const TBytes original = ReadFileBytes(std::string(SuiteDir) + "/" + GetParam());
   TPNGObject first;
   LoadBytes(first, original);
-  const TIHDRHeader header = first.HeaderChunk().FHeader;
   const TBytes saved = SaveBytes(first);
   TPNGObject second;
   LoadBytes(second, saved);
@@ -266,14 +265,9 @@ TEST_P(PngSuiteValid, SavedFileLoadsToTheSameBuffer) {
   ASSERT_EQ(a.FHeader.Width, b.FHeader.Width);
   ASSERT_EQ(a.FHeader.Height, b.FHeader.Height);
   ASSERT_EQ(a.BitCount(), b.BitCount());
-  // Interlaced 16-bit colour with alpha is written without the inverse gamma
-  // table, so with a gamma chunk its colours cannot come back the same.
-  const bool colourShifts = header.ColorType == 6 && header.BitDepth == 16 && header.InterlaceMethod == 1 &&
-                            first.GammaTable() != ExpectedGamma(0);
   for (uint32_t y = 0; y < a.FHeader.Height; ++y)
     for (uint32_t x = 0; x < a.FHeader.Width; ++x) {
-      TPixel pa = ActualPixel(a, x, y, false), pb = ActualPixel(b, x, y, false);
-      if (colourShifts) pa.Cell[0] = pa.Cell[1] = pa.Cell[2] = pb.Cell[0] = pb.Cell[1] = pb.Cell[2] = 0;
+      const TPixel pa = ActualPixel(a, x, y, false), pb = ActualPixel(b, x, y, false);
       ASSERT_EQ(pa, pb) << "pixel " << x << "," << y << ": " << Describe(pa) << " / " << Describe(pb);
     }
   EXPECT_EQ(0, std::memcmp(a.FBitmapInfo.bmiColors, b.FBitmapInfo.bmiColors, sizeof(a.FBitmapInfo.bmiColors)));
