@@ -59,6 +59,10 @@ inline constexpr const char* SCannotOpenClipboard = "Cannot open clipboard";
 inline constexpr const char* SUnknownClipboardFormat = "Unsupported clipboard format";
 inline constexpr const char* SInvalidImage = "Invalid image";
 inline constexpr const char* SScanLine = "Scan line index out of range";
+inline constexpr const char* SJPEGError = "JPEG error #%d";
+inline constexpr const char* SInvalidIcon = "Icon image is not valid";
+inline constexpr const char* SNoIconPngReader = "PNG icon images cannot be read";
+inline constexpr const char* SInvalidMetafile = "Metafile is not valid";
 }  // namespace RtlText
 
 // The checked cast of the component style ("Sender as TAction"): raises

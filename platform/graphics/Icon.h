@@ -7,12 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/base/Exceptions.h"
 #include "platform/graphics/Graphic.h"
-
-namespace RtlText {
-inline constexpr const char* SInvalidIcon = "Icon image is not valid";
-inline constexpr const char* SNoIconPngReader = "PNG icon images cannot be read";
-}  // namespace RtlText
 
 class TIcon : public TGraphic {
   OSTRANE_CLASS(TIcon, TGraphic)

@@ -14,10 +14,6 @@
 
 class TBitmap;
 
-namespace RtlText {
-inline constexpr const char* SJPEGError = "JPEG error #%d";
-}
-
 // Every error exit of libjpeg, as "JPEG error #%d" (see JpegErrorNumber).
 OSTRANE_EXCEPTION(EJPEG, EInvalidGraphic)
 

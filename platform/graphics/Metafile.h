@@ -8,11 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/base/Exceptions.h"
 #include "platform/graphics/Graphic.h"
-
-namespace RtlText {
-inline constexpr const char* SInvalidMetafile = "Metafile is not valid";
-}
 
 class TMetafile : public TGraphic {
   OSTRANE_CLASS(TMetafile, TGraphic)

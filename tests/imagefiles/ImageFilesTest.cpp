@@ -24,6 +24,7 @@
 #include "platform/graphics/Picture.h"
 #include "png/PngCodec.h"
 #include "png/PngErrors.h"
+#include "png/PngMessages.h"
 
 // After the platform headers: jpeglib.h defines TRUE and FALSE.
 #include <jpeglib.h>
@@ -385,10 +386,20 @@ TEST_F(ImageFilesTest, PngWithBadChecksumGoesToTheDefaultDisplay) {
   try {
     Open(Path("bad.png"));
     ADD_FAILURE() << "no exception";
-  } catch (const EInvalidGraphic&) {
-    ADD_FAILURE() << "absorbed class";
-  } catch (const Exception& error) {
-    EXPECT_FALSE(error.Message().empty());
+  } catch (const EPngInvalidCRC& error) {
+    EXPECT_EQ(error.Message(), PngText::SInvalidCRC);
+  }
+  EXPECT_TRUE(Ui.Boxes.empty());
+  EXPECT_TRUE(ViewUnchanged());
+}
+
+TEST_F(ImageFilesTest, BmpShorterThanItsHeadersGoesToTheDefaultDisplay) {
+  WriteFile(Path("short.bmp"), std::string("BM\x40\0\0\0\0\0\0\0", 10));
+  try {
+    Open(Path("short.bmp"));
+    ADD_FAILURE() << "no exception";
+  } catch (const EReadError& error) {
+    EXPECT_EQ(error.Message(), "Stream read error");
   }
   EXPECT_TRUE(Ui.Boxes.empty());
   EXPECT_TRUE(ViewUnchanged());
@@ -454,8 +465,15 @@ TEST_F(ImageFilesTest, JpegQualityIsClampedTo50Through100) {
   };
   EXPECT_EQ(bytes(10), bytes(50));
   EXPECT_EQ(bytes(250), bytes(100));
-  EXPECT_NE(bytes(50), bytes(100));
+  EXPECT_NE(bytes(50), bytes(51)) << "50 itself is kept";
   EXPECT_NE(bytes(75), bytes(100));
+  // libjpeg's quality 100 makes every quantisation step 1.
+  std::string best = bytes(100);
+  size_t dqt = FindMarker(best, 0xDB);
+  ASSERT_NE(dqt, std::string::npos);
+  size_t length = (uint8_t(best[dqt + 2]) << 8) | uint8_t(best[dqt + 3]);
+  ASSERT_EQ(length, 2u + 65u) << "one 8-bit table";
+  for (size_t i = 0; i < 64; ++i) EXPECT_EQ(best[dqt + 5 + i], 1) << i;
 }
 
 TEST_F(ImageFilesTest, ExistingFileIsReplacedWithoutQuestion) {
