@@ -152,6 +152,11 @@ class TTransferJob {
       FSourceMode = monoRules && sourceMono ? TSourceMode::MonoToColor : TSourceMode::Colors;
     }
     FSourceBk = PixelColor(source.BkColor);
+    if (FSource && FSourceMode == TSourceMode::BackgroundTest) {
+      // Compared as the source stores it: the background colour as its
+      // nearest stored value (a 16-bit or palette source holds few exactly).
+      FSourceBk = FSourceReader.ColorOfValue(TRowWriter(FSource->Layout).ValueOf(FSourceBk));
+    }
     FDestBk = PixelColor(dest.BkColor);
     FDestText = PixelColor(dest.TextColor);
     if (FDomain == TDomain::Values) {

@@ -153,6 +153,26 @@ TEST_F(TransferTest, ColourToMonoSetsPixelsOfTheSourceBackgroundColour) {
   EXPECT_FALSE(mask.Get(1, 0));
 }
 
+// A background colour the source cannot hold exactly matches the pixels
+// that colour became when it was stored.
+TEST_F(TransferTest, ColourToMonoComparesInTheSourceFormat) {
+  const COLORREF face = RGB(212, 208, 200);
+  const std::vector<RGBQUAD> table = {{0, 0, 0, 0}, {255, 255, 255, 0}, {200, 200, 200, 0}};
+  for (int depth : {16, 8, 4}) {
+    TTestSection source(2, 1, depth, depth == 16 ? std::vector<RGBQUAD>{} : table);
+    // Stored through the context, as drawing stores it.
+    HBRUSH brush = CreateSolidBrush(face);
+    RECT first{0, 0, 1, 1};
+    FillRect(source.Dc, &first, brush);
+    DeleteObject(brush);
+    SetBkColor(source.Dc, face);
+    TMonoBitmap mask(2, 1);
+    ASSERT_TRUE(BitBlt(mask.Dc, 0, 0, 2, 1, source.Dc, 0, 0, SRCCOPY));
+    EXPECT_TRUE(mask.Get(0, 0)) << depth << " bits";
+    EXPECT_FALSE(mask.Get(1, 0)) << depth << " bits";
+  }
+}
+
 TEST_F(TransferTest, MonoToColourUsesTheDestinationColours) {
   const bool bits[] = {true, false, true, true, false};
   TMonoBitmap source(5, 1);
