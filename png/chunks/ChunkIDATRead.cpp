@@ -531,9 +531,6 @@ bool TChunkIDAT::ReadChunk(TStream& stream, const TChunkName& chunkType, int32_t
 
   TZlibStreamState state;
   InitInflateState(stream, state);
-  // Every byte of the stream is covered by its chunk's CRC already; zlib's
-  // own Adler-32 over the inflated rows would only repeat that check.
-  inflateValidate(&state.ZStream, 0);
   FChunkEnd = stream.Position() + (length > 0 ? length : 0);
   FInputEnded = false;
   TReleaseScanlines release(FScanlineBuffers);

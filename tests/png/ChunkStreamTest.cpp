@@ -378,6 +378,19 @@ TEST(ImageDataReader, CorruptDeflateStreamNamesZlibsResult) {
   }
 }
 
+TEST(ImageDataReader, WrongAdlerChecksumIsADecompressionError) {
+  // Every chunk CRC is right; only the zlib stream's own checksum is off.
+  TBytes idat = Compress(GreyRows());
+  idat.back() ^= 1;
+  TPNGObject png;
+  try {
+    LoadBytes(png, GreyImage().ImageData(idat).End().Bytes());
+    FAIL() << "loaded";
+  } catch (const EPNGZLIBError& e) {
+    EXPECT_NE(e.Message().find("Description: data error (-3)"), std::string::npos);
+  }
+}
+
 TEST(ImageDataReader, StreamEndBeforeTheLastRowLeavesTheRestZero) {
   // A complete zlib stream of two rows for a three-row image: decoding
   // stops, and the CRC is still checked where it stands.
