@@ -6,12 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
 
 #include "about/nbAboutBoxAction.h"
 #include "about/nbAboutBox_Form.h"
 #include "about/nbFileVersionInfo.h"
 #include "platform/controls/Clipboard.h"
 #include "platform/controls/FormReader.h"
+#include "platform/controls/Menus.h"
 #include "platform/graphics/Icon.h"
 #include "platform/graphics/Picture.h"
 #include "platform/resources/VersionInfo.h"
@@ -112,6 +116,62 @@ TEST_F(AboutUnitTest, AboutBoxShowsTheVersionInformation) {
   EXPECT_EQ(icon.PixelAt(32, 32) >> 24, 255u);
 }
 
+// The dialog's layout as its description gives it: fixed dialog frame,
+// centred, the panel holding the icon and the labels, the OK button below.
+TEST_F(AboutUnitTest, AboutBoxFormSettingsAndLayout) {
+  auto box = std::make_unique<TnbAboutBox>(nullptr);
+  EXPECT_EQ(box->Name(), "nbAboutBox");
+  EXPECT_EQ(box->BorderStyle(), TFormBorderStyle::bsDialog);
+  EXPECT_EQ(box->Position(), TPosition::poScreenCenter);
+  EXPECT_EQ(box->Color(), clBtnFace);
+  EXPECT_EQ(box->Font().Name, "MS Sans Serif");
+  EXPECT_EQ(box->Font().Height, -11);
+
+  struct TCase {
+    TControl* Control;
+    TControl* Parent;
+    int Left, Top, Width, Height;  // a width of 0: sized to its text
+  } cases[] = {
+      {box->Panel1, box.get(), 8, 8, 281, 161},      {box->ProgramIcon, box->Panel1, 8, 8, 65, 65},
+      {box->ProductName, box->Panel1, 88, 16, 0, 0}, {box->Version, box->Panel1, 88, 40, 0, 0},
+      {box->Copyright, box->Panel1, 8, 80, 0, 0},    {box->Description, box->Panel1, 8, 102, 265, 54},
+      {box->OKButton, box.get(), 111, 180, 75, 25},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Control->Name());
+    EXPECT_EQ(c.Control->Parent(), c.Parent);
+    EXPECT_EQ(c.Control->Left(), c.Left);
+    EXPECT_EQ(c.Control->Top(), c.Top);
+    if (c.Width == 0) {
+      EXPECT_TRUE(static_cast<TLabel*>(c.Control)->AutoSize());
+      continue;
+    }
+    EXPECT_EQ(c.Control->Width(), c.Width);
+    EXPECT_EQ(c.Control->Height(), c.Height);
+  }
+  EXPECT_FALSE(box->Description->AutoSize());
+  EXPECT_TRUE(box->Description->WordWrap());
+  EXPECT_EQ(box->Panel1->BevelInner(), TPanelBevel::bvRaised);
+  EXPECT_EQ(box->Panel1->BevelOuter(), TPanelBevel::bvLowered);
+  EXPECT_TRUE(box->Panel1->ParentColor());
+  EXPECT_EQ(box->Panel1->TabOrder(), 0);
+  EXPECT_EQ(box->OKButton->TabOrder(), 1);
+  EXPECT_EQ(box->DefaultButton(), box->OKButton);
+  EXPECT_EQ(box->Action1->Caption(), "Action1");
+  EXPECT_EQ(box->Action2->Caption(), "Action2");
+}
+
+// Both copy actions run CopyToClipboard.
+TEST_F(AboutUnitTest, CopyActionsPutTheSummaryOnTheClipboard) {
+  auto box = std::make_unique<TnbAboutBox>(nullptr);
+  for (TAction* action : {box->Action1, box->Action2}) {
+    SCOPED_TRACE(action->Name());
+    Clipboard().SetAsText("before");
+    EXPECT_TRUE(action->Execute());
+    EXPECT_EQ(Clipboard().AsText(), std::string("Ostrane v1.0.1.2\r\n\r\n") + FileDescription);
+  }
+}
+
 TEST_F(AboutUnitTest, CopyUsesTheLabelsAndTheFileVersion) {
   auto box = std::make_unique<TnbAboutBox>(nullptr);
   box->Description->SetCaption("Line one\r\nLine two\r\n");
@@ -144,6 +204,72 @@ TEST_F(AboutUnitTest, AboutActionDefaultsAndDescription) {
   lines.Clear();
   ASSERT_EQ(action.Description().Count(), 2);
   EXPECT_EQ(action.Description().Text(), "first\r\n \r\n");
+}
+
+const TFormObject* Child(const TFormObject& object, const std::string& name) {
+  for (const TFormObject& child : object.Children)
+    if (child.Name == name) return &child;
+  return nullptr;
+}
+
+std::map<std::string, const TFormValue*> Properties(const TFormObject& object) {
+  std::map<std::string, const TFormValue*> values;
+  for (const TFormProperty& p : object.Properties) values[p.Name] = &p.Value;
+  return values;
+}
+
+// The main window's About action and the last items of its pop-up menu, as
+// its description gives them.
+TEST_F(AboutUnitTest, MainWindowDescribesTheAboutActionAndMenuItem) {
+  std::ifstream file("app/Ostrane_frm.dfm");
+  std::stringstream text;
+  text << file.rdbuf();
+  const TFormObject main = ParseFormDescription(text.str());
+
+  const TFormObject* list = Child(main, "ActionList1");
+  ASSERT_NE(list, nullptr);
+  const TFormObject* action = Child(*list, "Action_nbAboutBox1");
+  ASSERT_NE(action, nullptr);
+  EXPECT_EQ(action->ClassName, "TAction_nbAboutBox");
+  auto values = Properties(*action);
+  ASSERT_TRUE(values.count("Category") && values.count("Caption") && values.count("ShortCut"));
+  EXPECT_EQ(values["Category"]->AsString(), "nbTools");
+  EXPECT_EQ(values["Caption"]->AsString(), "About...");
+  EXPECT_EQ(values["ShortCut"]->AsInt(), 112);
+  EXPECT_EQ(values.count("OnExecute"), 0u);
+  EXPECT_EQ(values.count("DialogTitle"), 0u);
+  ASSERT_TRUE(values.count("Description.Strings"));
+  const std::vector<std::string> lines = {
+      "Click the *Get Control Image* button and drag the mouse. Release to capture the selected control. To get an "
+      "entire form, release on the window border. Otherwise, it gets just the target control.",
+      " "};
+  EXPECT_EQ(values["Description.Strings"]->AsStrings(), lines);
+
+  const TFormObject* menu = Child(main, "PopupMenu1");
+  ASSERT_NE(menu, nullptr);
+  ASSERT_GE(menu->Children.size(), 2u);
+  const TFormObject& separator = menu->Children[menu->Children.size() - 2];
+  const TFormObject& about = menu->Children.back();
+  EXPECT_EQ(separator.Name, "N2");
+  auto separatorValues = Properties(separator);
+  ASSERT_TRUE(separatorValues.count("Caption"));
+  EXPECT_EQ(separatorValues["Caption"]->AsString(), "-");
+  EXPECT_EQ(about.Name, "About1");
+  auto aboutValues = Properties(about);
+  ASSERT_TRUE(aboutValues.count("Action"));
+  EXPECT_EQ(aboutValues["Action"]->AsIdentifier(), "Action_nbAboutBox1");
+}
+
+// A menu item bound to the action shows the action's caption and shortcut.
+TEST_F(AboutUnitTest, MenuItemBoundToTheActionShowsAboutAndF1) {
+  TAction_nbAboutBox action(nullptr);
+  TPopupMenu menu(nullptr);
+  auto* item = new TMenuItem(&menu);
+  menu.Items().Add(item);
+  item->SetAction(&action);
+  EXPECT_EQ(item->Caption(), "About...");
+  EXPECT_EQ(item->ShortCut(), 112);
+  EXPECT_EQ(ShortCutToText(item->ShortCut()), "F1");
 }
 
 // Executing the action opens one modal box (closed here from the idle
