@@ -5,6 +5,9 @@
 
 #include <bit>
 #include <cstring>
+#if defined(__x86_64__) || defined(__i386__)
+#include <tmmintrin.h>
+#endif
 
 #include "platform/base/Exceptions.h"
 #include "platform/base/Streams.h"
@@ -111,7 +114,8 @@ void EncodeRgb8Row(const TRowEncodeFormat& f, int pass, const uint8_t* pixelRow,
 // bitmaps: each cell reversed. On little-endian machines four bytes are
 // moved at once (blue, green, red and the next cell's blue, reversed, are
 // red, green, blue after a shift); the last cell goes byte by byte, so
-// nothing is read or written beyond the row.
+// nothing is read or written beyond the row. Each routine starts at column
+// x, so that the vector routines below can leave their last columns to it.
 inline uint32_t Load32(const uint8_t* p) {
   uint32_t v;
   std::memcpy(&v, p, 4);
@@ -120,30 +124,78 @@ inline uint32_t Load32(const uint8_t* p) {
 inline void Store32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
 constexpr bool LittleEndian = std::endian::native == std::endian::little;
 
-void EncodeRgb8IdentityRow(const TRowEncodeFormat& f, int, const uint8_t* pixelRow, const uint8_t*, uint8_t* dest) {
-  int32_t x = 0;
+void ReverseRgbCells(int32_t x, int32_t width, const uint8_t* pixelRow, uint8_t* dest) {
+  pixelRow += 3 * int64_t{x}, dest += 3 * int64_t{x};
   if constexpr (LittleEndian)
-    for (; x + 1 < f.Width; ++x, pixelRow += 3, dest += 3) Store32(dest, __builtin_bswap32(Load32(pixelRow)) >> 8);
-  for (; x < f.Width; ++x, pixelRow += 3, dest += 3) {
+    for (; x + 1 < width; ++x, pixelRow += 3, dest += 3) Store32(dest, __builtin_bswap32(Load32(pixelRow)) >> 8);
+  for (; x < width; ++x, pixelRow += 3, dest += 3) {
     dest[0] = pixelRow[2];
     dest[1] = pixelRow[1];
     dest[2] = pixelRow[0];
   }
 }
 
-void EncodeRgba8IdentityRow(const TRowEncodeFormat& f, int, const uint8_t* pixelRow, const uint8_t* alphaRow,
-                            uint8_t* dest) {
-  int32_t x = 0;
+void ReverseRgbaCells(int32_t x, int32_t width, const uint8_t* pixelRow, const uint8_t* alphaRow, uint8_t* dest) {
+  pixelRow += 3 * int64_t{x}, dest += 4 * int64_t{x};
   if constexpr (LittleEndian)
-    for (; x + 1 < f.Width; ++x, pixelRow += 3, dest += 4)
+    for (; x + 1 < width; ++x, pixelRow += 3, dest += 4)
       Store32(dest, (__builtin_bswap32(Load32(pixelRow)) >> 8) | (uint32_t{alphaRow[x]} << 24));
-  for (; x < f.Width; ++x, pixelRow += 3, dest += 4) {
+  for (; x < width; ++x, pixelRow += 3, dest += 4) {
     dest[0] = pixelRow[2];
     dest[1] = pixelRow[1];
     dest[2] = pixelRow[0];
     dest[3] = alphaRow[x];
   }
 }
+
+void EncodeRgb8IdentityRow(const TRowEncodeFormat& f, int, const uint8_t* pixelRow, const uint8_t*, uint8_t* dest) {
+  ReverseRgbCells(0, f.Width, pixelRow, dest);
+}
+
+void EncodeRgba8IdentityRow(const TRowEncodeFormat& f, int, const uint8_t* pixelRow, const uint8_t* alphaRow,
+                            uint8_t* dest) {
+  ReverseRgbaCells(0, f.Width, pixelRow, alphaRow, dest);
+}
+
+// With SSSE3 (chosen at run time, as the build targets plain x86-64) one
+// byte shuffle reverses five cells, or spreads four cells and their alpha
+// bytes into four pixels. Every 16-byte load and store lies within the row:
+// the vector loops stop six columns before its end (3x + 16 <= 3 width).
+#if defined(__x86_64__) || defined(__i386__)
+
+__attribute__((target("ssse3"))) void EncodeRgb8IdentityRowSsse3(const TRowEncodeFormat& f, int,
+                                                                 const uint8_t* pixelRow, const uint8_t*,
+                                                                 uint8_t* dest) {
+  const __m128i reverse = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
+  int32_t x = 0;
+  for (; x + 6 <= f.Width; x += 5) {
+    const __m128i cells = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixelRow + 3 * int64_t{x}));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dest + 3 * int64_t{x}), _mm_shuffle_epi8(cells, reverse));
+  }
+  ReverseRgbCells(x, f.Width, pixelRow, dest);
+}
+
+__attribute__((target("ssse3"))) void EncodeRgba8IdentityRowSsse3(const TRowEncodeFormat& f, int,
+                                                                  const uint8_t* pixelRow, const uint8_t* alphaRow,
+                                                                  uint8_t* dest) {
+  const __m128i reverse = _mm_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1);
+  const __m128i spread = _mm_setr_epi8(-1, -1, -1, 0, -1, -1, -1, 1, -1, -1, -1, 2, -1, -1, -1, 3);
+  int32_t x = 0;
+  for (; x + 6 <= f.Width; x += 4) {
+    const __m128i cells = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixelRow + 3 * int64_t{x}));
+    const __m128i alpha = _mm_cvtsi32_si128(static_cast<int>(Load32(alphaRow + x)));
+    const __m128i pixels = _mm_or_si128(_mm_shuffle_epi8(cells, reverse), _mm_shuffle_epi8(alpha, spread));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dest + 4 * int64_t{x}), pixels);
+  }
+  ReverseRgbaCells(x, f.Width, pixelRow, alphaRow, dest);
+}
+
+bool HasShuffle() { return __builtin_cpu_supports("ssse3"); }
+#else
+constexpr TChunkIDAT::TEncodeRowRoutine EncodeRgb8IdentityRowSsse3 = nullptr;
+constexpr TChunkIDAT::TEncodeRowRoutine EncodeRgba8IdentityRowSsse3 = nullptr;
+bool HasShuffle() { return false; }
+#endif
 
 template <bool Interlaced>
 void EncodeRgb16Row(const TRowEncodeFormat& f, int pass, const uint8_t* pixelRow, const uint8_t*, uint8_t* dest) {
@@ -310,8 +362,9 @@ TChunkIDAT::TEncodeRowRoutine TChunkIDAT::PickRowEncoder(bool interlaced) const 
   const TIHDRHeader& h = FHeaderChunk->FHeader;
   const TEncoderPair pair = EncodersFor(h.ColorType, h.BitDepth);
   if (!interlaced && h.BitDepth == 8 && IsIdentity(Owner()->InverseGammaTable())) {
-    if (h.ColorType == 2) return &EncodeRgb8IdentityRow;
-    if (h.ColorType == 6) return &EncodeRgba8IdentityRow;
+    const bool shuffle = HasShuffle();
+    if (h.ColorType == 2) return shuffle ? EncodeRgb8IdentityRowSsse3 : &EncodeRgb8IdentityRow;
+    if (h.ColorType == 6) return shuffle ? EncodeRgba8IdentityRowSsse3 : &EncodeRgba8IdentityRow;
   }
   return interlaced ? pair.Adam7 : pair.Sequential;
 }

@@ -80,6 +80,23 @@ INSTANTIATE_TEST_SUITE_P(AllLayouts, EncodeLayout, ::testing::ValuesIn(Layouts),
                                   std::to_string(info.param.BitDepth);
                          });
 
+// Images made from bitmaps (identity tables) take row encoders that move
+// several cells at a time and finish the last columns one by one: every
+// width from 1 to 41 crosses each of their loop bounds.
+TEST(EncodeLayoutIdentity, EveryWidthWritesTheReversedCellsAndTheirAlpha) {
+  for (uint8_t colorType : {2, 6})
+    for (uint32_t width = 1; width <= 41; ++width) {
+      const std::string what = "colour type " + std::to_string(colorType) + " width " + std::to_string(width);
+      TPNGObject png;
+      BuildImage(png, width, 2, colorType, 8);
+      FillImage(png, width, false);
+      png.SetFilters(0x01);
+      const TBytes file = SaveToBytes(png);
+      ASSERT_EQ(InflatedImageData(file), ReferenceStream(png, false, 0x01)) << what;
+      ASSERT_TRUE(SamplesMatch(png, DecodeWithLibpng(file))) << what;
+    }
+}
+
 // ---- Filter choice on rows made for its rules.
 
 // One grey 8-bit row of the given bytes, encoded with filters; returns the
