@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cinttypes>
+#include <cstdio>
 #include <fstream>
 #include <string>
 
@@ -33,7 +35,23 @@ uint64_t GroupLimit() {
   return limit;
 }
 
+// Blocks below this size skip the look at the memory still free.
+constexpr uint64_t kLargeBlock = uint64_t{256} << 20;
+
 }  // namespace
+
+uint64_t AvailableMemoryBytes() {
+  std::ifstream info("/proc/meminfo");
+  uint64_t available = 0, swapFree = 0;
+  bool known = false;
+  for (std::string line; std::getline(info, line);) {
+    uint64_t kib = 0;
+    if (std::sscanf(line.c_str(), "MemAvailable: %" SCNu64, &kib) == 1) available = kib << 10, known = true;
+    if (std::sscanf(line.c_str(), "SwapFree: %" SCNu64, &kib) == 1) swapFree = kib << 10;
+  }
+  uint64_t physical = PhysicalMemoryBytes();
+  return known ? std::min(physical, available + swapFree) : physical;
+}
 
 uint64_t PhysicalMemoryBytes() {
   static const uint64_t bytes = [] {
@@ -49,8 +67,11 @@ uint64_t PhysicalMemoryBytes() {
   return bytes;
 }
 
+// A large block the memory still free cannot hold would be promised by the
+// kernel and the program killed once its pages are touched.
 static void CheckLimit(uint64_t bytes) {
-  if (bytes > PhysicalMemoryBytes()) throw EOutOfMemory(RtlText::SOutOfMemory);
+  if (bytes > PhysicalMemoryBytes() || (bytes > kLargeBlock && bytes > AvailableMemoryBytes()))
+    throw EOutOfMemory(RtlText::SOutOfMemory);
 }
 
 uint64_t CheckedSize(std::initializer_list<uint64_t> factors) {

@@ -1,8 +1,9 @@
 #pragma once
 // Checked sizes and zeroed allocations. Every size computed from untrusted
 // input goes through CheckedSize before anything is allocated, and blocks
-// larger than the machine's physical memory fail at once with EOutOfMemory
-// instead of being promised by the kernel and killed later.
+// larger than the machine's physical memory, or large blocks beyond the
+// memory still free, fail at once with EOutOfMemory instead of being
+// promised by the kernel and killed later.
 
 #include <cstdint>
 #include <cstdlib>
@@ -27,3 +28,6 @@ TZeroedBlock AllocateZeroed(uint64_t bytes);
 // smallest of the installed memory, the address-space limit and the control
 // group's memory limit.
 uint64_t PhysicalMemoryBytes();
+// The memory still free for new pages (free memory and swap), at most the
+// physical memory.
+uint64_t AvailableMemoryBytes();

@@ -18,4 +18,14 @@ TEST(Memory, SizesBeyondThePhysicalMemoryFailAtOnce) {
   EXPECT_EQ(CheckedSize({1920, 1080, 4}), 1920u * 1080u * 4u);
 }
 
+// Below the physical memory but beyond what is still free: the kernel would
+// promise such a block and kill the program once it is filled.
+TEST(Memory, LargeBlocksBeyondTheFreeMemoryFailAtOnce) {
+  uint64_t available = AvailableMemoryBytes();
+  EXPECT_LE(available, PhysicalMemoryBytes());
+  EXPECT_THROW(CheckedSize({available + (uint64_t{1} << 30)}), EOutOfMemory);
+  EXPECT_THROW(AllocateZeroed(available + (uint64_t{1} << 30)), EOutOfMemory);
+  EXPECT_EQ(CheckedSize({uint64_t{64} << 20}), uint64_t{64} << 20);
+}
+
 }  // namespace

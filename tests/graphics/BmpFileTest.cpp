@@ -324,8 +324,8 @@ TEST(BmpRead, MalformedFilesFailWithThePlatformMessages) {
   }
 }
 
-// Out of memory where the image cannot fit the machine, "not valid" where
-// it could but the file brings too few bytes for it; never an allocation.
+// Out of memory where the image cannot fit the memory, "not valid" where it
+// could but the file brings too few bytes for it; never an allocation.
 TEST(BmpRead, TinyFilesDeclaringHugeImagesGiveAMessage) {
   for (uint16_t bits : {1, 8, 24, 32}) {
     SCOPED_TRACE(bits);
@@ -341,8 +341,8 @@ TEST(BmpRead, TinyFilesDeclaringHugeImagesGiveAMessage) {
     try {
       ReadBytes(bitmap, bytes);
       ADD_FAILURE() << "no error";
-    } catch (const EOutOfMemory&) {
-      EXPECT_GT(stride * 65535, PhysicalMemoryBytes());
+    } catch (const EOutOfMemory& e) {
+      EXPECT_EQ(e.Message(), "Out of memory");
     } catch (const EInvalidGraphic& e) {
       EXPECT_LE(stride * 65535, PhysicalMemoryBytes());
       EXPECT_EQ(e.Message(), "Bitmap image is not valid");
