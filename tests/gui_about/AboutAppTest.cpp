@@ -229,6 +229,9 @@ TEST_F(AboutAppTest, CaptionNamesTheExecutableWithoutFolderAndExtension) {
 TEST_F(AboutAppTest, EnterAndAnyCharacterOnTheOkButtonClose) {
   ExpectClosedBy("Return", false);
   ExpectClosedBy("KP_Enter", false);
+  // Keys that type control characters are characters too.
+  ExpectClosedBy("Escape", false);
+  ExpectClosedBy("BackSpace", false);
   for (const char* typed : {"x", " ", "7"}) ExpectClosedBy(typed, true);
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "tests/resources/ResourceTestSupport.h"
@@ -38,6 +39,25 @@ TEST(ExecutableVersionInfo, StringTableHoldsTheProgramsValues) {
   }
   EXPECT_EQ(QueryString(SelfPath(), "StringFileInfo\\040904E4\\NoSuchKey"), std::nullopt);
   EXPECT_EQ(QueryString(SelfPath(), "StringFileInfo\\040704B0\\ProductName"), std::nullopt);
+}
+
+// The resource keeps the standard spelling of the two keys whose letter
+// case differs from the names the About box's object asks for.
+TEST(ExecutableVersionInfo, KeysKeepTheirResourceSpelling) {
+  const std::string path = SelfPath();
+  const DWORD size = GetFileVersionInfoSizeA(path.c_str(), nullptr);
+  ASSERT_GT(size, 0u);
+  std::vector<uint8_t> buffer(size);
+  ASSERT_TRUE(GetFileVersionInfoA(path.c_str(), 0, size, buffer.data()));
+  const auto contains = [&](const std::string& key) {
+    TBytes utf16 = ostrane_resgen::Utf16Z(key);
+    utf16.resize(utf16.size() - 2);
+    return std::search(buffer.begin(), buffer.end(), utf16.begin(), utf16.end()) != buffer.end();
+  };
+  EXPECT_TRUE(contains("LegalTrademarks"));
+  EXPECT_TRUE(contains("OriginalFilename"));
+  EXPECT_FALSE(contains("LegalTradeMarks"));
+  EXPECT_FALSE(contains("OriginalFileName"));
 }
 
 TEST(ExecutableVersionInfo, FixedPartAndTranslation) {
