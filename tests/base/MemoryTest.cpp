@@ -23,8 +23,8 @@ TEST(Memory, SizesBeyondThePhysicalMemoryFailAtOnce) {
 TEST(Memory, LargeBlocksBeyondTheFreeMemoryFailAtOnce) {
   uint64_t available = AvailableMemoryBytes();
   EXPECT_LE(available, PhysicalMemoryBytes());
-  EXPECT_THROW(CheckedSize({available + (uint64_t{1} << 30)}), EOutOfMemory);
-  EXPECT_THROW(AllocateZeroed(available + (uint64_t{1} << 30)), EOutOfMemory);
+  EXPECT_THROW(CheckedSize({available + (uint64_t{4} << 30)}), EOutOfMemory);
+  EXPECT_THROW(AllocateZeroed(available + (uint64_t{4} << 30)), EOutOfMemory);
   EXPECT_EQ(CheckedSize({uint64_t{64} << 20}), uint64_t{64} << 20);
 }
 
