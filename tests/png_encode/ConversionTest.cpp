@@ -303,6 +303,50 @@ TEST(PixelAccess, SetPixelColorByColourType) {
   EXPECT_EQ(png.GetPixelColor(1, 0), static_cast<TColor>(RGB(90, 90, 90)));
 }
 
+TEST(PixelAccess, TheGammaTableMapsGreyAndPaletteColoursOnly) {
+  TPNGObject png;
+  // Building an image clears the chunks and with them the tables.
+  const auto invert = [&] {
+    for (int i = 0; i < 256; ++i) png.GammaTable()[i] = static_cast<uint8_t>(255 - i);
+  };
+  // Grey: the cell scaled to 8 bits, then the table.
+  BuildImage(png, 3, 1, 0, 4);
+  invert();
+  png.PixelRow(0)[0] = 0x20;
+  EXPECT_EQ(png.GetPixelColor(0, 0), static_cast<TColor>(RGB(255 - 34, 255 - 34, 255 - 34)));
+  // Palette: each channel of the colour-table entry through the table.
+  BuildImage(png, 2, 1, 3, 8);
+  invert();
+  png.PixelRow(0)[1] = 7;
+  const RGBQUAD& entry = png.HeaderChunk().FBitmapInfo.bmiColors[7];
+  EXPECT_EQ(png.GetPixelColor(1, 0),
+            static_cast<TColor>(RGB(255 - entry.rgbRed, 255 - entry.rgbGreen, 255 - entry.rgbBlue)));
+  // Colour and grey-with-alpha cells as stored.
+  BuildImage(png, 2, 1, 6, 8);
+  invert();
+  png.PixelRow(0)[3] = 1, png.PixelRow(0)[4] = 2, png.PixelRow(0)[5] = 3;
+  EXPECT_EQ(png.GetPixelColor(1, 0), static_cast<TColor>(RGB(3, 2, 1)));
+  BuildImage(png, 2, 1, 4, 16);
+  invert();
+  png.PixelRow(0)[1] = 40;
+  EXPECT_EQ(png.GetPixelColor(1, 0), static_cast<TColor>(RGB(40, 40, 40)));
+}
+
+TEST(PixelAccess, SetPixelColorOnGreyTakesTheNearestLevelOfTheRamp) {
+  TPNGObject png;
+  BuildImage(png, 4, 1, 0, 4);
+  png.PixelRow(0)[0] = 0xA5, png.PixelRow(0)[1] = 0x3C;
+  png.SetPixelColor(2, 0, static_cast<TColor>(RGB(120, 120, 120)));
+  // 119 is the nearest of the 4-bit levels (17 apart): cell 7, its neighbours kept.
+  EXPECT_EQ(png.PixelRow(0)[1], 0x7C);
+  EXPECT_EQ(png.PixelRow(0)[0], 0xA5);
+  BuildImage(png, 9, 1, 0, 1);
+  png.SetPixelColor(8, 0, clWhite);
+  png.SetPixelColor(1, 0, static_cast<TColor>(RGB(200, 200, 200)));
+  EXPECT_EQ(png.PixelRow(0)[0], 0x40);
+  EXPECT_EQ(png.PixelRow(0)[1], 0x80);
+}
+
 TEST(PixelAccess, APaletteImageWithoutPaletteChunkHasNoEntries) {
   TPNGObject png;
   LoadFromBytes(png, FileBytes(SuiteFolder + "basn3p08.png"));
