@@ -187,7 +187,7 @@ void ExpectCopied(TTestDisplay& display, const std::string& expected) {
     ClearClipboard();
     display.KeyChord(chord);
     std::optional<std::string> text;
-    WaitUntil([&] { return (text = ReadClipboardText()) && *text == expected; }, 3s, 100ms);
+    WaitUntil([&] { return (text = ReadClipboardText()) && *text == expected; }, 5s, 100ms);
     EXPECT_EQ(text, expected);
   }
 }

@@ -260,6 +260,29 @@ TEST_F(AboutUnitTest, MainWindowDescribesTheAboutActionAndMenuItem) {
   EXPECT_EQ(aboutValues["Action"]->AsIdentifier(), "Action_nbAboutBox1");
 }
 
+// The action's own properties as a form description sets them.
+TEST_F(AboutUnitTest, ActionReadsDescriptionAndTitleFromAFormDescription) {
+  TForm root(nullptr);
+  TReader reader(root);
+  reader.ReadRoot(
+      ParseFormDescription("object Host: TForm\n"
+                           "  object ActionList1: TActionList\n"
+                           "    object Help: TAction_nbAboutBox\n"
+                           "      DialogTitle = 'About the tool'\n"
+                           "      Description.Strings = (\n"
+                           "        'first'\n"
+                           "        ' ')\n"
+                           "    end\n"
+                           "  end\n"
+                           "end\n"));
+  auto* action = dynamic_cast<TAction_nbAboutBox*>(root.FindComponent("Help"));
+  ASSERT_NE(action, nullptr);
+  EXPECT_EQ(action->DialogTitle(), "About the tool");
+  EXPECT_EQ(action->Description().Text(), "first\r\n \r\n");
+  EXPECT_EQ(action->ShortCut(), 112);
+  EXPECT_EQ(action->Caption(), "About...");
+}
+
 // A menu item bound to the action shows the action's caption and shortcut.
 TEST_F(AboutUnitTest, MenuItemBoundToTheActionShowsAboutAndF1) {
   TAction_nbAboutBox action(nullptr);
