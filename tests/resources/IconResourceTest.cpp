@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "platform/resources/Icons.h"
@@ -63,6 +64,37 @@ TEST_F(MainIcon, ImageIsTheDrawnDesignTopRowFirst) {
   // Top rows are lighter blue than bottom rows (rows come top-down).
   EXPECT_GT(Pixel(image, 8, 10)[1], Pixel(image, 8, 54)[1]);
   EXPECT_EQ(image.Bgra, ostrane_resgen::DrawProgramIcon(64).Bgra);
+}
+
+// The group lists its five sizes at 32 bits per pixel, each image a PNG
+// stream of 8-bit RGBA (colour type 6).
+TEST(MainIconGroup, FiveSizesAt32BitsEachAPngStream) {
+  const auto resources = HInstance()->Resources();
+  const auto group = FindResourceData(resources, TResourceId::Of(RT_GROUP_ICON), TResourceId::Of("MAINICON"));
+  ASSERT_GE(group.size(), 6u);
+  const auto u16 = [](std::span<const uint8_t> d, size_t at) { return d[at] | (d[at + 1] << 8); };
+  const auto u32 = [](std::span<const uint8_t> d, size_t at) {
+    return uint32_t(d[at] << 24 | d[at + 1] << 16 | d[at + 2] << 8 | d[at + 3]);
+  };
+  ASSERT_EQ(u16(group, 4), 5);
+  ASSERT_EQ(group.size(), 6u + 5 * 14);
+  const int sizes[] = {16, 32, 48, 64, 128};
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE(sizes[i]);
+    const auto entry = group.subspan(6 + i * 14, 14);
+    EXPECT_EQ(entry[0], sizes[i]);
+    EXPECT_EQ(entry[1], sizes[i]);
+    EXPECT_EQ(u16(entry, 6), 32);
+    const auto image = FindResourceData(resources, TResourceId::Of(RT_ICON), TResourceId::Of(u16(entry, 12)));
+    ASSERT_GE(image.size(), 33u);
+    EXPECT_EQ(image.size(), uint32_t(entry[8] | entry[9] << 8 | entry[10] << 16 | entry[11] << 24));
+    const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    EXPECT_TRUE(std::equal(signature, signature + 8, image.begin()));
+    EXPECT_EQ(u32(image, 16), uint32_t(sizes[i]));  // IHDR width
+    EXPECT_EQ(u32(image, 20), uint32_t(sizes[i]));  // IHDR height
+    EXPECT_EQ(image[24], 8);                        // bit depth
+    EXPECT_EQ(image[25], 6);                        // colour type: RGBA
+  }
 }
 
 TEST_F(MainIcon, MissingModuleGroupOrKindGivesNone) {
