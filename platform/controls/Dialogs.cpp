@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QStringList>
+#include <QToolButton>
 
 #include "platform/controls/QtBridge.h"
 
@@ -28,6 +29,23 @@ std::string Join(const std::vector<std::string>& parts, const char* separator) {
 QString ToQt(const std::string& text) { return QString::fromStdString(text); }
 
 std::string FileNameOf(const QString& name) { return QFile::encodeName(name).toStdString(); }
+
+// The platform's style draws no standard icons, so the dialog's tool
+// buttons would be blank squares: they get short captions instead.
+void LabelToolButtons(QFileDialog& dialog) {
+  const struct {
+    const char* Name;
+    const char* Caption;
+  } buttons[] = {{"backButton", "Back"},     {"forwardButton", "Forward"},
+                 {"toParentButton", "Up"},   {"newFolderButton", "New Folder"},
+                 {"listModeButton", "List"}, {"detailModeButton", "Details"}};
+  for (const auto& entry : buttons) {
+    auto* button = dialog.findChild<QToolButton*>(entry.Name);
+    if (!button || !button->icon().isNull()) continue;
+    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    button->setText(entry.Caption);
+  }
+}
 
 }  // namespace
 
@@ -94,6 +112,7 @@ bool TOpenDialog::ExecuteDialog(bool save) {
   // that asked reports what it cannot open.
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+  LabelToolButtons(dialog);
   if (!qtFilters.isEmpty()) {
     dialog.setNameFilters(qtFilters);
     if (FFilterIndex >= 1 && FFilterIndex <= qtFilters.size()) dialog.selectNameFilter(qtFilters[FFilterIndex - 1]);

@@ -60,6 +60,16 @@ int OstraneJpegReadHeader(const unsigned char* data, size_t size, long maxMemory
   return 0;
 }
 
+/* A progressive file may hold any number of scans, each a pass over the
+   whole image: a small file with thousands of them would keep the decoder
+   busy for minutes. Real encoders write a dozen or so. */
+#define MAX_SCANS 500
+
+static void LimitScans(j_common_ptr cinfo) {
+  j_decompress_ptr dinfo = (j_decompress_ptr)cinfo;
+  if (dinfo->input_scan_number > MAX_SCANS) ERREXIT(cinfo, JERR_BAD_PROGRESSION);
+}
+
 /* Adobe's CMYK files store the inks inverted: 255 is no ink. */
 static void CmykToBgr(const JSAMPLE* cmyk, unsigned char* bgr, int width, int pixelBytes) {
   int x;
@@ -91,13 +101,16 @@ int OstraneJpegDecode(const unsigned char* data, size_t size, long maxMemory, in
                       int width, int height, int pixelBytes) {
   struct jpeg_decompress_struct cinfo;
   TErrorManager errors;
+  struct jpeg_progress_mgr progress;
   cinfo.err = InitErrors(&errors);
+  progress.progress_monitor = LimitScans;
   if (setjmp(errors.Jump)) {
     jpeg_destroy_decompress(&cinfo);
     return ExitCode(&errors);
   }
   jpeg_create_decompress(&cinfo);
   cinfo.mem->max_memory_to_use = maxMemory;
+  cinfo.progress = &progress;
   jpeg_mem_src(&cinfo, data, (unsigned long)size);
   jpeg_read_header(&cinfo, TRUE);
   int cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;

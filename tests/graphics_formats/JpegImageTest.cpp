@@ -324,3 +324,30 @@ TEST(JpegLoad, DamageBeyondToleranceIsAJpegErrorWhenDecoding) {
   EXPECT_NE(error, "");
   EXPECT_NE(error, Number(52));
 }
+
+TEST(JpegLoad, ProgressiveFileWithEndlessScansIsRefused) {
+  // Each scan is a pass over the whole image: a file made of thousands of
+  // them must fail instead of keeping the decoder busy.
+  TBitmap bitmap;
+  FillTestPicture(bitmap, 16, 16);
+  TJPEGImage source;
+  source.CopyFrom(&bitmap);
+  source.SetProgressiveEncoding(true);
+  TMemoryStream stream;
+  source.WriteToStream(stream);
+  const std::vector<uint8_t> data = stream.Bytes();
+  size_t last = 0;
+  for (size_t at = 0; (at = FindMarker(data, 0xDA, at + 2)) != std::string::npos;) last = at;
+  ASSERT_GT(last, 0u);
+  auto repeated = [&](int times) {
+    std::vector<uint8_t> out(data.begin(), data.end() - 2);
+    for (int i = 0; i < times; ++i) out.insert(out.end(), data.begin() + last, data.end() - 2);
+    out.push_back(0xFF);
+    out.push_back(0xD9);
+    return out;
+  };
+  EXPECT_EQ(DecodeError(repeated(20)), "") << "a few repeated scans only warn";
+  std::string error = DecodeError(repeated(600));
+  EXPECT_NE(error, "");
+  EXPECT_NE(error, Number(52));
+}

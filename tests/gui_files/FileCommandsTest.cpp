@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -110,12 +111,32 @@ class FileCommandsTest : public ::testing::Test {
 
   void Start() {
     App = TTestProcess({OSTRANE_EXE}, "/tmp/ostrane-file-commands.log");
-    Window = Display.WaitForWindow("Ostrane");
-    ASSERT_TRUE(WaitUntil([&] { return Display.IsShown(Window); }));
-    std::this_thread::sleep_for(400ms);
-    Client = Display.Geometry(Window).value();
-    Display.Activate(Window);
-    std::this_thread::sleep_for(200ms);
+    Window = Display.WaitForWindow("Ostrane", 20s);
+    ASSERT_TRUE(WaitUntil([&] { return Display.IsShown(Window); }, 10s));
+    // The window manager may still place the window after mapping it.
+    TGeometry last{};
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          TGeometry now = Display.Geometry(Window).value();
+          bool still = now == last;
+          last = now;
+          return still;
+        },
+        10s, 200ms));
+    Client = last;
+    ASSERT_TRUE(Focus(Window));
+  }
+
+  // Asks for the window to be active and waits until it is, so that keys
+  // reach it and not the window that had the focus before.
+  bool Focus(TWindowId window) {
+    return WaitUntil(
+        [&] {
+          if (Display.ActiveWindow() == window) return true;
+          Display.Activate(window);
+          return false;
+        },
+        10s, 100ms);
   }
 
   void Click(TPlace place) {
@@ -124,22 +145,40 @@ class FileCommandsTest : public ::testing::Test {
   }
 
   // Clicks the button, types the name into the dialog that opens and
-  // presses Return; true when the dialog went away.
-  bool UseDialog(TPlace button, const std::string& title, const std::string& name) {
+  // presses Return; fails unless the dialog went away.
+  ::testing::AssertionResult UseDialog(TPlace button, const std::string& title, const std::string& name) {
     Click(button);
-    TWindowId dialog = Display.WaitForWindow(title);
-    WaitUntil([&] { return Display.IsShown(dialog); });
-    std::this_thread::sleep_for(500ms);
+    TWindowId dialog = Display.WaitForWindow(title, 20s);
+    if (!WaitUntil([&] { return Display.IsShown(dialog); }, 10s)) return ::testing::AssertionFailure() << "not shown";
+    if (!Focus(dialog)) return ::testing::AssertionFailure() << "dialog never active";
+    // The name field by its mnemonic ("File name:"), whatever the dialog
+    // focused first, its text replaced.
+    std::this_thread::sleep_for(200ms);
+    Display.KeyChord("Alt+n");
+    Display.KeyChord("Ctrl+a");
     SaveScreenshot(Display, "file-dialog-" + title);
     TypeFileName(Display, name);
     std::this_thread::sleep_for(200ms);
     Display.KeyChord("Return");
-    bool gone = Display.WaitForWindowGone(title, 5s);
-    std::this_thread::sleep_for(500ms);
-    return gone;
+    if (!Display.WaitForWindowGone(title, 15s)) {
+      SaveScreenshot(Display, "file-dialog-stuck-" + title);
+      return ::testing::AssertionFailure() << "dialog still there";
+    }
+    return ::testing::AssertionSuccess();
   }
-  bool SaveAs(const fs::path& path) { return UseDialog(SaveButton, "Save As", path.string()); }
-  bool OpenFile(const fs::path& path) { return UseDialog(OpenButton, "Open", path.string()); }
+  // Saves under the name; when a file is expected (the name the program
+  // writes, the extension it appended included), waits until it is there.
+  ::testing::AssertionResult SaveAs(const fs::path& path, std::optional<fs::path> written = std::nullopt) {
+    std::error_code ignored;
+    if (written) fs::remove(*written, ignored);
+    ::testing::AssertionResult used = UseDialog(SaveButton, "Save As", path.string());
+    if (!used || !written) return used;
+    if (!WaitUntil([&] { return fs::exists(*written); }, 15s))
+      return ::testing::AssertionFailure() << written->string() << " not written";
+    return ::testing::AssertionSuccess();
+  }
+  ::testing::AssertionResult SaveAsWritten(const fs::path& path) { return SaveAs(path, path); }
+  ::testing::AssertionResult OpenFile(const fs::path& path) { return UseDialog(OpenButton, "Open", path.string()); }
 
   TTestImage ViewArea(int width, int height) {
     return Display.ScreenArea({Client.X + ViewOrigin.X, Client.Y + ViewOrigin.Y, width, height});
@@ -149,16 +188,26 @@ class FileCommandsTest : public ::testing::Test {
     auto owner = PutClipboardImagePng(image);
     std::this_thread::sleep_for(300ms);
     Click(PasteButton);
-    ASSERT_TRUE(WaitUntil([&] { return ViewArea(image.Width, image.Height) == image; }, 5s))
+    ASSERT_TRUE(WaitUntil([&] { return ViewArea(image.Width, image.Height) == image; }, 15s))
         << DescribeDifference(ViewArea(image.Width, image.Height), image);
   }
 
-  // The view's image through the program's own Copy.
+  // Waits until the view shows what the predicate looks for.
+  template <class Predicate>
+  bool ViewShows(int width, int height, Predicate predicate) {
+    return WaitUntil([&] { return predicate(ViewArea(width, height)); }, 15s, 100ms);
+  }
+
+  // The view's image through the program's own Copy; the shortcut is sent
+  // again while nothing arrives (a busy program may not have had the focus).
   std::optional<TTestImage> CopiedView() {
     ClearClipboard();
-    Display.KeyChord("Ctrl+C");
     std::optional<TTestImage> image;
-    WaitUntil([&] { return (image = ReadClipboardImage()).has_value(); }, 10s, 100ms);
+    for (int attempt = 0; attempt < 3 && !image; ++attempt) {
+      if (!Focus(Window)) continue;
+      Display.KeyChord("Ctrl+C");
+      WaitUntil([&] { return (image = ReadClipboardImage()).has_value(); }, 10s, 100ms);
+    }
     return image;
   }
 
@@ -175,9 +224,9 @@ TEST_F(FileCommandsTest, SaveEachFormatByTypedNameAndOpenItBack) {
   const TTestImage picture = TestPicture(120, 64);
   PasteIntoView(picture);
 
-  ASSERT_TRUE(SaveAs(Folder / "shot.png"));
-  ASSERT_TRUE(SaveAs(Folder / "shot.jpg"));
-  ASSERT_TRUE(SaveAs(Folder / "shot.bmp"));
+  ASSERT_TRUE(SaveAsWritten(Folder / "shot.png"));
+  ASSERT_TRUE(SaveAsWritten(Folder / "shot.jpg"));
+  ASSERT_TRUE(SaveAsWritten(Folder / "shot.bmp"));
 
   // Independent readers see the image.
   TTestImage png = DecodePng(ReadFile(Folder / "shot.png"));
@@ -202,23 +251,23 @@ TEST_F(FileCommandsTest, SaveEachFormatByTypedNameAndOpenItBack) {
     SCOPED_TRACE(name);
     PasteIntoView(TestPicture(40, 30));
     ASSERT_TRUE(OpenFile(Folder / name));
+    bool isJpeg = std::string(name) == "shot.jpg";
+    EXPECT_TRUE(ViewShows(picture.Width, picture.Height, [&](const TTestImage& shown) {
+      return isJpeg ? MeanError(shown, jpeg) < 1.0 : shown == picture;
+    })) << DescribeDifference(ViewArea(picture.Width, picture.Height), isJpeg ? jpeg : picture);
     SaveScreenshot(Display, std::string("file-opened-") + name);
-    TTestImage shown = ViewArea(picture.Width, picture.Height);
-    if (std::string(name) == "shot.jpg")
-      EXPECT_LT(MeanError(shown, jpeg), 1.0);
-    else
-      EXPECT_EQ(shown, picture) << DescribeDifference(shown, picture);
   }
 }
 
 TEST_F(FileCommandsTest, NameTypedWithoutExtensionGetsTheChosenFiltersOne) {
   PasteIntoView(TestPicture(30, 20));
-  ASSERT_TRUE(SaveAs(Folder / "plain"));
-  EXPECT_TRUE(fs::exists(Folder / "plain.png"));
+  ASSERT_TRUE(SaveAs(Folder / "plain", Folder / "plain.png"));
   EXPECT_EQ(DecodePng(ReadFile(Folder / "plain.png")), TestPicture(30, 20));
   // A name with an extension the command does not write leaves nothing.
   ASSERT_TRUE(SaveAs(Folder / "picture.gif"));
   ASSERT_TRUE(SaveAs(Folder / "picture.aadummy"));
+  // A last save that writes: once it is there, the two before are done.
+  ASSERT_TRUE(SaveAsWritten(Folder / "last.bmp"));
   EXPECT_FALSE(fs::exists(Folder / "picture.gif"));
   EXPECT_FALSE(fs::exists(Folder / "picture.aadummy"));
 }
@@ -234,17 +283,23 @@ TEST_F(FileCommandsTest, OpenFailuresShowTheirBoxes) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Title);
     Click(OpenButton);
-    TWindowId dialog = Display.WaitForWindow("Open");
-    WaitUntil([&] { return Display.IsShown(dialog); });
-    std::this_thread::sleep_for(500ms);
+    TWindowId dialog = Display.WaitForWindow("Open", 20s);
+    ASSERT_TRUE(WaitUntil([&] { return Display.IsShown(dialog); }, 10s));
+    ASSERT_TRUE(Focus(dialog));
+    std::this_thread::sleep_for(200ms);
+    Display.KeyChord("Alt+n");
+    Display.KeyChord("Ctrl+a");
     TypeFileName(Display, c.File.string());
+    std::this_thread::sleep_for(200ms);
     Display.KeyChord("Return");
-    TWindowId box = Display.WaitForWindow(c.Title);
-    EXPECT_TRUE(WaitUntil([&] { return Display.IsShown(box); }));
+    TWindowId box = Display.WaitForWindow(c.Title, 20s);
+    EXPECT_TRUE(WaitUntil([&] { return Display.IsShown(box); }, 10s));
+    ASSERT_TRUE(Focus(box));
     std::this_thread::sleep_for(300ms);
     SaveScreenshot(Display, std::string("file-error-") + c.Title);
     Display.KeyChord("Return");
-    EXPECT_TRUE(Display.WaitForWindowGone(c.Title));
+    EXPECT_TRUE(Display.WaitForWindowGone(c.Title, 15s));
+    ASSERT_TRUE(Focus(Window));
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(ViewArea(before.Width, before.Height), before) << "the view keeps its image";
   }
@@ -259,6 +314,7 @@ TEST_F(FileCommandsTest, IconTypedByNameIsShownOverWhite) {
   ASSERT_EQ(made.Status, 0);
   PasteIntoView(TestPicture(60, 40));
   ASSERT_TRUE(OpenFile(icon));
+  ViewShows(60, 40, [](const TTestImage& shown) { return shown.At(24, 4) == 0xFFFFFFu; });
   TTestImage shown = ViewArea(60, 40);
   EXPECT_EQ(shown.At(4, 4), 0xFF0000u);
   EXPECT_EQ(shown.At(24, 4), 0xFFFFFFu) << "transparent over the new bitmap's white";
@@ -271,10 +327,14 @@ TEST_F(FileCommandsTest, DamagedPngReachesTheDefaultDisplay) {
   std::ofstream(Folder / "bad.png", std::ios::binary) << png;
   ASSERT_TRUE(OpenFile(Folder / "bad.png"));
   // The application's title as caption: a second window named "Ostrane".
-  ASSERT_TRUE(WaitUntil([&] { return Display.FindWindows("Ostrane").size() == 2; }, 5s));
+  ASSERT_TRUE(WaitUntil([&] { return Display.FindWindows("Ostrane").size() == 2; }, 15s));
+  std::vector<TWindowId> windows = Display.FindWindows("Ostrane");
+  TWindowId box = windows[0] == Window ? windows[1] : windows[0];
+  ASSERT_TRUE(Focus(box));
+  std::this_thread::sleep_for(300ms);
   SaveScreenshot(Display, "file-error-bad-crc");
   Display.KeyChord("Return");
-  EXPECT_TRUE(WaitUntil([&] { return Display.FindWindows("Ostrane").size() == 1; }, 5s));
+  EXPECT_TRUE(WaitUntil([&] { return Display.FindWindows("Ostrane").size() == 1; }, 15s));
   EXPECT_TRUE(App.Running()) << "the program carries on";
 }
 
@@ -283,19 +343,23 @@ TEST_F(FileCommandsTest, CapturedWindowSurvivesSaveQuitAndRestart) {
   auto [x, y] = CaptureDrive::ChildPoint(target, "target pattern");
   TGeometry before = Client;
   CaptureDrive::Drag(Display, Client.X + CaptureButton.X, Client.Y + CaptureButton.Y, x, y, 1);
-  ASSERT_TRUE(WaitUntil([&] { return Display.Geometry(Window).value() == before; }, 5s));
-  std::this_thread::sleep_for(500ms);
+  ASSERT_TRUE(WaitUntil([&] { return Display.Geometry(Window).value() == before; }, 15s));
+  const TTestImage expected = CaptureDrive::ChildImage("target pattern");
+  ASSERT_TRUE(ViewShows(expected.Width, expected.Height, [&](const TTestImage& shown) { return shown == expected; }))
+      << DescribeDifference(ViewArea(expected.Width, expected.Height), expected);
   std::optional<TTestImage> captured = CopiedView();
   ASSERT_TRUE(captured);
-  ASSERT_EQ(*captured, CaptureDrive::ChildImage("target pattern"));
+  ASSERT_EQ(*captured, expected);
 
-  for (const char* name : {"kept.png", "kept.bmp", "kept.jpg"}) ASSERT_TRUE(SaveAs(Folder / name)) << name;
+  for (const char* name : {"kept.png", "kept.bmp", "kept.jpg"}) ASSERT_TRUE(SaveAsWritten(Folder / name)) << name;
   App.Stop();
-  ASSERT_TRUE(Display.WaitForWindowGone("Ostrane"));
+  ASSERT_TRUE(Display.WaitForWindowGone("Ostrane", 15s));
   Start();
   for (const char* name : {"kept.png", "kept.bmp", "kept.jpg"}) {
     SCOPED_TRACE(name);
     ASSERT_TRUE(OpenFile(Folder / name));
+    ASSERT_TRUE(ViewShows(captured->Width, captured->Height,
+                          [&](const TTestImage& shown) { return MeanError(shown, *captured) < 16.0; }));
     std::optional<TTestImage> reopened = CopiedView();
     ASSERT_TRUE(reopened);
     if (std::string(name) == "kept.jpg") {

@@ -20,11 +20,14 @@
 #include "platform/base/Exceptions.h"
 #include "platform/base/Streams.h"
 #include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Icon.h"
 #include "platform/graphics/JpegImage.h"
+#include "platform/graphics/Metafile.h"
 #include "platform/graphics/Picture.h"
 #include "png/PngCodec.h"
 #include "png/PngErrors.h"
 #include "png/PngMessages.h"
+#include "png/PngObject.h"
 
 // After the platform headers: jpeglib.h defines TRUE and FALSE.
 #include <jpeglib.h>
@@ -237,6 +240,28 @@ TEST(FileNames, ExtensionOfTheLastComponent) {
   EXPECT_TRUE(SameText(".PnG", ".png"));
   EXPECT_FALSE(SameText(".png", ".pn"));
   EXPECT_FALSE(SameText(".jpg", ".jpe"));
+}
+
+TEST_F(ImageFilesTest, RegistryHoldsTheFormatsInRegistrationOrder) {
+  struct TRow {
+    const char* Extension;
+    const char* Description;
+    TGraphicClass Class;
+  } expected[] = {{"wmf", "Metafiles", TGraphicClass::Of<TMetafile>()},
+                  {"emf", "Enhanced Metafiles", TGraphicClass::Of<TMetafile>()},
+                  {"ico", "Icons", TGraphicClass::Of<TIcon>()},
+                  {"bmp", "Bitmaps", TGraphicClass::Of<TBitmap>()},
+                  {"jpeg", "JPEG Image File", TGraphicClass::Of<TJPEGImage>()},
+                  {"jpg", "JPEG Image File", TGraphicClass::Of<TJPEGImage>()},
+                  {"png", "Portable Network Graphics", TGraphicClass::Of<TPNGObject>()}};
+  const std::vector<TFileFormat>& formats = TPicture::FileFormats();
+  ASSERT_EQ(formats.size(), std::size(expected));
+  for (size_t i = 0; i < formats.size(); ++i) {
+    SCOPED_TRACE(expected[i].Extension);
+    EXPECT_EQ(formats[i].Extension, expected[i].Extension);
+    EXPECT_EQ(formats[i].Description, expected[i].Description);
+    EXPECT_EQ(formats[i].GraphicClass, expected[i].Class);
+  }
 }
 
 TEST_F(ImageFilesTest, DialogsAskWithTheFiltersAndDefaultExtension) {
