@@ -26,6 +26,14 @@ struct TZlibStreamState {
   enum class TKind { None, Inflate, Deflate };
   TKind Kind = TKind::None;
 
+  // Inflating with zlib's own check switched off: the Adler-32 of what was
+  // inflated so far, and the last four input bytes consumed before the
+  // current fill of Buffer (Filled bytes), so that the stream's trailer can
+  // be found wherever refills and chunk borders cut it.
+  uint32_t Adler = 1;
+  uint32_t Filled = 0;
+  uint8_t ConsumedTail[4] = {};
+
   TZlibStreamState() = default;
   TZlibStreamState(const TZlibStreamState&) = delete;
   TZlibStreamState& operator=(const TZlibStreamState&) = delete;
@@ -40,6 +48,16 @@ void InitInflateState(TStream& stream, TZlibStreamState& state);
 void InitDeflateState(TStream& stream, int level, uint32_t bufferSize, TZlibStreamState& state);
 void EndInflateState(TZlibStreamState& state);
 void EndDeflateState(TZlibStreamState& state);
+
+// The Adler-32 of RFC 1950 continued over count bytes (1 to start), the
+// same value as zlib's adler32, sixteen bytes at a time where the machine
+// has vectors.
+uint32_t UpdateAdler32(uint32_t adler, const uint8_t* bytes, size_t count);
+// Before Buffer is filled again: its Filled bytes have all been consumed.
+void KeepConsumedTail(TZlibStreamState& state);
+// The big-endian value of the last four input bytes inflate consumed: the
+// stream's Adler-32 trailer once inflate has reported its end.
+uint32_t ConsumedTrailer(const TZlibStreamState& state);
 
 // Whole-buffer conversions in 256-byte steps. On failure the result is false
 // and errorText holds zlib's message (empty when it gives none). Inflating

@@ -531,6 +531,10 @@ bool TChunkIDAT::ReadChunk(TStream& stream, const TChunkName& chunkType, int32_t
 
   TZlibStreamState state;
   InitInflateState(stream, state);
+  // zlib checks its Adler-32 one byte at a time, a fifth of the decoding
+  // time of a screenshot; ReadInflated checks the same sum sixteen bytes at
+  // a time instead, with the same outcome.
+  inflateValidate(&state.ZStream, 0);
   FChunkEnd = stream.Position() + (length > 0 ? length : 0);
   FInputEnded = false;
   TReleaseScanlines release(FScanlineBuffers);
@@ -588,14 +592,20 @@ int32_t TChunkIDAT::ReadInflated(TZlibStreamState& state, uint8_t* dest, int32_t
         position = stream.Position();
       }
       const int64_t want = chunkEnd - position < state.BufferSize ? chunkEnd - position : state.BufferSize;
+      KeepConsumedTail(state);
       const int64_t got = stream.Read(state.Buffer.get(), want);
       if (got <= 0) break;
       crc = UpdateCrc32(crc, state.Buffer.get(), static_cast<size_t>(got));
       z.next_in = state.Buffer.get();
       z.avail_in = static_cast<uInt>(got);
+      state.Filled = static_cast<uint32_t>(got);
     }
+    uint8_t* const produced = z.next_out;
     const int result = inflate(&z, Z_NO_FLUSH);
     if (result < 0) RaiseZlibError(result);
+    state.Adler = UpdateAdler32(state.Adler, produced, static_cast<size_t>(z.next_out - produced));
+    // What zlib itself would report for a wrong checksum.
+    if (result == Z_STREAM_END && state.Adler != ConsumedTrailer(state)) RaiseZlibError(Z_DATA_ERROR);
     // The compressed stream ended (or wants a dictionary) before the image
     // did: the same as running out of data.
     if (result == Z_STREAM_END || result == Z_NEED_DICT) {

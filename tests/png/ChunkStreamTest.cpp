@@ -379,16 +379,39 @@ TEST(ImageDataReader, CorruptDeflateStreamNamesZlibsResult) {
 }
 
 TEST(ImageDataReader, WrongAdlerChecksumIsADecompressionError) {
-  // Every chunk CRC is right; only the zlib stream's own checksum is off.
-  TBytes idat = Compress(GreyRows());
-  idat.back() ^= 1;
-  TPNGObject png;
-  try {
-    LoadBytes(png, GreyImage().ImageData(idat).End().Bytes());
-    FAIL() << "loaded";
-  } catch (const EPNGZLIBError& e) {
-    EXPECT_NE(e.Message().find("Description: data error (-3)"), std::string::npos);
-  }
+  // Every chunk CRC is right; only the zlib stream's own checksum is off,
+  // in each of its four bytes. Whole, the stream's checksum is read with
+  // its last row. A stream of two rows for three is read to its end, which
+  // is cut into chunks of 1 to 5 bytes so that the checksum straddles
+  // refills and chunk borders.
+  const TBytes rows = GreyRows();
+  struct TCase {
+    TBytes Stream;
+    size_t Piece;
+  };
+  std::vector<TCase> cases{{Compress(rows), 0}};
+  for (size_t piece = 1; piece <= 5; ++piece)
+    cases.push_back({Compress(TBytes(rows.begin(), rows.begin() + 10)), piece});
+  for (const TCase& c : cases)
+    for (int flipped = -1; flipped < 4; ++flipped) {
+      SCOPED_TRACE(std::to_string(c.Piece) + " byte chunks, trailer byte " + std::to_string(flipped));
+      TBytes idat = c.Stream;
+      if (flipped >= 0) idat[idat.size() - 4 + flipped] ^= 0x10;
+      const std::vector<size_t> pieces(c.Piece ? idat.size() / c.Piece : 0, c.Piece);
+      const TBytes file = GreyImage().SplitImageData(idat, pieces).End().Bytes();
+      if (flipped < 0) {
+        TPNGObject png;
+        LoadBytes(png, file);
+        EXPECT_EQ(GreyPixel(png, 3, 1), 13);
+        continue;
+      }
+      const std::string failure = Failure([&] {
+        TPNGObject png;
+        LoadBytes(png, file);
+      });
+      EXPECT_TRUE(failure.starts_with("EPNGZLIBError: ") && failure.ends_with("Description: data error (-3)"))
+          << failure;
+    }
 }
 
 TEST(ImageDataReader, StreamEndBeforeTheLastRowLeavesTheRestZero) {

@@ -147,8 +147,8 @@ TEST(PixelBuffer, EveryHandleIsReleased) {
   const int before = GdiLiveObjectCount();
   {
     TPNGObject png;
-    for (const char* file : {"basn3p04.png", "basn0g02.png", "basi6a16.png", "tbrn2c08.png", "xcsn0g01.png",
-                             "basn4a08.png"})
+    for (const char* file :
+         {"basn3p04.png", "basn0g02.png", "basi6a16.png", "tbrn2c08.png", "xcsn0g01.png", "basn4a08.png"})
       LoadFailure(png, ReadFileBytes(std::string("../shared/pngsuite/") + file));
     EXPECT_GT(GdiLiveObjectCount(), before);
     TPNGObject copy;
@@ -327,6 +327,28 @@ TEST(TextChunks, CompressedTextBeyondTheBoundStaysEmpty) {
                        .Bytes());
     EXPECT_EQ(png.Chunks().FirstOfClass<TChunkzTXt>()->FText.size(), kept ? size : 0u);
   }
+}
+
+TEST(ZlibHelpers, Adler32EqualsZlibs) {
+  std::mt19937 random(5);
+  TBytes bytes(70000);
+  for (auto& b : bytes) b = uint8_t(random());
+  const TBytes ones(70000, 0xFF);  // the largest sums
+  for (const TBytes* data : std::initializer_list<const TBytes*>{&bytes, &ones})
+    for (size_t count : {size_t(0), size_t(1), size_t(15), size_t(16), size_t(17), size_t(5551), size_t(5552),
+                         size_t(5568), size_t(70000)}) {
+      EXPECT_EQ(UpdateAdler32(1, data->data(), count), adler32(1, data->data(), uInt(count))) << count;
+      // Continued in uneven steps from a running value.
+      uint32_t ours = 1;
+      uLong theirs = 1;
+      for (size_t at = 0; at < count;) {
+        const size_t step = std::min<size_t>(count - at, 1 + random() % 9000);
+        ours = UpdateAdler32(ours, data->data() + at, step);
+        theirs = adler32(theirs, data->data() + at, uInt(step));
+        at += step;
+      }
+      EXPECT_EQ(ours, theirs) << count;
+    }
 }
 
 TEST(ZlibHelpers, WholeBufferRoundTripsAndFailures) {
