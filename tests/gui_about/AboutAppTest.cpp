@@ -89,7 +89,8 @@ class AboutAppTest : public ::testing::Test {
   }
   void TearDown() override {
     App.Stop();
-    std::filesystem::remove_all(TempDir);
+    std::error_code ignored;
+    if (!TempDir.empty()) std::filesystem::remove_all(TempDir, ignored);
   }
 
   bool IsActive(TWindowId window) {
