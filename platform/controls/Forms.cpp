@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStyleFactory>
+#include <QWindow>
 #include <algorithm>
 #include <cstdlib>
 
@@ -84,23 +85,31 @@ class TPlatformStyle : public QProxyStyle {
   QPixmap standardPixmap(StandardPixmap, const QStyleOption*, const QWidget*) const override { return QPixmap(); }
 };
 
-// Shortcuts go to the action lists of the form that holds the focus, before
-// the focused control sees the key.
+// Shortcuts go to the action lists of the form whose window receives the
+// key, before the focused control sees it. The key is taken at the window,
+// which the toolkit hands it to first: its own idea of the active window can
+// lag behind the desktop's focus right after a hidden form is shown again.
+// Windows of their own inside a form (message boxes, file dialogs) keep
+// their keys.
 class TShortCutFilter : public QObject {
  protected:
   bool eventFilter(QObject* object, QEvent* event) override {
-    if (event->type() != QEvent::KeyPress) return false;
-    QWidget* first = QApplication::focusWidget();
-    if (!first) first = QApplication::activeWindow();
-    if (object != first) return false;
+    if (event->type() != QEvent::KeyPress || !object->isWindowType()) return false;
+    TForm* form = FormOfWindow(static_cast<QWindow*>(object));
+    if (!form) return false;
     auto* key = static_cast<QKeyEvent*>(event);
     uint16_t shortCut = ostrane::controls::ShortCutOf(key->key(), key->modifiers());
     if (!shortCut) return false;
-    TForm* form = GetParentForm(TControlImpl::ControlOf(first));
-    if (!form) return false;
     bool handled = false;
     ostrane::controls::Guarded(form, [&] { handled = form->IsShortCut(shortCut); });
     return handled;
+  }
+
+ private:
+  static TForm* FormOfWindow(const QWindow* window) {
+    for (TForm* form : AllForms())
+      if (form->Impl().Widget()->windowHandle() == window) return form;
+    return nullptr;
   }
 };
 

@@ -6,10 +6,13 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
 #include <QTimer>
+#include <QWindow>
 #include <chrono>
 #include <thread>
 
@@ -190,17 +193,39 @@ TEST_F(ControlsGui, ShortCutsReachTheFormsActionsWhereverTheFocusIs) {
   Form->Impl().Widget()->activateWindow();
   Form->Corner->SetFocus();
   Pump();
-  QWidget* focus = QApplication::focusWidget();
-  ASSERT_EQ(focus, Form->Corner->Impl().Widget());
+  ASSERT_EQ(QApplication::focusWidget(), Form->Corner->Impl().Widget());
+  // Keys come from the desktop to the form's window, which hands them to
+  // the focused control.
+  QWindow* window = Form->Impl().Widget()->windowHandle();
+  ASSERT_NE(window, nullptr);
   QKeyEvent press(QEvent::KeyPress, Qt::Key_G, Qt::ControlModifier, "\x07");
-  QApplication::sendEvent(focus, &press);
+  QApplication::sendEvent(window, &press);
   EXPECT_EQ(Form->Executed, 1);
   QKeyEvent other(QEvent::KeyPress, Qt::Key_G, Qt::ShiftModifier, "G");
-  QApplication::sendEvent(focus, &other);
+  QApplication::sendEvent(window, &other);
   EXPECT_EQ(Form->Executed, 1);
   Form->Allow = false;
-  QApplication::sendEvent(focus, &press);
+  QApplication::sendEvent(window, &press);
   EXPECT_EQ(Form->Executed, 1);
+  Form->Allow = true;
+
+  // Also while the toolkit has not yet taken the window for the active one,
+  // as happens right after a hidden form is shown again.
+  QApplication::setActiveWindow(nullptr);
+  QApplication::sendEvent(window, &press);
+  EXPECT_EQ(Form->Executed, 2);
+
+  // A dialog of the form's (a file dialog's name field) keeps its keys.
+  QDialog dialog(Form->Impl().Widget());
+  auto* field = new QLineEdit(&dialog);
+  dialog.show();
+  dialog.activateWindow();
+  field->setFocus();
+  Pump();
+  ASSERT_NE(dialog.windowHandle(), nullptr);
+  int executed = Form->Executed;
+  QApplication::sendEvent(dialog.windowHandle(), &press);
+  EXPECT_EQ(Form->Executed, executed);
 }
 
 TEST_F(ControlsGui, ExceptionsInHandlersGoToTheDefaultDisplay) {
