@@ -275,6 +275,9 @@ void TTimer::UpdateTimer() {
   FImpl->Timer.start(static_cast<int>(std::min<unsigned>(FInterval, INT32_MAX)));
   if (FImpl->Timer.timerId() <= 0) {
     FImpl->Timer.stop();
+    // A timer that did not start is not enabled: a later start tries again,
+    // and a wait for its tick does not spin forever.
+    FEnabled = false;
     throw EOutOfResources(RtlText::SNoTimers);
   }
 }

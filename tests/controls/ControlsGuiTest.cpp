@@ -261,20 +261,27 @@ TEST(Timers, NoTimerWithoutAnEventLoop) {
   timer.SetEnabled(false);
   timer.SetInterval(100);
   timer.OnTimer = [](TObject*) {};
-  std::string message;
+  std::vector<std::string> messages;
+  bool enabledAfterFailure = true;
   // A thread of its own has no event loop to give a timer.
   std::thread([&] {
     TTimer other(nullptr);
     other.SetEnabled(false);
     other.SetInterval(100);
     other.OnTimer = [](TObject*) {};
-    try {
-      other.SetEnabled(true);
-    } catch (const EOutOfResources& error) {
-      message = error.Message();
+    // The timer that did not start stays disabled, so the next start tries
+    // again and fails the same way instead of waiting for a tick forever.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      try {
+        other.SetEnabled(true);
+      } catch (const EOutOfResources& error) {
+        messages.push_back(error.Message());
+      }
+      enabledAfterFailure = enabledAfterFailure && other.Enabled();
     }
   }).join();
-  EXPECT_EQ(message, "Not enough timers available");
+  EXPECT_EQ(messages, (std::vector<std::string>(2, "Not enough timers available")));
+  EXPECT_FALSE(enabledAfterFailure);
   int ticks = 0;
   timer.OnTimer = [&](TObject* sender) {
     ++ticks;
