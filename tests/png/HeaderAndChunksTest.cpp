@@ -329,6 +329,36 @@ TEST(TextChunks, CompressedTextBeyondTheBoundStaysEmpty) {
   }
 }
 
+// Every chunk class copies what its writing needs: a copied object saves
+// the same bytes. (Gamma 45455 keeps the tables the identity, which the copy
+// does not recompute.)
+TEST(ChunkCopies, CopiedObjectSavesTheSameFile) {
+  TBytes time{0x07, 0xE6, 12, 24, 3, 4, 5};
+  TPNGObject source;
+  LoadBytes(source, TPngBuilder()
+                        .Header(3, 2, 8, 3)
+                        .Chunk("gAMA", Gamma(45455))
+                        .Chunk("PLTE", PaletteOf(4))
+                        .Chunk("tRNS", {255, 0, 128})
+                        .Chunk("tEXt", Text(std::string("Title") + char(0) + "copied"))
+                        .Chunk("zTXt", CompressedText("Comment", 0, Text("compressed words")))
+                        .Chunk("tIME", time)
+                        .Chunk("pHYs", {0, 0, 0x0B, 0x13, 0, 0, 0x0B, 0x14, 1})
+                        .Chunk("abCd", Text("private"))
+                        .ImageData(Compress({0, 0, 1, 2, 0, 3, 2, 1}))
+                        .End()
+                        .Bytes());
+  TPNGObject copy;
+  copy.CopyFrom(&source);
+  EXPECT_EQ(ChunkTypes(copy), ChunkTypes(source));
+  const TBytes saved = SaveBytes(copy);
+  EXPECT_EQ(saved, SaveBytes(source));
+  EXPECT_EQ(*ChunkData(saved, "tIME"), time);
+  EXPECT_EQ(*ChunkData(saved, "tRNS"), (TBytes{255, 0, 128}));
+  EXPECT_EQ(*ChunkData(saved, "abCd"), Text("private"));
+  EXPECT_EQ(*ChunkData(saved, "gAMA"), Gamma(45455));
+}
+
 TEST(ZlibHelpers, Adler32EqualsZlibs) {
   std::mt19937 random(5);
   TBytes bytes(70000);
