@@ -33,6 +33,9 @@ mode_t NewFileMode() {
   return 0666 & ~mask;
 }
 
+// Room for the dot and the random suffix within a 255-byte file name.
+constexpr size_t MaxTemporaryBase = 200;
+
 // A temporary file beside the target, removed unless committed.
 class TTemporaryFile {
  public:
@@ -44,7 +47,8 @@ class TTemporaryFile {
     size_t slash = target.rfind('/');
     std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
     std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    std::string pattern = folder + "." + base + ".XXXXXX";
+    // Short enough for the longest name the folder takes.
+    std::string pattern = folder + "." + base.substr(0, MaxTemporaryBase) + ".XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     int fd = ::mkstemp(name.data());

@@ -31,19 +31,22 @@ QString ToQt(const std::string& text) { return QString::fromStdString(text); }
 std::string FileNameOf(const QString& name) { return QFile::encodeName(name).toStdString(); }
 
 // The platform's style draws no standard icons, so the dialog's tool
-// buttons would be blank squares: they get short captions instead.
+// buttons would be blank squares: they get short captions instead, and
+// room for them.
 void LabelToolButtons(QFileDialog& dialog) {
   const struct {
     const char* Name;
     const char* Caption;
-  } buttons[] = {{"backButton", "Back"},     {"forwardButton", "Forward"},
-                 {"toParentButton", "Up"},   {"newFolderButton", "New Folder"},
-                 {"listModeButton", "List"}, {"detailModeButton", "Details"}};
+  } buttons[] = {{"backButton", "<"},        {"forwardButton", ">"},     {"toParentButton", "Up"},
+                 {"newFolderButton", "New"}, {"listModeButton", "List"}, {"detailModeButton", "Details"}};
   for (const auto& entry : buttons) {
     auto* button = dialog.findChild<QToolButton*>(entry.Name);
     if (!button || !button->icon().isNull()) continue;
     button->setToolButtonStyle(Qt::ToolButtonTextOnly);
     button->setText(entry.Caption);
+    button->setMinimumSize(0, 0);
+    button->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    button->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
   }
 }
 
@@ -113,6 +116,8 @@ bool TOpenDialog::ExecuteDialog(bool save) {
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
   LabelToolButtons(dialog);
+  // Wide enough for the whole dates of the detail view.
+  dialog.resize(dialog.sizeHint().expandedTo(QSize(760, 480)));
   if (!qtFilters.isEmpty()) {
     dialog.setNameFilters(qtFilters);
     if (FFilterIndex >= 1 && FFilterIndex <= qtFilters.size()) dialog.selectNameFilter(qtFilters[FFilterIndex - 1]);

@@ -314,7 +314,11 @@ TEST_F(FileCommandsTest, IconTypedByNameIsShownOverWhite) {
   ASSERT_EQ(made.Status, 0);
   PasteIntoView(TestPicture(60, 40));
   ASSERT_TRUE(OpenFile(icon));
-  ViewShows(60, 40, [](const TTestImage& shown) { return shown.At(24, 4) == 0xFFFFFFu; });
+  // Red on the left and white on the right only once the icon is painted:
+  // the old picture has blue there, an area just uncovered by the dialog
+  // white on both sides.
+  ViewShows(60, 40,
+            [](const TTestImage& shown) { return shown.At(4, 4) == 0xFF0000u && shown.At(24, 4) == 0xFFFFFFu; });
   TTestImage shown = ViewArea(60, 40);
   EXPECT_EQ(shown.At(4, 4), 0xFF0000u);
   EXPECT_EQ(shown.At(24, 4), 0xFFFFFFu) << "transparent over the new bitmap's white";
@@ -358,14 +362,17 @@ TEST_F(FileCommandsTest, CapturedWindowSurvivesSaveQuitAndRestart) {
   for (const char* name : {"kept.png", "kept.bmp", "kept.jpg"}) {
     SCOPED_TRACE(name);
     ASSERT_TRUE(OpenFile(Folder / name));
-    ASSERT_TRUE(ViewShows(captured->Width, captured->Height,
-                          [&](const TTestImage& shown) { return MeanError(shown, *captured) < 16.0; }));
+    const bool isJpeg = std::string(name) == "kept.jpg";
+    const TTestImage inFile = isJpeg ? ReadWithImageMagick(Folder / name) : *captured;
+    ASSERT_TRUE(ViewShows(inFile.Width, inFile.Height, [&](const TTestImage& shown) {
+      return isJpeg ? MeanError(shown, inFile) < 1.0 : shown == inFile;
+    }));
     std::optional<TTestImage> reopened = CopiedView();
     ASSERT_TRUE(reopened);
-    if (std::string(name) == "kept.jpg") {
+    if (isJpeg) {
       // What the file holds, as another decoder reads it; the fine pattern
       // costs JPEG more than flat colours do.
-      EXPECT_LT(MeanError(*reopened, ReadWithImageMagick(Folder / name)), 1.0);
+      EXPECT_LT(MeanError(*reopened, inFile), 1.0);
       EXPECT_LT(MeanError(*reopened, *captured), 16.0);
     } else
       EXPECT_EQ(*reopened, *captured) << DescribeDifference(*reopened, *captured);

@@ -513,6 +513,16 @@ TEST_F(ImageFilesTest, ExistingFileIsReplacedWithoutQuestion) {
   EXPECT_EQ(Ui.Dialogs, 1);
 }
 
+TEST_F(ImageFilesTest, LongestFileNameIsSaved) {
+  // 255 bytes, the most a file name may have: the temporary name beside it
+  // must fit as well.
+  const std::string name = std::string(251, 'a') + ".png";
+  ShowQuarters();
+  Save(Path(name));
+  EXPECT_TRUE(ReadWithLibpng(Path(name)));
+  EXPECT_EQ(FolderEntries(), std::vector<std::string>{name});
+}
+
 TEST_F(ImageFilesTest, SaveThroughALinkReplacesTheFileItNames) {
   WriteFile(Path("real.jpg"), "previous");
   fs::create_symlink(Path("real.jpg"), Path("link.jpg"));
