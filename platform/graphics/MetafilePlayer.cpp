@@ -45,6 +45,16 @@ constexpr uint32_t EmfSignature = 0x464D4520;
 constexpr double PixelsPerInch = 96;
 constexpr int MaxSide = 8192;  // larger pictures are shown scaled down
 
+// The pixels one playing may paint, all records together: each pixel of the
+// destination many times over, within bounds. A small file of records that
+// each fill the whole picture would otherwise keep the player busy for
+// hours; the records past the budget are not played.
+uint64_t PaintBudget(const RECT& rect) {
+  uint64_t area = uint64_t(std::max<int64_t>(int64_t(rect.right) - rect.left, 0)) *
+                  uint64_t(std::max<int64_t>(int64_t(rect.bottom) - rect.top, 0));
+  return std::clamp<uint64_t>(256 * area, uint64_t{1} << 26, uint64_t{1} << 31);
+}
+
 // The picture size in pixels, kept to MaxSide a side with its aspect.
 void SetSize(TInfo& info, double width, double height) {
   width = std::fabs(width), height = std::fabs(height);
@@ -208,6 +218,14 @@ class TPlayer {
   void EmfRecord(const TBytes& r, uint32_t type);
   std::vector<POINT> Points(const TBytes& r, size_t offset, uint64_t count, bool sixteen) const;
 
+  // Counts the box's pixels inside the destination against the budget;
+  // false once it is spent (and then nothing more is played).
+  bool Charge(int64_t left, int64_t top, int64_t right, int64_t bottom);
+  bool Spend(uint64_t pixels);
+  RECT Visible(int64_t left, int64_t top, int64_t right, int64_t bottom) const;
+  bool ChargePoints(const POINT* points, size_t count);
+  bool ChargeLine(POINT from, POINT to);
+
   HDC FDc;
   RECT FRect;
   TInfo FInfo;
@@ -222,6 +240,9 @@ class TPlayer {
   bool FInPath = false;
   std::vector<TFigure> FPath;
   std::vector<bool> FPathClosed;
+  int FPenWidth = 1;
+  uint64_t FBudget = 0;
+  bool FSpent = false;
 };
 
 TPlayer::TPlayer(HDC dc, const RECT& rect, const TInfo& info)
@@ -233,7 +254,8 @@ TPlayer::TPlayer(HDC dc, const RECT& rect, const TInfo& info)
       FFont(dc, TGdiKind::Font),
       FOriginalText(GetTextColor(dc)),
       FOriginalBk(GetBkColor(dc)),
-      FOriginalFillMode(GetPolyFillMode(dc)) {
+      FOriginalFillMode(GetPolyFillMode(dc)),
+      FBudget(PaintBudget(rect)) {
   double frameWidth = info.Frame.Right - info.Frame.Left, frameHeight = info.Frame.Bottom - info.Frame.Top;
   FScaleX = frameWidth != 0 ? (rect.right - rect.left) / frameWidth : 1;
   FScaleY = frameHeight != 0 ? (rect.bottom - rect.top) / frameHeight : 1;
@@ -321,6 +343,47 @@ void TPlayer::RealizePen() {
   const TLogicalObject& pen = FState.Pen;
   int width = pen.Cosmetic ? 1 : static_cast<int>(std::clamp(std::lround(pen.Width * ScaleX()), 1L, 1000L));
   FPen.Replace(CreatePen(pen.Style == PS_NULL ? PS_NULL : PS_SOLID, width, pen.Color));
+  FPenWidth = width;
+}
+
+bool TPlayer::Spend(uint64_t pixels) {
+  if (FSpent || pixels > FBudget)
+    FSpent = true;
+  else
+    FBudget -= pixels;
+  return !FSpent;
+}
+
+// The box, widened by the pen and cut to the destination.
+RECT TPlayer::Visible(int64_t left, int64_t top, int64_t right, int64_t bottom) const {
+  if (left > right) std::swap(left, right);
+  if (top > bottom) std::swap(top, bottom);
+  return {LONG(std::clamp<int64_t>(left - FPenWidth, FRect.left, FRect.right)),
+          LONG(std::clamp<int64_t>(top - FPenWidth, FRect.top, FRect.bottom)),
+          LONG(std::clamp<int64_t>(right + FPenWidth, FRect.left, FRect.right)),
+          LONG(std::clamp<int64_t>(bottom + FPenWidth, FRect.top, FRect.bottom))};
+}
+
+bool TPlayer::Charge(int64_t left, int64_t top, int64_t right, int64_t bottom) {
+  RECT box = Visible(left, top, right, bottom);
+  return Spend(uint64_t(box.right - box.left) * uint64_t(box.bottom - box.top));
+}
+
+bool TPlayer::ChargePoints(const POINT* points, size_t count) {
+  if (count == 0) return !FSpent;
+  int64_t left = points[0].x, top = points[0].y, right = left, bottom = top;
+  for (size_t i = 1; i < count; ++i) {
+    left = std::min<int64_t>(left, points[i].x), right = std::max<int64_t>(right, points[i].x);
+    top = std::min<int64_t>(top, points[i].y), bottom = std::max<int64_t>(bottom, points[i].y);
+  }
+  return Charge(left, top, right, bottom);
+}
+
+// A line costs its visible length times the pen's width, not its box.
+bool TPlayer::ChargeLine(POINT from, POINT to) {
+  RECT box = Visible(from.x, from.y, to.x, to.y);
+  uint64_t length = uint64_t(std::max(box.right - box.left, box.bottom - box.top));
+  return Spend(length * uint64_t(2 * FPenWidth + 1));
 }
 
 void TPlayer::RealizeBrush() {
@@ -431,6 +494,7 @@ void TPlayer::LineTo(double x, double y) {
     FPath.back().push_back(to);
     return;
   }
+  if (!ChargeLine(from, to)) return;
   ::MoveToEx(FDc, from.x, from.y, nullptr);
   ::LineTo(FDc, to.x, to.y);
 }
@@ -438,6 +502,12 @@ void TPlayer::LineTo(double x, double y) {
 void TPlayer::Shape(const TFigure& points, bool closed, bool fill) {
   if (points.size() < 2) return;
   if (FInPath) return AddFigure(points, closed);
+  if (closed && fill) {
+    if (!ChargePoints(points.data(), points.size())) return;
+  } else {
+    for (size_t i = 1; i < points.size(); ++i)
+      if (!ChargeLine(points[i - 1], points[i])) return;
+  }
   if (closed && fill)
     ::Polygon(FDc, points.data(), static_cast<int>(points.size()));
   else if (closed) {
@@ -453,6 +523,7 @@ void TPlayer::Rectangle(double left, double top, double right, double bottom) {
   if (FInPath || Rotated())
     return Shape({Device(left, top), Device(right, top), Device(right, bottom), Device(left, bottom)}, true, true);
   POINT a = Device(left, top), b = Device(right, bottom);
+  if (!Charge(a.x, a.y, b.x, b.y)) return;
   ::Rectangle(FDc, std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y));
 }
 
@@ -465,6 +536,7 @@ void TPlayer::Ellipse(double left, double top, double right, double bottom) {
     return Shape(points, true, true);
   }
   POINT a = Device(left, top), b = Device(right, bottom);
+  if (!Charge(a.x, a.y, b.x, b.y)) return;
   ::Ellipse(FDc, std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y));
 }
 
@@ -484,6 +556,7 @@ void TPlayer::PolyPolygon(const std::vector<TFigure>& figures, bool fill) {
     points.insert(points.end(), figure.begin(), figure.end());
     counts.push_back(static_cast<int>(figure.size()));
   }
+  if (!ChargePoints(points.data(), points.size())) return;
   if (!counts.empty()) ::PolyPolygon(FDc, points.data(), counts.data(), static_cast<int>(counts.size()));
 }
 
@@ -524,6 +597,7 @@ void TPlayer::Text(double x, double y, const std::string& text) {
     at.y -= extent.cy * 10 / 12;  // the built-in face's baseline
   else if (align & 8)
     at.y -= extent.cy;
+  if (!Charge(at.x, at.y, int64_t(at.x) + extent.cx, int64_t(at.y) + extent.cy)) return;
   if (FState.BkMode == 2) {
     RECT box{at.x, at.y, static_cast<LONG>(std::min<int64_t>(int64_t(at.x) + extent.cx, INT32_MAX)), at.y + extent.cy};
     HBRUSH background = CreateSolidBrush(FState.BkColor);
@@ -547,6 +621,7 @@ void TPlayer::Dib(const TBytes& record, size_t bmiOffset, uint64_t bmiSize, size
                     static_cast<uint64_t>(std::llabs(int64_t(h.biHeight)));
   if (needed == 0 || needed > bitsSize) return;
   POINT a = Device(x, y), b = Device(x + width, y + height);
+  if (!Charge(a.x, a.y, b.x, b.y)) return;
   StretchDIBits(FDc, a.x, a.y, b.x - a.x, b.y - a.y, xSrc, ySrc, srcWidth, srcHeight, record.At(bitsOffset), &info,
                 usage, rop);
 }
@@ -569,6 +644,7 @@ void TPlayer::Dib(const TBytes& record, size_t dibOffset, double x, double y, do
 void TPlayer::PatBlt(double x, double y, double width, double height, DWORD rop) {
   POINT a = Device(x, y), b = Device(x + width, y + height);
   RECT box{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+  if (!Charge(box.left, box.top, box.right, box.bottom)) return;
   if (rop == WHITENESS || rop == BLACKNESS) {
     HBRUSH solid = CreateSolidBrush(rop == WHITENESS ? RGB(255, 255, 255) : RGB(0, 0, 0));
     FillRect(FDc, &box, solid);
@@ -722,7 +798,7 @@ void TPlayer::WmfRecord(const TBytes& r, uint16_t function) {
 }
 
 void TPlayer::PlayWmf(const TBytes& data, size_t first) {
-  for (size_t at = first; data.Has(at, 6);) {
+  for (size_t at = first; data.Has(at, 6) && !FSpent;) {
     uint64_t size = uint64_t(data.U32(at)) * 2;
     uint16_t function = data.U16(at + 4);
     if (size < 6 || !data.Has(at, size) || function == 0) return;
@@ -927,7 +1003,7 @@ void TPlayer::EmfRecord(const TBytes& r, uint32_t type) {
 }
 
 void TPlayer::PlayEmf(const TBytes& data) {
-  for (size_t at = 0; data.Has(at, 8);) {
+  for (size_t at = 0; data.Has(at, 8) && !FSpent;) {
     uint32_t type = data.U32(at), size = data.U32(at + 4);
     if (size < 8 || size % 4 != 0 || !data.Has(at, size) || type == 14) return;
     if (type != 1) EmfRecord(data.Block(at, size), type);

@@ -205,3 +205,21 @@ TEST(Metafile, RegisteredUnderWmfAndEmf) {
   EXPECT_EQ(TPicture::FindGraphicClass("wmf"), TGraphicClass::Of<TMetafile>());
   EXPECT_EQ(TPicture::FindGraphicClass("emf"), TGraphicClass::Of<TMetafile>());
 }
+
+TEST(Metafile, RecordsBeyondThePaintBudgetAreNotPlayed) {
+  // Records that each fill the whole picture: a few are all drawn, an
+  // endless number stops being played before the last one.
+  auto fills = [](int count) {
+    TEmfWriter emf;
+    emf.Record(39, TBytesWriter().U32(1).U32(0).U32(Ref(Red)).U32(0));
+    emf.Record(37, TBytesWriter().U32(1));
+    emf.Record(37, TBytesWriter().U32(0x80000008));  // NULL_PEN
+    for (int i = 0; i < count; ++i) emf.Record(43, Box(0, 0, 100, 100));
+    emf.Record(39, TBytesWriter().U32(2).U32(0).U32(Ref(Blue)).U32(0));
+    emf.Record(37, TBytesWriter().U32(2));
+    emf.Record(43, Box(0, 0, 100, 100));
+    return Load(emf.Finish());
+  };
+  EXPECT_EQ(PixelOf(*Render(*fills(100), 64, 64), 30, 30), Blue);
+  EXPECT_EQ(PixelOf(*Render(*fills(20000), 64, 64), 30, 30), Red);
+}
