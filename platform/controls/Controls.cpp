@@ -130,9 +130,12 @@ void TControlImpl::Resized() {
 }
 
 bool TControlImpl::KeyPress(QKeyEvent& event) {
-  QByteArray text = event.text().toUtf8();
-  if (text.size() != 1) return false;
-  char key = text[0];
+  // A typed character reaches the handler as one narrow character, as the
+  // classic key-press event gives it: Latin-1 where it fits, else '?'.
+  const QString text = event.text();
+  if (text.isEmpty()) return false;
+  const char16_t code = text[0].unicode();
+  char key = code < 0x100 ? static_cast<char>(code) : '?';
   ostrane::controls::Guarded(&FControl, [&] { FControl.KeyPress(key); });
   return key == 0;
 }

@@ -228,6 +228,25 @@ TEST_F(ControlsGui, ShortCutsReachTheFormsActionsWhereverTheFocusIs) {
   EXPECT_EQ(Form->Executed, executed);
 }
 
+TEST_F(ControlsGui, TypedCharactersReachKeyPressAsNarrowCharacters) {
+  std::string typed;
+  Form->Corner->OnKeyPress = [&](TObject*, char& key) { typed += key; };
+  const struct {
+    const char* Text;
+    char Expected;
+  } cases[] = {{"x", 'x'}, {"\r", '\r'}, {"\xC3\xA9", '\xE9'}, {"\xE2\x82\xAC", '?'}};
+  std::string expected;
+  for (const auto& c : cases) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString::fromUtf8(c.Text));
+    QApplication::sendEvent(Form->Corner->Impl().Widget(), &press);
+    expected += c.Expected;
+  }
+  // Keys that type nothing (Shift alone) are no characters.
+  QKeyEvent shift(QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier, QString());
+  QApplication::sendEvent(Form->Corner->Impl().Widget(), &shift);
+  EXPECT_EQ(typed, expected);
+}
+
 TEST_F(ControlsGui, ExceptionsInHandlersGoToTheDefaultDisplay) {
   std::vector<std::string> shown;
   Application->OnException = [&](TObject* sender, const std::exception& error) {
