@@ -96,7 +96,10 @@ void TControlImpl::MousePress(QMouseEvent& event) {
   if (event.type() == QEvent::MouseButtonDblClick) shift |= ssDouble;
   QPoint at = event.position().toPoint();
   ostrane::controls::Guarded(&FControl, [&] {
-    if (!FControl.MouseCapture()) FControl.SetMouseCapture(true);
+    // The left button captures the mouse until released. Not the right one:
+    // its press may open a pop-up menu, which takes the release, and a
+    // capture left behind would keep every later click.
+    if (button == TMouseButton::mbLeft && !FControl.MouseCapture()) FControl.SetMouseCapture(true);
     FControl.MouseDown(button, shift, at.x(), at.y());
   });
 }

@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
 #include <QWindow>
@@ -245,6 +246,25 @@ TEST_F(ControlsGui, TypedCharactersReachKeyPressAsNarrowCharacters) {
   QKeyEvent shift(QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier, QString());
   QApplication::sendEvent(Form->Corner->Impl().Widget(), &shift);
   EXPECT_EQ(typed, expected);
+}
+
+TEST_F(ControlsGui, OnlyTheLeftButtonCapturesTheMouse) {
+  QWidget* widget = Form->Corner->Impl().Widget();
+  auto send = [&](QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held) {
+    QMouseEvent event(type, QPointF(5, 5), widget->mapToGlobal(QPointF(5, 5)), button, held, Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+  };
+  // A right press may open a pop-up menu that takes the release: no capture
+  // may be left behind for it.
+  for (Qt::MouseButton button : {Qt::RightButton, Qt::MiddleButton}) {
+    send(QEvent::MouseButtonPress, button, button);
+    EXPECT_FALSE(Form->Corner->MouseCapture()) << button;
+    send(QEvent::MouseButtonRelease, button, Qt::NoButton);
+  }
+  send(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
+  EXPECT_TRUE(Form->Corner->MouseCapture());
+  send(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
+  EXPECT_FALSE(Form->Corner->MouseCapture());
 }
 
 TEST_F(ControlsGui, ExceptionsInHandlersGoToTheDefaultDisplay) {
