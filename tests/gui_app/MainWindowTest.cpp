@@ -63,9 +63,9 @@ class MainWindowTest : public ::testing::Test {
     Bounds = DescribedBounds(MainDescription());
     App = TTestProcess({OSTRANE_EXE}, "/tmp/ostrane-main-window.log");
     Window = Display.WaitForWindow("Ostrane");
-    ASSERT_TRUE(WaitUntil([&] { return Display.IsShown(Window); }));
-    std::this_thread::sleep_for(300ms);
-    Client = Display.Geometry(Window).value();
+    Client = Display.SteadyGeometry(Window);
+    // Drawn, so the program is past its start and takes input.
+    ASSERT_TRUE(WaitUntil([&] { return LooksEnabled("Open_UIButton"); }, 10s, 50ms));
     Display.Activate(Window);
     WaitUntil(
         [&] { return Display.ActiveWindow() == Window || Display.ActiveWindow() == Display.TopLevelFrame(Window); },
@@ -83,11 +83,34 @@ class MainWindowTest : public ::testing::Test {
   // A button shows black caption text while enabled and grey while disabled.
   bool LooksEnabled(const std::string& name) {
     const TBounds& b = Bounds.at(name);
-    TTestImage area = Display.ScreenArea({Client.X + b.Left + 3, Client.Y + b.Top + 3, b.Width - 6, b.Height - 6});
-    int dark = 0;
-    for (uint32_t pixel : area.Pixels)
-      if (((pixel >> 16) & 0xFF) < 0x50 && ((pixel >> 8) & 0xFF) < 0x50 && (pixel & 0xFF) < 0x50) ++dark;
-    return dark > 10;
+    return Display.ShowsDarkText({Client.X + b.Left + 3, Client.Y + b.Top + 3, b.Width - 6, b.Height - 6});
+  }
+  // The lines of dark (enabled) text in an area: runs of rows holding dark
+  // pixels. A pop-up menu over the empty part of the view shows one per
+  // enabled item; disabled items and separators are grey.
+  int DarkTextLines(const TGeometry& area) {
+    TTestImage shot = Display.ScreenArea(area);
+    int lines = 0;
+    bool previous = false;
+    for (int y = 0; y < shot.Height; ++y) {
+      bool dark = false;
+      for (int x = 0; x < shot.Width && !dark; ++x) {
+        uint32_t pixel = shot.At(x, y);
+        dark = ((pixel >> 16) & 0xFF) < 0x50 && ((pixel >> 8) & 0xFF) < 0x50 && (pixel & 0xFF) < 0x50;
+      }
+      if (dark && !previous) ++lines;
+      previous = dark;
+    }
+    return lines;
+  }
+  // Opens the view's pop-up menu at the point and returns the number of
+  // enabled items it shows, once at least `atLeast` show.
+  int OpenPopupMenu(int x, int y, int atLeast) {
+    Display.MovePointer(x, y);
+    Display.Click(3);
+    TGeometry menu{x + 1, y + 1, 260, 160};
+    WaitUntil([&] { return DarkTextLines(menu) >= atLeast; }, 5s, 50ms);
+    return DarkTextLines(menu);
   }
   bool BecomesEnabled(const std::string& name, bool enabled) {
     return WaitUntil([&] { return LooksEnabled(name) == enabled; }, 3s, 50ms);
@@ -249,7 +272,20 @@ TEST_F(MainWindowTest, LargeImageIsClippedInTheViewButCopiedWhole) {
   EXPECT_EQ(*copied, image);
 }
 
-TEST_F(MainWindowTest, PopupMenuCopiesThroughItsAction) {
+TEST_F(MainWindowTest, PopupMenuFollowsTheActionsAndCopiesThroughThem) {
+  int x = Client.X + 300, y = Client.Y + 200;
+  // Empty view, no image on the clipboard: only "About..." is enabled.
+  EXPECT_EQ(OpenPopupMenu(x, y, 1), 1);
+  SaveScreenshot(Display, "main-window-popup-empty-" + Mode());
+  // Closed with Escape, it opens again at the next right click (one that
+  // is not a double click).
+  for (int round = 0; round < 2; ++round) {
+    Press("Escape");
+    ASSERT_TRUE(WaitUntil([&] { return DarkTextLines({x + 1, y + 1, 260, 160}) == 0; }, 3s, 50ms));
+    std::this_thread::sleep_for(600ms);
+    if (round == 0) EXPECT_EQ(OpenPopupMenu(x, y, 1), 1) << "opened again";
+  }
+
   TTestImage image = Pattern(40, 40, 5);
   {
     auto owner = PutClipboardImagePng(image);
@@ -259,14 +295,13 @@ TEST_F(MainWindowTest, PopupMenuCopiesThroughItsAction) {
   }
   ClearClipboard();
   ASSERT_TRUE(BecomesEnabled("CopyToClipboard_UIButton", true));
-  int x = Client.X + 300, y = Client.Y + 200;
-  Display.MovePointer(x, y);
-  Display.Click(3);
-  std::this_thread::sleep_for(500ms);
+  ASSERT_TRUE(BecomesEnabled("ReadFromClipboard_UIButton", false));
+  // "Copy", "Save" and "About..." now; "Paste" stays grey.
+  EXPECT_EQ(OpenPopupMenu(x, y, 3), 3);
   SaveScreenshot(Display, "main-window-popup-" + Mode());
   // The first item, "Copy", just below and right of the pointer.
   Display.MovePointer(x + 20, y + 10);
-  std::this_thread::sleep_for(200ms);
+  std::this_thread::sleep_for(100ms);
   Display.Click();
   std::optional<TTestImage> copied;
   ASSERT_TRUE(WaitUntil([&] { return (copied = ReadClipboardImage()).has_value(); }, 3s, 100ms));
@@ -280,13 +315,20 @@ TEST_F(MainWindowTest, FailingHandlerShowsTheMessageBoxAndTheProgramCarriesOn) {
     Press("Ctrl+V");
     ASSERT_TRUE(WaitUntil([&] { return Display.FindWindows("Ostrane").size() == 2; }, 5s))
         << "no message box titled Ostrane";
-    std::this_thread::sleep_for(300ms);
-    SaveScreenshot(Display, "main-window-error-" + Mode());
+    TWindowId box = 0;
     for (TWindowId window : Display.FindWindows("Ostrane"))
-      if (window != Window) Display.Activate(window);
-    std::this_thread::sleep_for(200ms);
-    Press("Return");
-    EXPECT_TRUE(WaitUntil([&] { return Display.FindWindows("Ostrane").size() == 1; }, 5s));
+      if (window != Window) box = window;
+    TGeometry boxArea = Display.SteadyGeometry(box);
+    ASSERT_TRUE(WaitUntil([&] { return Display.ShowsDarkText(boxArea); }, 5s, 50ms));
+    SaveScreenshot(Display, "main-window-error-" + Mode());
+    // Return closes it once it has the focus; asked again until it does.
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+          Display.Activate(box);
+          Press("Return");
+          return WaitUntil([&] { return Display.FindWindows("Ostrane").size() == 1; }, 1s);
+        },
+        10s, 0ms));
   }
   EXPECT_TRUE(App.Running());
   TTestImage image = Pattern(30, 30, 6);

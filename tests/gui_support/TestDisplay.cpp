@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -61,6 +62,8 @@ struct TTestDisplay::TImpl {
   Display* Dpy = nullptr;
   Window RootWindow = 0;
   int Screen = 0;
+  // MapNotify events per window whose structure this connection watches.
+  std::map<Window, int> Maps;
 
   Atom Intern(const char* name) { return XInternAtom(Dpy, name, False); }
 
@@ -250,6 +253,35 @@ std::optional<TGeometry> TTestDisplay::Geometry(TWindowId window) {
   return TGeometry{x, y, a.width, a.height};
 }
 
+int TTestDisplay::MapCount(TWindowId window) {
+  if (!FImpl->Maps.count(window)) {
+    XSelectInput(FImpl->Dpy, window, StructureNotifyMask);
+    FImpl->Maps[window] = 0;
+  }
+  XSync(FImpl->Dpy, False);
+  while (XPending(FImpl->Dpy)) {
+    XEvent event;
+    XNextEvent(FImpl->Dpy, &event);
+    if (event.type == MapNotify && FImpl->Maps.count(event.xmap.window)) ++FImpl->Maps[event.xmap.window];
+  }
+  return FImpl->Maps[window];
+}
+
+TGeometry TTestDisplay::SteadyGeometry(TWindowId window, std::chrono::milliseconds timeout) {
+  std::optional<TGeometry> last;
+  int same = 0;
+  bool settled = WaitUntil(
+      [&] {
+        std::optional<TGeometry> now = IsShown(window) ? Geometry(window) : std::nullopt;
+        same = now && now == last ? same + 1 : 0;
+        last = now;
+        return same >= 3;
+      },
+      timeout, 50ms);
+  if (!settled) throw std::runtime_error("window " + std::to_string(window) + " did not settle");
+  return *last;
+}
+
 TWindowId TTestDisplay::TopLevelFrame(TWindowId window) {
   Window w = window;
   while (true) {
@@ -316,6 +348,14 @@ TTestImage TTestDisplay::ScreenArea(const TGeometry& area) {
           Channel(p, visual->red_mask) << 16 | Channel(p, visual->green_mask) << 8 | Channel(p, visual->blue_mask);
     }
   return result;
+}
+
+bool TTestDisplay::ShowsDarkText(const TGeometry& area) {
+  TTestImage shot = ScreenArea(area);
+  int dark = 0;
+  for (uint32_t pixel : shot.Pixels)
+    if (((pixel >> 16) & 0xFF) < 0x50 && ((pixel >> 8) & 0xFF) < 0x50 && (pixel & 0xFF) < 0x50) ++dark;
+  return dark > 10;
 }
 
 TTestImage TTestDisplay::Screenshot() { return ScreenArea({0, 0, ScreenWidth(), ScreenHeight()}); }

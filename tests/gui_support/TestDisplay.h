@@ -5,6 +5,7 @@
 // in the .cpp, so tests include this beside any other header.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -75,6 +76,13 @@ class TTestDisplay {
   bool IsShown(TWindowId window);
   // The window's own rectangle (inside its border) in root coordinates.
   std::optional<TGeometry> Geometry(TWindowId window);
+  // How often the window was mapped since the first call for it, which starts
+  // counting: a form hidden and shown again (during a capture) counts one.
+  int MapCount(TWindowId window);
+  // The geometry once the window is shown and has kept it over a few polls
+  // (a window manager may still move it after mapping); throws
+  // std::runtime_error when it does not settle within the timeout.
+  TGeometry SteadyGeometry(TWindowId window, std::chrono::milliseconds timeout = 10000ms);
   // The ancestor that is a child of the root: the window manager's frame
   // under a reparenting manager, the window itself without one.
   TWindowId TopLevelFrame(TWindowId window);
@@ -89,6 +97,9 @@ class TTestDisplay {
   // The screen's pixels (root window); a part of it in root coordinates.
   TTestImage Screenshot();
   TTestImage ScreenArea(const TGeometry& area);
+  // Whether the area shows text in a dark colour (a drawn caption, an
+  // enabled button's or menu item's, rather than a greyed or blank one).
+  bool ShowsDarkText(const TGeometry& area);
   // The cursor shown at the pointer now (XFixes).
   TCursorImage CurrentCursor();
   // The image of a cursor from the core cursor font (XC_hand2 is 60),
