@@ -18,30 +18,51 @@ class CaptureAppTest : public ::testing::Test {
     ClearClipboard();
     App = TTestProcess({OSTRANE_EXE}, "/tmp/ostrane-capture-app.log");
     MainWindow = Display.WaitForWindow("Ostrane");
-    WaitUntil([&] { return Display.IsShown(Display.TopLevelFrame(MainWindow)); });
-    std::this_thread::sleep_for(500ms);
-    MainGeometry = Display.Geometry(MainWindow).value();
+    MainGeometry = Display.SteadyGeometry(MainWindow);
+    // Drawn, so the program is past its start and takes input.
+    ASSERT_TRUE(WaitUntil([&] { return ButtonLooksEnabled(480, 105); }, 10s, 50ms));
   }
   void TearDown() override { App.Stop(); }
 
   std::pair<int, int> CaptureButton() { return {MainGeometry.X + 480 + 52, MainGeometry.Y + 8 + 12}; }
+  // The buttons across the top, by their left edge and width: black caption
+  // text while enabled, grey while disabled.
+  bool ButtonLooksEnabled(int left, int width) {
+    return Display.ShowsDarkText({MainGeometry.X + left + 3, MainGeometry.Y + 8 + 3, width - 6, 19});
+  }
+  bool CopyAndSaveLookEnabled() { return ButtonLooksEnabled(200, 129) && ButtonLooksEnabled(96, 75); }
 
-  // Drags from the capture button to the point, waits for the window to come
-  // back and copies the view with the chord (the clipboard starts empty).
-  // A chord pressed while the window is still hidden for the copy goes to
-  // another window, so it is pressed again until the clipboard fills.
+  // Drags from the capture button to the point, waits for the window to be
+  // shown again after the copy (it is hidden for it) and copies the view
+  // with the chord (the clipboard starts empty). The program handles the
+  // chord only after the whole release, so the view holds the new capture.
+  // A chord that reaches another window is pressed again until the
+  // clipboard fills.
   std::optional<TTestImage> CaptureAndCopy(int x, int y, const std::string& chord = "Ctrl+C",
                                            const std::function<void()>& duringDrag = {}) {
     auto [bx, by] = CaptureButton();
+    int maps = Display.MapCount(MainWindow);
     Drag(Display, bx, by, x, y, 1, duringDrag);
     std::optional<TTestImage> image;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+          return Display.MapCount(MainWindow) > maps && Display.IsShown(MainWindow) &&
+                 Display.Geometry(MainWindow) == MainGeometry;
+        },
+        10s, 50ms))
+        << "the window was not shown again";
     WaitUntil(
         [&] {
-          if (!Display.IsShown(MainWindow) || Display.Geometry(MainWindow).value() != MainGeometry) return false;
           Display.KeyChord(chord);
           return WaitUntil([&] { return (image = ReadClipboardImage()).has_value(); }, 2s, 100ms);
         },
-        30s, 300ms);
+        30s, 0ms);
+    if (!image) {
+      ADD_FAILURE() << "no image after the capture; focus on " << Display.ActiveWindow() << ", main window "
+                    << MainWindow << ", shown " << Display.IsShown(MainWindow) << ", windows titled Ostrane "
+                    << Display.FindWindows("Ostrane").size();
+      SaveScreenshot(Display, std::string("app-capture-failed-") + (WithWindowManager() ? "wm" : "nowm"));
+    }
     return image;
   }
 
@@ -61,9 +82,17 @@ TEST_F(CaptureAppTest, ACapturedChildReachesTheClipboardPixelForPixel) {
   auto [x, y] = ChildPoint(target, "target pattern");
   TGeometry during;
   TCursorImage cursor;
+  EXPECT_FALSE(CopyAndSaveLookEnabled());
+  // While the button is held: once the press got through, the form is a
+  // strip and the pointer a hand.
   auto image = CaptureAndCopy(x, y, "Ctrl+C", [&] {
-    during = Display.Geometry(MainWindow).value();
-    cursor = Display.CurrentCursor();
+    WaitUntil(
+        [&] {
+          during = Display.Geometry(MainWindow).value_or(TGeometry{});
+          cursor = Display.CurrentCursor();
+          return during.Height < 10 && IsHandCursor(cursor, HandReference);
+        },
+        5s, 50ms);
   });
   SaveScreenshot(Display, "app-after-capture-" + mode);
   ASSERT_TRUE(image.has_value()) << "nothing on the clipboard";
@@ -81,6 +110,8 @@ TEST_F(CaptureAppTest, ACapturedChildReachesTheClipboardPixelForPixel) {
   EXPECT_LT(during.Height, 10);
   EXPECT_TRUE(IsHandCursor(cursor, HandReference)) << "cursor \"" << cursor.Name << "\"";
   EXPECT_EQ(Display.Geometry(MainWindow).value(), MainGeometry);
+  // A capture in the view enables Copy and Save, buttons and menu items alike.
+  EXPECT_TRUE(WaitUntil([&] { return CopyAndSaveLookEnabled(); }, 3s, 50ms));
 
   // Ctrl+Insert copies as well: a second capture, of the red child.
   ClearClipboard();

@@ -25,9 +25,13 @@ class TTarget {
   TTarget(TTestDisplay& display, int x, int y) : FDisplay(display) {
     FProcess = TTestProcess({OSTRANE_CAPTURE_TARGET, "--at", std::to_string(x) + "," + std::to_string(y)}, "/dev/null");
     Window = display.WaitForWindow(CaptureTarget::Title);
-    WaitUntil([&] { return display.IsShown(display.TopLevelFrame(Window)); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    display.SteadyGeometry(display.TopLevelFrame(Window));
+    // Captures are compared with the known pixels, so wait until they show.
+    if (!WaitUntil([&] { return Shows("target red") && Shows("target pattern"); }, 10000ms, 50ms))
+      throw std::runtime_error("the capture target did not draw itself");
   }
+  // Whether the screen shows the child as it should look.
+  bool Shows(const std::string& name);
   TWindowId Child(const std::string& name) {
     auto found = FDisplay.FindWindow(name);
     if (!found) throw std::runtime_error("no child " + name);
@@ -76,6 +80,13 @@ inline TTestImage ChildImage(const std::string& name) {
       for (int y = 0; y < inner.Height; ++y)
         for (int x = 0; x < inner.Width; ++x) image.At(b + inner.X + x, b + inner.Y + y) = inner.Color;
   return image;
+}
+
+inline bool TTarget::Shows(const std::string& name) {
+  auto found = FDisplay.FindWindow(name);
+  if (!found) return false;
+  auto geometry = FDisplay.Geometry(*found);
+  return geometry && FDisplay.ScreenArea(*geometry) == ChildImage(name);
 }
 
 // A point in the middle of a child, away from its own children.

@@ -28,9 +28,24 @@ class CaptureHostTest : public ::testing::Test {
     if (!hide) argv.push_back("--no-hide");
     Host = TTestProcess(argv, OutDir + "/host.log");
     HostWindow = Display.WaitForWindow(HostTitle);
-    WaitUntil([&] { return Display.IsShown(Display.TopLevelFrame(HostWindow)); });
-    std::this_thread::sleep_for(300ms);
-    HostGeometry = Display.Geometry(HostWindow).value();
+    HostGeometry = Display.SteadyGeometry(HostWindow);
+    // The button drawn: the host is past its start and takes input.
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          return Display.ShowsDarkText({HostGeometry.X + 483, HostGeometry.Y + 11, 99, 19});
+        },
+        10s, 50ms));
+  }
+  // Holds the drag until the press got through: the pointer shows the hand
+  // (and, when hide is set, the form is a strip); records what showed.
+  void WhileHeld(bool shrinks, TGeometry& during, TCursorImage& cursor) {
+    WaitUntil(
+        [&] {
+          during = Display.Geometry(HostWindow).value_or(TGeometry{});
+          cursor = Display.CurrentCursor();
+          return IsHandCursor(cursor, HandReference) && (!shrinks || during.Height < 10);
+        },
+        5s, 50ms);
   }
   void TearDown() override {
     Host.Stop();
@@ -40,7 +55,7 @@ class CaptureHostTest : public ::testing::Test {
   std::pair<int, int> ButtonCenter() { return {HostGeometry.X + 480 + 52, HostGeometry.Y + 8 + 12}; }
 
   // The n-th captured image, once the host wrote it.
-  std::optional<TTestImage> Capture(int n, std::chrono::milliseconds timeout = 5000ms) {
+  std::optional<TTestImage> Capture(int n, std::chrono::milliseconds timeout = 10000ms) {
     std::string path = OutDir + "/capture-" + std::to_string(n) + ".bmp";
     if (!WaitUntil([&] { return fs::exists(path); }, timeout)) return std::nullopt;
     std::ifstream in(path, std::ios::binary);
@@ -86,8 +101,7 @@ TEST_F(CaptureHostTest, DuringTheDragTheFormShrinksAndTheHandShows) {
   TGeometry during;
   TCursorImage cursor;
   auto image = CaptureAt(1, x, y, [&] {
-    during = Display.Geometry(HostWindow).value();
-    cursor = Display.CurrentCursor();
+    WhileHeld(true, during, cursor);
     SaveScreenshot(Display, std::string("host-during-") + (WithWindowManager() ? "wm" : "nowm"));
   });
   ASSERT_TRUE(image.has_value());
@@ -168,10 +182,8 @@ TEST_F(CaptureHostTest, WithoutHideWindowTheFormKeepsItsSize) {
   auto [x, y] = ChildPoint(target, "target pattern");
   TGeometry during;
   TCursorImage cursor;
-  auto image = CaptureAt(1, x, y, [&] {
-    during = Display.Geometry(HostWindow).value();
-    cursor = Display.CurrentCursor();
-  });
+  // Once the hand shows, the press got through: the size stays all the same.
+  auto image = CaptureAt(1, x, y, [&] { WhileHeld(false, during, cursor); });
   EXPECT_EQ(during, HostGeometry);
   EXPECT_TRUE(IsHandCursor(cursor, HandReference));
   ASSERT_TRUE(image.has_value());
