@@ -52,6 +52,7 @@ class TRecordingDesktop : public TDesktopBackend {
   HWND Target = HWND(0x1234);
   RECT TargetRect{300, 200, 340, 230};
   bool ThrowOnActivate = false;
+  bool SurfaceGone = false;  // the window vanishes between measuring and copying
   TForm* Form = nullptr;
   std::vector<TCall> Calls;
   POINT LastPoint;
@@ -79,7 +80,7 @@ class TRecordingDesktop : public TDesktopBackend {
   }
   std::unique_ptr<TDeviceSurface> WindowSurface(HWND window) override {
     Record("WindowSurface", window);
-    if (!(window == Target)) return nullptr;
+    if (!(window == Target) || SurfaceGone) return nullptr;
     return std::make_unique<TFakeSurface>(TargetRect.right - TargetRect.left, TargetRect.bottom - TargetRect.top);
   }
 
@@ -314,6 +315,24 @@ TEST_F(CaptureButtonTest, AFailureDuringTheCaptureStillUnlocksAndShowsTheForm) {
   ASSERT_NE(bitmap, nullptr);
   EXPECT_FALSE(bitmap->Canvas().Locked());
   EXPECT_EQ(BitmapPixel(*bitmap, 1, 1), TFakeSurface::Pixel(1, 1));
+}
+
+TEST_F(CaptureButtonTest, ACopyThatGetsNothingLeavesTheSizedBitmapWhite) {
+  Desktop->TargetRect = RECT{10, 20, 17, 25};
+  for (bool gone : {false, true}) {
+    Desktop->SurfaceGone = gone;
+    Button->MouseDown(TMouseButton::mbLeft, ssLeft, 5, 5);
+    Button->MouseUp(TMouseButton::mbLeft, 0, 5, 5);
+  }
+  // The failed copy is not looked at: sized, filled white over the last
+  // capture, handed on.
+  ASSERT_EQ(Events, 2);
+  EXPECT_EQ(EventWidth, 7);
+  EXPECT_EQ(EventHeight, 5);
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 7; ++x) ASSERT_EQ(BitmapPixel(*EventBitmap, x, y), 0xFFFFFFu) << x << "," << y;
+  EXPECT_FALSE(EventBitmap->Canvas().Locked());
+  EXPECT_TRUE(Form->Visible());
 }
 
 TEST_F(CaptureButtonTest, OutsideAFormThePressFailsWithAnInvalidCast) {
