@@ -186,7 +186,9 @@ TEST_F(CaptureButtonTest, LeftPressShrinksTheFormAndShowsTheHand) {
   Form->SetAutoScroll(true);
   Button->MouseDown(TMouseButton::mbLeft, ssLeft, 5, 5);
   EXPECT_EQ(Screen->Cursor(), -21);
+  // A strip 30 wide; the height as low as the platform goes.
   EXPECT_LT(Form->ClientHeight(), 10);
+  EXPECT_EQ(Form->ClientWidth(), 30);
   EXPECT_FALSE(Form->AutoScroll());
   EXPECT_TRUE(Desktop->Calls.empty());
   EXPECT_EQ(Events, 0);
