@@ -2,8 +2,10 @@
 
 #include <QFile>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QStringList>
 #include <QToolButton>
+#include <QTreeView>
 
 #include "platform/controls/QtBridge.h"
 
@@ -116,8 +118,10 @@ bool TOpenDialog::ExecuteDialog(bool save) {
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
   LabelToolButtons(dialog);
-  // Wide enough for the whole dates of the detail view.
+  // Wide enough for the whole dates of the detail view, which take the
+  // room the other columns leave.
   dialog.resize(dialog.sizeHint().expandedTo(QSize(760, 480)));
+  if (auto* details = dialog.findChild<QTreeView*>("treeView")) details->header()->setStretchLastSection(true);
   if (!qtFilters.isEmpty()) {
     dialog.setNameFilters(qtFilters);
     if (FFilterIndex >= 1 && FFilterIndex <= qtFilters.size()) dialog.selectNameFilter(qtFilters[FFilterIndex - 1]);
