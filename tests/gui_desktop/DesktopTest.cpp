@@ -27,9 +27,16 @@ class TTarget {
     argv.insert(argv.end(), args.begin(), args.end());
     FProcess = TTestProcess(argv, "/dev/null");
     Window = display.WaitForWindow(title);
-    // The window manager frames and places it; wait until that settles.
-    WaitUntil([&] { return display.IsShown(display.TopLevelFrame(Window)); });
-    std::this_thread::sleep_for(200ms);
+    // The window manager frames and places it; wait until that settles and
+    // the window has drawn itself (its red child, never covered here).
+    display.SteadyGeometry(display.TopLevelFrame(Window));
+    TGeometry client = display.SteadyGeometry(Window);
+    if (!WaitUntil(
+            [&] {
+              return display.ScreenArea({client.X + 25, client.Y + 25, 1, 1}).At(0, 0) == 0xFF0000u;
+            },
+            10s, 50ms))
+      throw std::runtime_error("the target did not draw itself");
   }
   TWindowId Child(const std::string& name) {
     auto found = FDisplay.FindWindow(name);
