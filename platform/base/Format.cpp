@@ -12,14 +12,14 @@ std::string Format(std::string_view pattern, std::initializer_list<TFormatArg> a
       out += c;
       continue;
     }
-    char spec = pattern[++i];
-    if (spec == '%') {
+    char conversion = pattern[++i];
+    if (conversion == '%') {
       out += '%';
       continue;
     }
     if (next == args.end()) continue;
     const TFormatArg& arg = *next++;
-    if (spec == 'x' && arg.IsNumber()) {
+    if (conversion == 'x' && arg.IsNumber()) {
       char hex[32];
       std::snprintf(hex, sizeof hex, "%llX", static_cast<unsigned long long>(arg.Number()));
       out += hex;

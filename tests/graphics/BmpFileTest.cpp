@@ -155,14 +155,14 @@ TEST(BmpForeign, ImageMagickFilesReadToTheSamePixels) {
 
 // ---- Run-length data
 
-TBmpSpec Rle8Spec(std::vector<uint8_t> data) {
-  TBmpSpec spec;
-  spec.Width = 6;
-  spec.Height = 3;
-  spec.Compression = BI_RLE8;
-  for (uint32_t i = 0; i < 8; ++i) spec.Colors.push_back(i * 0x202020);
-  spec.Pixels = std::move(data);
-  return spec;
+TBmpLayout Rle8Spec(std::vector<uint8_t> data) {
+  TBmpLayout layout;
+  layout.Width = 6;
+  layout.Height = 3;
+  layout.Compression = BI_RLE8;
+  for (uint32_t i = 0; i < 8; ++i) layout.Colors.push_back(i * 0x202020);
+  layout.Pixels = std::move(data);
+  return layout;
 }
 
 // Row y (0 = top) as palette indexes read back through the colours.
@@ -187,13 +187,13 @@ TEST(BmpRle, Rle8RunsLiteralsEndOfLineAndDelta) {
 }
 
 TEST(BmpRle, Rle4NibblesAlternate) {
-  TBmpSpec spec = Rle8Spec({5, 0x12, 0, 0,           // bottom: 1 2 1 2 1
+  TBmpLayout layout = Rle8Spec({5, 0x12, 0, 0,           // bottom: 1 2 1 2 1
                             0, 3, 0x34, 0x50, 0, 0,  // literal 3 4 5 (2 bytes, padded)
                             1, 0x60, 0, 1});         // 6 on the top row, end
-  spec.BitCount = 4;
-  spec.Compression = BI_RLE4;
+  layout.BitCount = 4;
+  layout.Compression = BI_RLE4;
   TBitmap bitmap;
-  ReadBytes(bitmap, MakeBmp(spec));
+  ReadBytes(bitmap, MakeBmp(layout));
   EXPECT_EQ(bitmap.PixelFormat(), TPixelFormat::pf4bit);
   EXPECT_EQ(IndexRow(bitmap, 2), (std::vector<int>{1, 2, 1, 2, 1, 0}));
   EXPECT_EQ(IndexRow(bitmap, 1), (std::vector<int>{3, 4, 5, 0, 0, 0}));
@@ -222,42 +222,42 @@ TEST(BmpRle, DataLeavingTheImageIsDroppedWithoutHarm) {
 // ---- Headers, masks and tables
 
 TEST(BmpRead, TruncatedPixelDataLeavesTheRestBlack) {
-  TBmpSpec spec;
-  spec.BitCount = 24;
-  spec.Width = 2;
-  spec.Height = 3;
-  spec.Pixels = {0, 0, 255, 0, 0, 255, 0, 0};  // the bottom row, then 2 bytes
+  TBmpLayout layout;
+  layout.BitCount = 24;
+  layout.Width = 2;
+  layout.Height = 3;
+  layout.Pixels = {0, 0, 255, 0, 0, 255, 0, 0};  // the bottom row, then 2 bytes
   TBitmap bitmap;
-  ReadBytes(bitmap, MakeBmp(spec));
+  ReadBytes(bitmap, MakeBmp(layout));
   EXPECT_EQ(bitmap.PixelColor(0, 2), RGB(255, 0, 0));
   EXPECT_EQ(bitmap.PixelColor(1, 2), RGB(255, 0, 0));
   EXPECT_EQ(bitmap.PixelColor(0, 0), RGB(0, 0, 0));
 }
 
 TEST(BmpRead, BitFieldMasksOfAnyWidth) {
-  TBmpSpec spec;
-  spec.BitCount = 16;
-  spec.Width = 2;
-  spec.Height = 1;
-  spec.Compression = BI_BITFIELDS;
-  spec.Masks = {0x0F00, 0x00F0, 0x000F};  // 4-4-4
-  spec.Pixels = {0x0F, 0x08, 0xF0, 0x00};
+  TBmpLayout layout;
+  layout.BitCount = 16;
+  layout.Width = 2;
+  layout.Height = 1;
+  layout.Compression = BI_BITFIELDS;
+  layout.Masks = {0x0F00, 0x00F0, 0x000F};  // 4-4-4
+  layout.Pixels = {0x0F, 0x08, 0xF0, 0x00};
   TBitmap bitmap;
-  ReadBytes(bitmap, MakeBmp(spec));
+  ReadBytes(bitmap, MakeBmp(layout));
   EXPECT_EQ(bitmap.PixelFormat(), TPixelFormat::pf24bit);
   EXPECT_EQ(bitmap.PixelColor(0, 0), RGB(0x88, 0x00, 0xFF));
   EXPECT_EQ(bitmap.PixelColor(1, 0), RGB(0x00, 0xFF, 0x00));
 }
 
 TEST(BmpRead, ShortColourTableEntriesAreBlack) {
-  TBmpSpec spec;
-  spec.Width = 3;
-  spec.Height = 1;
-  spec.ColorsUsed = 1;
-  spec.Colors = {0xFF0000};
-  spec.Pixels = {0, 1, 255, 0};
+  TBmpLayout layout;
+  layout.Width = 3;
+  layout.Height = 1;
+  layout.ColorsUsed = 1;
+  layout.Colors = {0xFF0000};
+  layout.Pixels = {0, 1, 255, 0};
   TBitmap bitmap;
-  ReadBytes(bitmap, MakeBmp(spec));
+  ReadBytes(bitmap, MakeBmp(layout));
   EXPECT_EQ(bitmap.PixelColor(0, 0), RGB(255, 0, 0));
   EXPECT_EQ(bitmap.PixelColor(1, 0), RGB(0, 0, 0));
   EXPECT_EQ(bitmap.PixelColor(2, 0), RGB(0, 0, 0));
@@ -265,16 +265,16 @@ TEST(BmpRead, ShortColourTableEntriesAreBlack) {
 
 TEST(BmpRead, MalformedFilesFailWithThePlatformMessages) {
   auto withHeader = [](auto change) {
-    TBmpSpec spec;
-    spec.Pixels.assign(8, 0);
-    change(spec);
-    return MakeBmp(spec);
+    TBmpLayout layout;
+    layout.Pixels.assign(8, 0);
+    change(layout);
+    return MakeBmp(layout);
   };
-  std::vector<uint8_t> notBm = withHeader([](TBmpSpec&) {});
+  std::vector<uint8_t> notBm = withHeader([](TBmpLayout&) {});
   notBm[0] = 'P';
-  std::vector<uint8_t> cutHeader = withHeader([](TBmpSpec&) {});
+  std::vector<uint8_t> cutHeader = withHeader([](TBmpLayout&) {});
   cutHeader.resize(30);
-  std::vector<uint8_t> cutTable = withHeader([](TBmpSpec& s) { s.Colors.assign(256, 0); });
+  std::vector<uint8_t> cutTable = withHeader([](TBmpLayout& s) { s.Colors.assign(256, 0); });
   cutTable.resize(14 + 40 + 100);
 
   struct TCase {
@@ -288,20 +288,20 @@ TEST(BmpRead, MalformedFilesFailWithThePlatformMessages) {
       {"shorter than the file header", {'B', 'M', 0, 0}, true},
       {"cut in the info header", cutHeader, true},
       {"cut in the colour table", cutTable, true},
-      {"two planes", withHeader([](TBmpSpec& s) { s.Planes = 2; }), false},
-      {"3 bits", withHeader([](TBmpSpec& s) { s.BitCount = 3; }), false},
-      {"zero width", withHeader([](TBmpSpec& s) { s.Width = 0; }), false},
-      {"negative width", withHeader([](TBmpSpec& s) { s.Width = -4; }), false},
-      {"zero height", withHeader([](TBmpSpec& s) { s.Height = 0; }), false},
-      {"300 colours", withHeader([](TBmpSpec& s) { s.ColorsUsed = 300; }), false},
-      {"RLE8 at 4 bits", withHeader([](TBmpSpec& s) { s.Compression = BI_RLE8, s.BitCount = 4; }), false},
-      {"top-down RLE", withHeader([](TBmpSpec& s) { s.Compression = BI_RLE8, s.Height = -2; }), false},
-      {"JPEG inside", withHeader([](TBmpSpec& s) { s.Compression = 4, s.BitCount = 0; }), false},
-      {"zero mask", withHeader([](TBmpSpec& s) {
+      {"two planes", withHeader([](TBmpLayout& s) { s.Planes = 2; }), false},
+      {"3 bits", withHeader([](TBmpLayout& s) { s.BitCount = 3; }), false},
+      {"zero width", withHeader([](TBmpLayout& s) { s.Width = 0; }), false},
+      {"negative width", withHeader([](TBmpLayout& s) { s.Width = -4; }), false},
+      {"zero height", withHeader([](TBmpLayout& s) { s.Height = 0; }), false},
+      {"300 colours", withHeader([](TBmpLayout& s) { s.ColorsUsed = 300; }), false},
+      {"RLE8 at 4 bits", withHeader([](TBmpLayout& s) { s.Compression = BI_RLE8, s.BitCount = 4; }), false},
+      {"top-down RLE", withHeader([](TBmpLayout& s) { s.Compression = BI_RLE8, s.Height = -2; }), false},
+      {"JPEG inside", withHeader([](TBmpLayout& s) { s.Compression = 4, s.BitCount = 0; }), false},
+      {"zero mask", withHeader([](TBmpLayout& s) {
          s.BitCount = 16, s.Compression = BI_BITFIELDS, s.Masks = {0xF800, 0, 0x1F};
        }),
        false},
-      {"mask outside the pixel", withHeader([](TBmpSpec& s) {
+      {"mask outside the pixel", withHeader([](TBmpLayout& s) {
          s.BitCount = 16, s.Compression = BI_BITFIELDS, s.Masks = {0xF0000, 0x7E0, 0x1F};
        }),
        false},
@@ -329,11 +329,11 @@ TEST(BmpRead, MalformedFilesFailWithThePlatformMessages) {
 TEST(BmpRead, TinyFilesDeclaringHugeImagesGiveAMessage) {
   for (uint16_t bits : {1, 8, 24, 32}) {
     SCOPED_TRACE(bits);
-    TBmpSpec spec;
-    spec.BitCount = bits;
-    spec.Width = spec.Height = 65535;
-    spec.Pixels.assign(8, 0);
-    std::vector<uint8_t> bytes = MakeBmp(spec);
+    TBmpLayout layout;
+    layout.BitCount = bits;
+    layout.Width = layout.Height = 65535;
+    layout.Pixels.assign(8, 0);
+    std::vector<uint8_t> bytes = MakeBmp(layout);
     ASSERT_LE(bytes.size(), 14u + 40 + 1024 + 8);
     uint64_t stride = (65535u * bits + 31) / 32 * 4;
     TBitmap bitmap;
@@ -352,12 +352,12 @@ TEST(BmpRead, TinyFilesDeclaringHugeImagesGiveAMessage) {
 }
 
 TEST(BmpRead, HugeImagesThatFitNoMachineRunOutOfMemory) {
-  TBmpSpec spec;
-  spec.BitCount = 32;
-  spec.Width = 0x7FFFFFFF;
-  spec.Height = 0x7FFFFFFF;
+  TBmpLayout layout;
+  layout.BitCount = 32;
+  layout.Width = 0x7FFFFFFF;
+  layout.Height = 0x7FFFFFFF;
   TBitmap bitmap;
-  EXPECT_THROW(ReadBytes(bitmap, MakeBmp(spec)), EOutOfMemory);
+  EXPECT_THROW(ReadBytes(bitmap, MakeBmp(layout)), EOutOfMemory);
 }
 
 }  // namespace

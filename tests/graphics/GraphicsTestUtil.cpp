@@ -77,28 +77,28 @@ void Put32(std::vector<uint8_t>& out, uint32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
-std::vector<uint8_t> MakeBmp(const TBmpSpec& spec) {
+std::vector<uint8_t> MakeBmp(const TBmpLayout& layout) {
   std::vector<uint8_t> info;
   Put32(info, 40);
-  Put32(info, static_cast<uint32_t>(spec.Width));
-  Put32(info, static_cast<uint32_t>(spec.Height));
-  Put16(info, spec.Planes);
-  Put16(info, spec.BitCount);
-  Put32(info, spec.Compression);
-  Put32(info, static_cast<uint32_t>(spec.Pixels.size()));
+  Put32(info, static_cast<uint32_t>(layout.Width));
+  Put32(info, static_cast<uint32_t>(layout.Height));
+  Put16(info, layout.Planes);
+  Put16(info, layout.BitCount);
+  Put32(info, layout.Compression);
+  Put32(info, static_cast<uint32_t>(layout.Pixels.size()));
   Put32(info, 0);
   Put32(info, 0);
-  Put32(info, spec.ColorsUsed);
+  Put32(info, layout.ColorsUsed);
   Put32(info, 0);
-  for (uint32_t m : spec.Masks) Put32(info, m);
-  for (uint32_t c : spec.Colors) Put32(info, c);
+  for (uint32_t m : layout.Masks) Put32(info, m);
+  for (uint32_t c : layout.Colors) Put32(info, c);
   std::vector<uint8_t> file = {'B', 'M'};
   uint32_t offset = 14 + static_cast<uint32_t>(info.size());
-  Put32(file, offset + static_cast<uint32_t>(spec.Pixels.size()));
+  Put32(file, offset + static_cast<uint32_t>(layout.Pixels.size()));
   Put32(file, 0);
   Put32(file, offset);
   file.insert(file.end(), info.begin(), info.end());
-  file.insert(file.end(), spec.Pixels.begin(), spec.Pixels.end());
+  file.insert(file.end(), layout.Pixels.begin(), layout.Pixels.end());
   return file;
 }
 

@@ -33,7 +33,7 @@ int CountDifferences(const TRgbImage& a, const TRgbImage& b, int bits);
 void Put16(std::vector<uint8_t>& out, uint16_t v);
 void Put32(std::vector<uint8_t>& out, uint32_t v);
 
-struct TBmpSpec {
+struct TBmpLayout {
   int32_t Width = 4;
   int32_t Height = 2;
   uint16_t Planes = 1;
@@ -45,7 +45,7 @@ struct TBmpSpec {
   std::vector<uint8_t> Pixels;
 };
 // A BMP file with a 40-byte info header.
-std::vector<uint8_t> MakeBmp(const TBmpSpec& spec);
+std::vector<uint8_t> MakeBmp(const TBmpLayout& layout);
 
 // A temporary file name, removed by the caller.
 std::string TempFileName(const std::string& suffix);
