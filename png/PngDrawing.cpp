@@ -93,12 +93,16 @@ void TPNGObject::DrawOnCanvas(TCanvas& canvas, const RECT& rect) {
     case TPNGTransparency::trPartial:
       DrawWithAlpha(dc, rect);
       break;
-    case TPNGTransparency::trNone:
+    case TPNGTransparency::trNone: {
+      // Extents beyond 32 bits belong to no surface: nothing to draw.
+      const int64_t width = int64_t{rect.right} - rect.left, height = int64_t{rect.bottom} - rect.top;
+      if (width != static_cast<int32_t>(width) || height != static_cast<int32_t>(height)) return;
       SetStretchBltMode(dc, COLORONCOLOR);
-      StretchDIBits(dc, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, 0, 0,
+      StretchDIBits(dc, rect.left, rect.top, static_cast<int>(width), static_cast<int>(height), 0, 0,
                     static_cast<int>(header.FHeader.Width), static_cast<int>(header.FHeader.Height), header.FPixels,
                     &header.FBitmapInfo, DIB_RGB_COLORS, SRCCOPY);
       break;
+    }
   }
 }
 

@@ -260,6 +260,18 @@ TEST(DrawOnCanvas, PlainImagesAreDrawnThroughTheColourTable) {
   EXPECT_EQ(GetStretchBltMode(bitmap.Canvas().Handle()), COLORONCOLOR);
 }
 
+TEST(DrawOnCanvas, ExtentsBeyondThirtyTwoBitsDrawNothing) {
+  TPNGObject png;
+  BuildImage(png, 4, 1, 2, 8);
+  TBitmap bitmap;
+  Background(bitmap, 4, 4, RGB(7, 8, 9));
+  for (const RECT& rect : {RECT{INT32_MIN, 0, INT32_MAX, 4}, RECT{0, INT32_MAX, 4, INT32_MIN}}) {
+    png.DrawOnCanvas(bitmap.Canvas(), rect);
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 4; ++x) ASSERT_EQ(bitmap.PixelColor(x, y), RGB(7, 8, 9));
+  }
+}
+
 TEST(DrawOnCanvas, EmptyObjectsDrawNothingAndAFirstChunkOfAnotherClassFails) {
   TPNGObject png;
   TBitmap bitmap;
