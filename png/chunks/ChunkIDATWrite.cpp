@@ -332,6 +332,9 @@ bool TChunkIDAT::WriteChunk(TStream& stream) {
   TPNGObject& owner = *Owner();
   FHeaderChunk = &OwnerHeader();
   CheckEncodable(*FHeaderChunk, owner);
+  // The header's own write has made a 2-bit image a 4-bit one already in
+  // every save; the same rule here keeps the encoder whole without it.
+  FHeaderChunk->FHeader.BitDepth = WrittenBitDepth(FHeaderChunk->FHeader);
   FWidth = static_cast<int32_t>(FHeaderChunk->FHeader.Width);
   FHeight = static_cast<int32_t>(FHeaderChunk->FHeader.Height);
   const TRowGeometry geometry = owner.RowGeometry();
