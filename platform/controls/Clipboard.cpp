@@ -32,11 +32,14 @@ std::vector<TImageFormat>& ImageFormats() {
 // What the clipboard offers, asked once after each change of its owner or
 // contents (asking goes to the owning program and back). A change that
 // arrives while the question is out makes the answer stale, and answers
-// are asked again after a second in case a change notice was missed.
+// are asked again after a second in case a change notice was missed --
+// unless the owner was slow to answer, which would stall the program
+// every second; then only a change notice renews it.
 struct TOffer {
   bool Known = false;
   bool Image = false;
   bool Text = false;
+  bool SlowOwner = false;
   uint64_t Generation = 0;
   std::chrono::steady_clock::time_point AskedAt;
   QMetaObject::Connection Watch;
@@ -47,6 +50,7 @@ struct TOffer {
 };
 
 constexpr auto kOfferLifetime = std::chrono::seconds(1);
+constexpr auto kSlowAnswer = std::chrono::milliseconds(250);
 
 TOffer& Offer() {
   static TOffer offer;
@@ -67,7 +71,7 @@ const TOffer& CurrentOffer() {
   QClipboard& clipboard = SystemClipboard();
   TOffer& offer = Offer();
   auto now = std::chrono::steady_clock::now();
-  if (offer.Known && now - offer.AskedAt < kOfferLifetime) return offer;
+  if (offer.Known && (offer.SlowOwner || now - offer.AskedAt < kOfferLifetime)) return offer;
   uint64_t generation = offer.Generation;
   const QMimeData* data = clipboard.mimeData(QClipboard::Clipboard);
   bool image = false;
@@ -81,6 +85,7 @@ const TOffer& CurrentOffer() {
   offer.Text = text;
   offer.Known = offer.Generation == generation;
   offer.AskedAt = now;
+  offer.SlowOwner = std::chrono::steady_clock::now() - now > kSlowAnswer;
   return offer;
 }
 

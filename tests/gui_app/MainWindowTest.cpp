@@ -283,7 +283,9 @@ TEST_F(MainWindowTest, PopupMenuFollowsTheActionsAndCopiesThroughThem) {
     Press("Escape");
     ASSERT_TRUE(WaitUntil([&] { return DarkTextLines({x + 1, y + 1, 260, 160}) == 0; }, 3s, 50ms));
     std::this_thread::sleep_for(600ms);
-    if (round == 0) EXPECT_EQ(OpenPopupMenu(x, y, 1), 1) << "opened again";
+    if (round == 0) {
+      EXPECT_EQ(OpenPopupMenu(x, y, 1), 1) << "opened again";
+    }
   }
 
   TTestImage image = Pattern(40, 40, 5);
