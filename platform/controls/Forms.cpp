@@ -13,11 +13,14 @@
 #include <QStyleFactory>
 #include <QWindow>
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 #include "platform/base/Format.h"
 #include "platform/controls/ActnList.h"
 #include "platform/controls/ControlsText.h"
+#include "platform/controls/DisplayCheck.h"
 #include "platform/controls/FormReader.h"
 #include "platform/controls/QtBridge.h"
 #include "platform/controls/StdCtrls.h"
@@ -713,6 +716,15 @@ void ChooseQtPlatform() {
 
 TApplicationScope::TApplicationScope(int& argc, char** argv) : FImpl(std::make_unique<TImpl>()) {
   ChooseQtPlatform();
+  // Without a display the toolkit would abort with advice to reinstall;
+  // say what is missing instead.
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  if ((!platform || std::string_view(platform).starts_with("xcb")) && !X11DisplayAvailable()) {
+    const std::string name = X11DisplayName();
+    std::fprintf(stderr, "Ostrane needs an X11 display and could not open %s.\n",
+                 name.empty() ? "one (DISPLAY is not set)" : ("display \"" + name + "\"").c_str());
+    std::exit(1);
+  }
   FImpl->App = std::make_unique<QApplication>(argc, argv);
   QApplication::setStyle(new TPlatformStyle);
   QApplication::setQuitOnLastWindowClosed(false);
