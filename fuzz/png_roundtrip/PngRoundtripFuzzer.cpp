@@ -6,10 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "fuzz/PngInputLimit.h"
 #include "platform/base/Exceptions.h"
 #include "platform/base/Streams.h"
 #include "platform/graphics/Bitmap.h"
-#include "png/ByteOrder.h"
 #include "png/PngCodec.h"
 #include "png/PngObject.h"
 #include "png/chunks/ChunkIDAT.h"
@@ -17,15 +17,6 @@
 #include "png/chunks/ChunkgAMA.h"
 
 namespace {
-
-// Pixel buffers beyond this stay out of the fuzzer's memory limit.
-bool ClaimsHugeImage(const uint8_t* data, size_t size) {
-  for (size_t i = 0; i + 12 <= size; ++i)
-    if (data[i] == 'I' && data[i + 1] == 'H' && data[i + 2] == 'D' && data[i + 3] == 'R' &&
-        uint64_t{LoadBigEndian32(data + i + 4)} * LoadBigEndian32(data + i + 8) > (uint64_t{1} << 22))
-      return true;
-  return false;
-}
 
 void Draw(TPNGObject& png) {
   TBitmap bitmap;
@@ -74,7 +65,7 @@ bool SameImage(const TPNGObject& a, const TPNGObject& b) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool started = (PngCodecStartup(), true);
   static_cast<void>(started);
-  if (ClaimsHugeImage(data, size)) return 0;
+  if (ClaimsMorePixelsThan(data, size, uint64_t{1} << 22)) return 0;
   TPNGObject png;
   bool loaded = false;
   try {
