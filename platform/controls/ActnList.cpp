@@ -89,6 +89,18 @@ void TBasicAction::UnregisterClient(TComponent* client) {
   FClients.erase(std::remove(FClients.begin(), FClients.end(), client), FClients.end());
 }
 
+void TBasicAction::Relink(TComponent& client, TBasicAction*& link, TBasicAction* action) {
+  if (link) {
+    link->UnregisterClient(&client);
+    client.RemoveFreeNotification(link);
+  }
+  link = action;
+  if (action) {
+    action->RegisterClient(&client);
+    client.FreeNotification(action);
+  }
+}
+
 void TBasicAction::Changed() {
   std::vector<TComponent*> clients = FClients;
   for (TComponent* client : clients) {

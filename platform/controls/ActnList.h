@@ -67,6 +67,9 @@ class TBasicAction : public TComponent {
   // Controls and menu items linked to the action; told by Changed.
   void RegisterClient(TComponent* client);
   void UnregisterClient(TComponent* client);
+  // Moves a client's link from the action it has to another (or none),
+  // with the free notifications that keep both sides safe.
+  static void Relink(TComponent& client, TBasicAction*& link, TBasicAction* action);
   bool ReadProperty(const std::string& name, const TFormValue& value, TReader& reader) override;
 
  protected:

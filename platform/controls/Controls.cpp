@@ -372,16 +372,8 @@ void TControl::SetMouseCapture(bool capture) {
 
 void TControl::SetAction(TBasicAction* action) {
   if (action == FAction) return;
-  if (FAction) {
-    FAction->UnregisterClient(this);
-    RemoveFreeNotification(FAction);
-  }
-  FAction = action;
-  if (action) {
-    action->RegisterClient(this);
-    FreeNotification(action);
-    ActionChange(*action);
-  }
+  TBasicAction::Relink(*this, FAction, action);
+  if (action) ActionChange(*action);
 }
 
 void TControl::ActionChange(TBasicAction& action) {

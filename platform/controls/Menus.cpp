@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <algorithm>
 
+#include "platform/controls/ActnList.h"
 #include "platform/controls/FormReader.h"
 #include "platform/controls/QtBridge.h"
 
@@ -88,16 +89,8 @@ void TMenuItem::SetVisible(bool visible) {
 
 void TMenuItem::SetAction(TBasicAction* action) {
   if (action == FAction) return;
-  if (FAction) {
-    FAction->UnregisterClient(this);
-    RemoveFreeNotification(FAction);
-  }
-  FAction = action;
-  if (action) {
-    action->RegisterClient(this);
-    FreeNotification(action);
-    ActionChange(*action);
-  }
+  TBasicAction::Relink(*this, FAction, action);
+  if (action) ActionChange(*action);
 }
 
 void TMenuItem::ActionChange(TBasicAction& action) {
