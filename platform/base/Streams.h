@@ -52,6 +52,9 @@ class TFileStream : public TStream {
   // are taken as advisory locks (flock): a writer is refused while a reader
   // asked others not to write; fmCreate truncates only once it holds the file.
   TFileStream(const std::string& fileName, uint16_t mode);
+  // Takes over a file already open for reading and writing (one without a
+  // name, say); fileName is only what the stream reports.
+  TFileStream(int handle, const std::string& fileName) : FFileName(fileName), FHandle(handle) {}
   ~TFileStream() override;
   TFileStream(const TFileStream&) = delete;
   TFileStream& operator=(const TFileStream&) = delete;
