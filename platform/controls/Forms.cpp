@@ -19,6 +19,7 @@
 
 #include "platform/base/Format.h"
 #include "platform/controls/ActnList.h"
+#include "platform/controls/BusyCursor.h"
 #include "platform/controls/ControlsText.h"
 #include "platform/controls/DisplayCheck.h"
 #include "platform/controls/FormReader.h"
@@ -550,6 +551,7 @@ std::string TApplication::ExeName() const { return QCoreApplication::application
 void TApplication::Run() {
   FRunning = true;
   if (FMainForm) FMainForm->Show();
+  TBusyCursorWatch busyCursor;
   if (!FTerminated) QApplication::exec();
   FRunning = false;
 }

@@ -378,3 +378,38 @@ TEST_F(FileCommandsTest, CapturedWindowSurvivesSaveQuitAndRestart) {
       EXPECT_EQ(*reopened, *captured) << DescribeDifference(*reopened, *captured);
   }
 }
+
+// Opening an image that takes a while shows the wait cursor over the
+// window, and the cursor comes back once the image is shown.
+TEST_F(FileCommandsTest, LongOpenShowsTheWaitCursorUntilDone) {
+  fs::path large = Folder / "large.png";
+  TCommandResult made = RunCommand({"convert", "-size", "7000x7000", "pattern:checkerboard", large.string()}, "", 60s);
+  ASSERT_EQ(made.Status, 0);
+  Display.MovePointer(Client.X + 300, Client.Y + 200);  // over the view
+  const TCursorImage normal = Display.CurrentCursor();
+  const TCursorImage wait = Display.FontCursorImage(150);  // XC_watch
+  auto waiting = [&](const TCursorImage& cursor) {
+    return cursor.Name == "watch" || (!wait.Argb.empty() && cursor.SameImage(wait));
+  };
+  ASSERT_FALSE(waiting(normal));
+  Click(OpenButton);
+  TWindowId dialog = Display.WaitForWindow("Open", 20s);
+  ASSERT_TRUE(WaitUntil([&] { return Display.IsShown(dialog); }, 10s));
+  ASSERT_TRUE(Focus(dialog));
+  std::this_thread::sleep_for(200ms);
+  Display.KeyChord("Alt+n");
+  Display.KeyChord("Ctrl+a");
+  TypeFileName(Display, large.string());
+  std::this_thread::sleep_for(200ms);
+  Display.MovePointer(Client.X + 300, Client.Y + 200);
+  Display.KeyChord("Return");
+  bool shown = WaitUntil([&] { return waiting(Display.CurrentCursor()); }, 20s, 20ms);
+  SaveScreenshot(Display, "file-open-wait-cursor");
+  EXPECT_TRUE(shown) << "cursor \"" << Display.CurrentCursor().Name << "\"";
+  fs::path corner = Folder / "corner.png";
+  ASSERT_EQ(RunCommand({"convert", large.string(), "-crop", "40x40+0+0", "+repage", corner.string()}, "", 60s).Status,
+            0);
+  const TTestImage expected = ReadWithImageMagick(corner);
+  EXPECT_TRUE(ViewShows(40, 40, [&](const TTestImage& view) { return view == expected; }));
+  EXPECT_TRUE(WaitUntil([&] { return !waiting(Display.CurrentCursor()); }, 20s)) << "the wait cursor stays";
+}
