@@ -1,5 +1,6 @@
 #include "capture/GetWindowsHandleButton.h"
 
+#include "capture/WindowCopy.h"
 #include "platform/controls/FormReader.h"
 #include "platform/controls/Forms.h"
 #include "platform/desktop/Desktop.h"
@@ -93,12 +94,8 @@ void TnbGetWindowsHandleButton::RestoreParentForm() {
 }
 
 void TnbGetWindowsHandleButton::CaptureWindow(HWND target) {
-  RECT rect;
-  if (!GetWindowRect(target, &rect)) return;
-  FCaptureBitmap->SetWidth(rect.right - rect.left);
-  FCaptureBitmap->SetHeight(rect.bottom - rect.top);
+  if (!PrepareCaptureBitmap(target, *FCaptureBitmap)) return;
   TCanvas& canvas = FCaptureBitmap->Canvas();
-  canvas.FillRect(RECT{0, 0, FCaptureBitmap->Width(), FCaptureBitmap->Height()});
   canvas.Lock();
   // Unlocking and showing the form again happen on every path.
   try {
@@ -108,9 +105,7 @@ void TnbGetWindowsHandleButton::CaptureWindow(HWND target) {
     BringWindowToTop(target);
     FWaitTimer->SetEnabled(true);
     while (FWaitTimer->Enabled()) Application->ProcessMessages();
-    HDC windowDC = GetWindowDC(target);
-    BitBlt(canvas.Handle(), 0, 0, FCaptureBitmap->Width(), FCaptureBitmap->Height(), windowDC, 0, 0, SRCCOPY);
-    ReleaseDC(target, windowDC);
+    CopyWindowPixels(target, *FCaptureBitmap);
   } catch (...) {
     canvas.Unlock();
     ShowParentForm();
