@@ -44,7 +44,7 @@ inline constexpr const char* SUnknownFormat = "the extension of \"%s\" picks no 
 inline constexpr const char* STwoFiles = "one file to open, not \"%s\" and \"%s\"";
 inline constexpr const char* SOutputIsTerminal =
     "not writing a PNG image to a terminal: give -o FILE or --clipboard, or send the output to a pipe or file";
-inline constexpr const char* SNoDisplay = "Ostrane needs an X11 display and could not open %s";
+inline constexpr const char* SNoDisplay = "Ostrane needs an X11 display and could not open %s.";
 inline constexpr const char* SNoWindowId = "there is no window %s";
 inline constexpr const char* SNoWindowAt = "%s is not on the screen, which is %s";
 inline constexpr const char* SNoActiveWindow = "no window is active";

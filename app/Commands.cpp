@@ -41,9 +41,11 @@ void ReportUsage(const std::string& message) {
 // then its description and copyright line.
 std::string VersionText() {
   const Tnb_File_Version_Info& info = GetVersionInfo();
-  std::string text = info.ProductName() + " " + info.FileVersion() + "\n";
-  for (const std::string* line : {&info.FileDescription(), &info.LegalCopyright()})
-    if (!line->empty()) text += *line + "\n";
+  std::string name = info.ProductName();
+  if (!info.FileVersion().empty()) name += (name.empty() ? "" : " ") + info.FileVersion();
+  std::string text;
+  for (const std::string& line : {name, info.FileDescription(), info.LegalCopyright()})
+    if (!line.empty()) text += line + "\n";
   return text;
 }
 
