@@ -132,6 +132,11 @@ TEST_F(CommandLineAppTest, HelpAndVersionExitZeroAndUsageErrorsTwo) {
     EXPECT_NE(result.Errors.find("\nUsage: ostrane"), std::string::npos) << result.Errors;
   }
   EXPECT_TRUE(Ostrane({"--bogus"}).Errors.starts_with("ostrane: unknown option --bogus\n"));
+  // A PNG image is not written to a terminal.
+  TCommandResult terminal =
+      RunCommand({"script", "-qec", std::string(OSTRANE_EXE) + " capture --root", "/dev/null"}, "", 30s);
+  EXPECT_EQ(terminal.Status, 2);
+  EXPECT_NE(terminal.Output.find("not writing a PNG image to a terminal"), std::string::npos) << terminal.Output;
 }
 
 TEST_F(CommandLineAppTest, ControlsAndChildrenComeOutPixelForPixel) {
@@ -225,6 +230,20 @@ TEST_F(CommandLineAppTest, FilesGetTheFormatOfTheirExtension) {
   ASSERT_EQ(decoded.Width, pattern.Width);
   ASSERT_EQ(decoded.Height, pattern.Height);
   EXPECT_TRUE(CloseColour(decoded.At(100, 60), pattern.At(100, 60), 24));
+}
+
+TEST_F(CommandLineAppTest, TheDelayComesBeforeTheTargetIsLookedFor) {
+  // The window appears only after the command has started.
+  const fs::path shot = Folder / "late.png";
+  TTestProcess command(
+      {OSTRANE_EXE, "capture", "--delay", "4", "--name", "late target", "--control", "target red", "-o", shot.string()},
+      "/tmp/ostrane-command-line-delay.log");
+  TTestProcess late({OSTRANE_CAPTURE_TARGET, "--at", "200,200", "--title", "late target"}, "/dev/null");
+  Display.WaitForWindow("late target");
+  std::optional<int> status = command.WaitExit(20s);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(*status, 0);
+  EXPECT_EQ(DecodePng(ReadFile(shot)), ChildImage("target red"));
 }
 
 TEST_F(CommandLineAppTest, FailuresExitOneWithTheProgramsMessage) {
