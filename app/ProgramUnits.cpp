@@ -7,6 +7,7 @@
 #include "platform/graphics/Icon.h"
 #include "platform/graphics/Picture.h"
 #include "png/PngCodec.h"
+#include "png/PngIconImage.h"
 #include "png/PngObject.h"
 
 // Generated from the form descriptions of this program.
@@ -22,6 +23,7 @@ TProgramUnits::TProgramUnits() {
   RegisterPlatformGraphicFormats();
   PngCodecStartup();
   TIcon::RegisterPngEntryReader(TGraphicClass::Of<TPNGObject>());
+  RegisterPngIconReader(ReadPngIconImage);
   RegisterClipboardImageFormat(kPngClipboardType, TGraphicClass::Of<TPNGObject>());
   RegisterStandardComponents();
   RegisterCaptureComponents();
@@ -35,6 +37,7 @@ TProgramUnits::~TProgramUnits() {
   UnregisterCaptureComponents();
   UnregisterStandardComponents();
   UnregisterClipboardImageFormat(kPngClipboardType);
+  RegisterPngIconReader(nullptr);
   TIcon::RegisterPngEntryReader(TGraphicClass());
   PngCodecShutdown();
 }

@@ -1,6 +1,7 @@
 #include "capture/GetWindowsHandleButton.h"
 
 #include "capture/WindowCopy.h"
+#include "platform/base/ScopeExit.h"
 #include "platform/controls/FormReader.h"
 #include "platform/controls/Forms.h"
 #include "platform/desktop/Desktop.h"
@@ -97,22 +98,20 @@ void TnbGetWindowsHandleButton::CaptureWindow(HWND target) {
   if (!PrepareCaptureBitmap(target, *FCaptureBitmap)) return;
   TCanvas& canvas = FCaptureBitmap->Canvas();
   canvas.Lock();
-  // Unlocking and showing the form again happen on every path.
-  try {
-    ParentForm().Hide();
-    SetForegroundWindow(target);
-    BringWindowToTop(target);
-    BringWindowToTop(target);
-    FWaitTimer->SetEnabled(true);
-    while (FWaitTimer->Enabled()) Application->ProcessMessages();
-    CopyWindowPixels(target, *FCaptureBitmap);
-  } catch (...) {
+  TScopeExit unlockAndShow([this, &canvas] {
     canvas.Unlock();
     ShowParentForm();
-    throw;
-  }
-  canvas.Unlock();
-  ShowParentForm();
+  });
+  ParentForm().Hide();
+  SetForegroundWindow(target);
+  // Raised twice in a row: a window manager still handling the activation
+  // just asked for may restack by its own rules and undo a single raise;
+  // the second request comes after it and stands.
+  BringWindowToTop(target);
+  BringWindowToTop(target);
+  FWaitTimer->SetEnabled(true);
+  while (FWaitTimer->Enabled()) Application->ProcessMessages();
+  CopyWindowPixels(target, *FCaptureBitmap);
 }
 
 void TnbGetWindowsHandleButton::ShowParentForm() {

@@ -12,10 +12,8 @@ bool PrepareCaptureBitmap(HWND target, TBitmap& bitmap) {
 }
 
 void CopyWindowPixels(HWND target, TBitmap& bitmap) {
-  TCanvas& canvas = bitmap.Canvas();
-  HDC windowDC = GetWindowDC(target);
-  BitBlt(canvas.Handle(), 0, 0, bitmap.Width(), bitmap.Height(), windowDC, 0, 0, SRCCOPY);
-  ReleaseDC(target, windowDC);
+  TWindowDC windowDC(target);
+  BitBlt(bitmap.Canvas().Handle(), 0, 0, bitmap.Width(), bitmap.Height(), windowDC.Handle(), 0, 0, SRCCOPY);
 }
 
 void CaptureScreenRect(const RECT& rect, TBitmap& bitmap) {
@@ -23,8 +21,6 @@ void CaptureScreenRect(const RECT& rect, TBitmap& bitmap) {
   bitmap.SetHeight(rect.bottom - rect.top);
   TCanvas& canvas = bitmap.Canvas();
   canvas.FillRect(RECT{0, 0, bitmap.Width(), bitmap.Height()});
-  HWND desktop = GetDesktopWindow();
-  HDC screenDC = GetWindowDC(desktop);
-  BitBlt(canvas.Handle(), 0, 0, bitmap.Width(), bitmap.Height(), screenDC, rect.left, rect.top, SRCCOPY);
-  ReleaseDC(desktop, screenDC);
+  TWindowDC screenDC(GetDesktopWindow());
+  BitBlt(canvas.Handle(), 0, 0, bitmap.Width(), bitmap.Height(), screenDC.Handle(), rect.left, rect.top, SRCCOPY);
 }

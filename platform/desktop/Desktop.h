@@ -31,6 +31,22 @@ HDC GetWindowDC(HWND window);
 // Returns a context of GetWindowDC: 1 when released, 0 otherwise.
 int ReleaseDC(HWND window, HDC dc);
 
+// Owns a context of GetWindowDC and returns it when it goes.
+class TWindowDC {
+ public:
+  explicit TWindowDC(HWND window) : FWindow(window), FDc(GetWindowDC(window)) {}
+  ~TWindowDC() {
+    if (FDc) ReleaseDC(FWindow, FDc);
+  }
+  TWindowDC(const TWindowDC&) = delete;
+  TWindowDC& operator=(const TWindowDC&) = delete;
+  HDC Handle() const { return FDc; }
+
+ private:
+  HWND FWindow;
+  HDC FDc;
+};
+
 // Whether the window exists now.
 BOOL IsWindow(HWND window);
 // The applications' top-level windows shown on the desktop, topmost first:
