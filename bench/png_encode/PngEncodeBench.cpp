@@ -262,7 +262,7 @@ void EncoderHeap(benchmark::State& state) {
     peak = bench::EndHeapSpan();
   }
   state.counters["peak_heap_bytes"] = static_cast<double>(peak);
-  state.counters["pixel_buffer_bytes"] = static_cast<double>(png->HeaderChunk().FRowBytes) * height;
+  state.counters["pixel_buffer_bytes"] = static_cast<double>(png->HeaderChunk().RowBytes()) * height;
 }
 
 // ---- Ratios after the run

@@ -49,8 +49,11 @@ TChunktRNS& AddTransparency(TPNGObject& png, const TBytes& alphas, bool binary) 
 }
 
 void SetPaletteEntry(TPNGObject& png, int index, COLORREF colour) {
-  RGBQUAD& q = png.HeaderChunk().FBitmapInfo.bmiColors[index];
-  q.rgbRed = GetRValue(colour), q.rgbGreen = GetGValue(colour), q.rgbBlue = GetBValue(colour);
+  RGBQUAD q = png.HeaderChunk().BitmapInfo().bmiColors[index];
+  q.rgbRed = GetRValue(colour);
+  q.rgbGreen = GetGValue(colour);
+  q.rgbBlue = GetBValue(colour);
+  png.HeaderChunk().SetColorTableEntry(index, q);
 }
 
 // ---- Alpha blending
