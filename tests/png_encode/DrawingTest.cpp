@@ -260,7 +260,7 @@ TEST(DrawOnCanvas, PlainImagesAreDrawnThroughTheColourTable) {
   EXPECT_EQ(bitmap.PixelColor(1, 0), RGB(250, 251, 252));
   EXPECT_EQ(bitmap.PixelColor(2, 0), RGB(250, 251, 252));
   EXPECT_EQ(bitmap.PixelColor(3, 0), RGB(1, 2, 3));
-  EXPECT_EQ(GetStretchBltMode(bitmap.Canvas().Handle()), COLORONCOLOR);
+  EXPECT_EQ(SetStretchBltMode(bitmap.Canvas().Handle(), COLORONCOLOR), COLORONCOLOR);
 }
 
 TEST(DrawOnCanvas, ExtentsBeyondThirtyTwoBitsDrawNothing) {
