@@ -11,9 +11,9 @@
 #include <cstdio>
 #include <functional>
 
-#include "AllocationMeter.h"
-#include "BenchCorpus.h"
 #include "PeerDecoders.h"
+#include "bench/png/BenchFiles.h"
+#include "bench/support/AllocationMeter.h"
 #include "platform/base/Streams.h"
 #include "png/PngCodec.h"
 #include "png/PngObject.h"
