@@ -12,6 +12,7 @@
 
 #include "tests/gui_capture/CaptureDrive.h"
 #include "tests/gui_support/GuiSupport.h"
+#include "tests/support/TestData.h"
 
 using namespace GuiTest;
 namespace fs = std::filesystem;
@@ -56,7 +57,7 @@ class MouseDialogsTest : public ::testing::Test {
     Folder = pattern;
     // Sorted by name: the junk first, the picture second.
     std::ofstream(Folder / "a-notes.jpg") << "not a picture\n";
-    fs::copy_file("../shared/pngsuite/basn2c08.png", Folder / "b-picture.png");
+    fs::copy_file(PngSuiteFile("basn2c08.png"), Folder / "b-picture.png");
     Picture = DecodePng(ReadFile(Folder / "b-picture.png"));
     // Started in the folder, so the dialogs list it.
     App = TTestProcess({"/bin/sh", "-c", "cd \"$0\" && exec \"$1\"", Folder.string(), OSTRANE_EXE},
