@@ -3,6 +3,8 @@
 // Wine on a virtual display: what the capture needs of them.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "platform/desktop/Desktop.h"
@@ -52,6 +54,13 @@ POINT ScreenPoint(uint64_t window, int x, int y) {
 }
 
 HWND Handle(uint64_t window) { return HWND(window); }
+
+// The window manager answers in its own time; three seconds at most.
+template <class TCondition>
+bool WaitUntil(TCondition condition) {
+  for (int i = 0; i < 150 && !condition(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  return condition();
+}
 
 }  // namespace
 
@@ -129,7 +138,7 @@ TEST(Win32Desktop, ActivatingAndRaisingAWindowCoveredByAnother) {
   // Asked for through a child, as the capture does.
   EXPECT_TRUE(BringWindowToTop(Handle(lower.Child(EditId))));
   EXPECT_TRUE(SetForegroundWindow(Handle(lower.Child(EditId))));
-  EXPECT_EQ(WindowFromPoint(shared).Value, lower.Child(PanelId));
-  EXPECT_EQ(SystemForegroundWindow(), lower.Frame());
+  EXPECT_TRUE(WaitUntil([&] { return WindowFromPoint(shared).Value == lower.Child(PanelId); }));
+  EXPECT_TRUE(WaitUntil([&] { return SystemForegroundWindow() == lower.Frame(); }));
   EXPECT_FALSE(SetForegroundWindow(HWND()));
 }
