@@ -7,10 +7,11 @@
 #include <cstring>
 
 #include "platform/resources/Icons.h"
-#include "platform/resources/tools/IconArt.h"
-#include "platform/resources/tools/ResourceWriter.h"
 #include "png/PngCodec.h"
+#include "png/PngIconImage.h"
 #include "tests/resources/VersionQuery.h"
+#include "tools/resgen/IconArt.h"
+#include "tools/resgen/ResourceWriter.h"
 
 using namespace resources_test;
 
@@ -25,11 +26,18 @@ struct TIconHandle {
 
 const uint8_t* Pixel(const TIconImage& image, int x, int y) { return &image.Bgra[(y * image.Width + x) * 4]; }
 
-// The icon images are PNG streams: the codec runs for these tests.
+// The icon images are PNG streams: the codec runs for these tests, as it
+// does in the program (on Windows the system reads them itself).
 class MainIcon : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { PngCodecStartup(); }
-  static void TearDownTestSuite() { PngCodecShutdown(); }
+  static void SetUpTestSuite() {
+    PngCodecStartup();
+    RegisterPngIconReader(ReadPngIconImage);
+  }
+  static void TearDownTestSuite() {
+    RegisterPngIconReader(nullptr);
+    PngCodecShutdown();
+  }
 };
 
 // The test executable links the resource library and so carries the

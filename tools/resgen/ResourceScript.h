@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/resources/tools/ResourceWriter.h"
+#include "tools/resgen/ResourceWriter.h"
 
 namespace ostrane_resgen {
 

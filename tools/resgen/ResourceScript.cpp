@@ -1,4 +1,4 @@
-#include "platform/resources/tools/ResourceScript.h"
+#include "tools/resgen/ResourceScript.h"
 
 #include <cstdio>
 #include <sstream>
