@@ -55,6 +55,43 @@ bool ActivateTopLevel(uint64_t window) {
   return top && ::SetForegroundWindow(top) != FALSE;
 }
 
+std::vector<uint64_t> ShownTopLevels() {
+  std::vector<uint64_t> windows;
+  EnumWindows(
+      [](HWND window, LPARAM list) {
+        if (IsWindowVisible(window)) reinterpret_cast<std::vector<uint64_t>*>(list)->push_back(Value(window));
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&windows));
+  return windows;
+}
+
+std::vector<uint64_t> ShownChildren(uint64_t parent) {
+  std::vector<uint64_t> windows;
+  for (HWND child = GetWindow(Native(parent), GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+    if (IsWindowVisible(child)) windows.push_back(Value(child));
+  return windows;
+}
+
+std::string Text(uint64_t window) {
+  const int length = GetWindowTextLengthW(Native(window));
+  if (length <= 0) return {};
+  std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+  text.resize(static_cast<size_t>(GetWindowTextW(Native(window), text.data(), length + 1)));
+  const int bytes = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
+                                        nullptr);
+  std::string utf8(static_cast<size_t>(bytes), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), bytes, nullptr, nullptr);
+  return utf8;
+}
+
+uint64_t Foreground() { return Value(GetForegroundWindow()); }
+
+uint64_t RootOf(uint64_t window) {
+  if (Native(window) == GetDesktopWindow()) return 0;
+  return Value(GetAncestor(Native(window), GA_ROOT));
+}
+
 bool RaiseTopLevel(uint64_t window) {
   HWND top = ::GetAncestor(Native(window), GA_ROOT);
   return top && ::BringWindowToTop(top) != FALSE;

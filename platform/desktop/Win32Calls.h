@@ -4,6 +4,8 @@
 // platform's own HWND, RECT and HDC, and Win32Calls.cpp alone sees windows.h.
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace ostrane::win32 {
 
@@ -16,6 +18,14 @@ uint64_t DesktopWindowHandle();
 bool WindowExists(uint64_t window);
 bool WindowBounds(uint64_t window, TBounds& bounds);
 bool ActivateTopLevel(uint64_t window);
+// Shown windows, topmost first: the top-levels, or a window's own children.
+std::vector<uint64_t> ShownTopLevels();
+std::vector<uint64_t> ShownChildren(uint64_t parent);
+// The window's text as UTF-8.
+std::string Text(uint64_t window);
+uint64_t Foreground();
+// The top-level a window belongs to; none for the desktop.
+uint64_t RootOf(uint64_t window);
 bool RaiseTopLevel(uint64_t window);
 // The virtual screen: every monitor's area.
 TBounds ScreenBounds();

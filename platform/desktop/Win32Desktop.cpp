@@ -19,7 +19,14 @@
 
 namespace {
 
-using namespace ostrane::win32;
+namespace w32 = ostrane::win32;
+using w32::TBounds;
+
+std::vector<HWND> Handles(const std::vector<uint64_t>& values) {
+  std::vector<HWND> windows;
+  for (uint64_t value : values) windows.push_back(HWND(value));
+  return windows;
+}
 
 class TWin32WindowSurface : public TDeviceSurface {
  public:
@@ -32,13 +39,13 @@ class TWin32WindowSurface : public TDeviceSurface {
     for (int row = 0; row < height; ++row) std::memset(bgrx + static_cast<ptrdiff_t>(row) * stride, 0, width * 4);
     // Only the window's own rectangle is its surface, and only its part on
     // the screen has pixels; the rest is black.
-    const TBounds screen = ScreenBounds();
+    const TBounds screen = w32::ScreenBounds();
     int left = std::max({x, 0, screen.Left - FBounds.Left}), top = std::max({y, 0, screen.Top - FBounds.Top});
     int right = std::min({x + width, Width(), screen.Right - FBounds.Left});
     int bottom = std::min({y + height, Height(), screen.Bottom - FBounds.Top});
     if (right <= left || bottom <= top) return;
     uint8_t* target = bgrx + static_cast<ptrdiff_t>(top - y) * stride + (left - x) * 4;
-    ReadScreenPixels(FBounds.Left + left, FBounds.Top + top, right - left, bottom - top, target, stride);
+    w32::ReadScreenPixels(FBounds.Left + left, FBounds.Top + top, right - left, bottom - top, target, stride);
   }
 
  private:
@@ -47,24 +54,33 @@ class TWin32WindowSurface : public TDeviceSurface {
 
 class TWin32Desktop : public TDesktopBackend {
  public:
-  HWND WindowFromPoint(POINT point) override { return HWND(WindowAt(point.x, point.y)); }
-  HWND DesktopWindow() override { return HWND(DesktopWindowHandle()); }
+  HWND WindowFromPoint(POINT point) override { return HWND(w32::WindowAt(point.x, point.y)); }
+  HWND DesktopWindow() override { return HWND(w32::DesktopWindowHandle()); }
 
   bool WindowRect(HWND window, RECT& rect) override {
     TBounds bounds;
-    if (!WindowBounds(window.Value, bounds)) return false;
+    if (!w32::WindowBounds(window.Value, bounds)) return false;
     rect = RECT{bounds.Left, bounds.Top, bounds.Right, bounds.Bottom};
     return true;
   }
 
-  bool Activate(HWND window) override { return ActivateTopLevel(window.Value); }
-  bool Raise(HWND window) override { return RaiseTopLevel(window.Value); }
+  bool Activate(HWND window) override { return w32::ActivateTopLevel(window.Value); }
+  bool Raise(HWND window) override { return w32::RaiseTopLevel(window.Value); }
 
   std::unique_ptr<TDeviceSurface> WindowSurface(HWND window) override {
     TBounds bounds;
-    if (!WindowExists(window.Value) || !WindowBounds(window.Value, bounds)) return nullptr;
+    if (!w32::WindowExists(window.Value) || !w32::WindowBounds(window.Value, bounds)) return nullptr;
     return std::make_unique<TWin32WindowSurface>(bounds);
   }
+
+  bool WindowExists(HWND window) override { return w32::WindowExists(window.Value); }
+  std::vector<HWND> TopLevelWindows() override { return Handles(w32::ShownTopLevels()); }
+  std::vector<HWND> ChildWindows(HWND parent) override { return Handles(w32::ShownChildren(parent.Value)); }
+  std::string WindowText(HWND window) override { return w32::Text(window.Value); }
+  HWND ActiveWindow() override { return HWND(w32::Foreground()); }
+  // A top-level window is its own frame on Windows.
+  HWND FrameWindow(HWND window) override { return HWND(w32::RootOf(window.Value)); }
+  HWND TopLevelWindow(HWND window) override { return HWND(w32::RootOf(window.Value)); }
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 // Wine on a virtual display: what the capture needs of them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -141,4 +142,27 @@ TEST(Win32Desktop, ActivatingAndRaisingAWindowCoveredByAnother) {
   EXPECT_TRUE(WaitUntil([&] { return WindowFromPoint(shared).Value == lower.Child(PanelId); }));
   EXPECT_TRUE(WaitUntil([&] { return SystemForegroundWindow() == lower.Frame(); }));
   EXPECT_FALSE(SetForegroundWindow(HWND()));
+}
+
+TEST(Win32Desktop, WindowListsTextsAndAncestors) {
+  TTargetProcess target(130, 90);
+  const HWND frame = Handle(target.Frame());
+  const auto tops = GetTopLevelWindows();
+  EXPECT_NE(std::find(tops.begin(), tops.end(), frame), tops.end());
+  auto children = GetChildWindows(frame);
+  std::vector<uint64_t> values;
+  for (HWND child : children) values.push_back(child.Value);
+  std::sort(values.begin(), values.end());
+  std::vector<uint64_t> expected = {target.Child(ButtonId), target.Child(EditId), target.Child(PanelId)};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(values, expected) << "the direct children only, the panel's button not among them";
+  EXPECT_EQ(GetWindowText(frame), "Ostrane desktop target");
+  EXPECT_EQ(GetWindowText(Handle(target.Child(ButtonId))), "Press");
+  const HWND inner = Handle(target.Child(InnerButtonId));
+  EXPECT_EQ(GetAncestor(inner, GA_ROOT), frame);
+  EXPECT_EQ(GetTopLevelWindow(inner), frame);
+  EXPECT_FALSE(GetAncestor(GetDesktopWindow(), GA_ROOT));
+  EXPECT_TRUE(IsWindow(inner));
+  target.Close();
+  EXPECT_FALSE(IsWindow(inner));
 }
