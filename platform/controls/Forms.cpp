@@ -19,6 +19,7 @@
 
 #include "platform/base/Format.h"
 #include "platform/controls/ActnList.h"
+#include "platform/controls/Clipboard.h"
 #include "platform/controls/ControlsText.h"
 #include "platform/controls/DisplayCheck.h"
 #include "platform/controls/FormReader.h"
@@ -551,6 +552,7 @@ void TApplication::Run() {
   FRunning = true;
   if (FMainForm) FMainForm->Show();
   if (!FTerminated) QApplication::exec();
+  HandClipboardToManager();
   FRunning = false;
 }
 
@@ -740,6 +742,7 @@ TApplicationScope::TApplicationScope(int& argc, char** argv) : FImpl(std::make_u
 }
 
 TApplicationScope::~TApplicationScope() {
+  ShutDownClipboard();
   delete Application;
   Application = nullptr;
   delete Screen;
