@@ -229,7 +229,7 @@ void TClipboard::CopyInto(TPersistent& dest) const {
     if (type.empty() && offer.Has(candidate)) type = candidate;
   if (type.empty()) throw EClipboardException(RtlText::SUnknownClipboardFormat);
   TFetchResult result = link.Fetch(type);
-  if (result.Status != TFetchStatus::fsDone) RaiseFetchFailure(result.Status);
+  if (result.Outcome != TFetchStatus::fsDone) RaiseFetchFailure(result.Outcome);
   // Nothing sent is nothing to paste: the destination keeps its image.
   if (result.Bytes.empty()) return;
   std::unique_ptr<TBitmap> bitmap = DecodePasted(link, type, result.Bytes);
@@ -242,7 +242,7 @@ std::string TClipboard::AsText() const {
   for (const char* type : kTextTypes) {
     if (!offer.Has(type)) continue;
     TFetchResult result = link.Fetch(type);
-    if (result.Status == TFetchStatus::fsDone) return std::string(result.Bytes.begin(), result.Bytes.end());
+    if (result.Outcome == TFetchStatus::fsDone) return std::string(result.Bytes.begin(), result.Bytes.end());
   }
   return {};
 }

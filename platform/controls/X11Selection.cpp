@@ -3,8 +3,6 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/Xfixes.h>
-// Xlib's macro would rename the fetch result's field.
-#undef Status
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -177,7 +175,7 @@ struct TX11Selection::TImpl {
         TSelectionOffer& current = Self->FOffer;
         if (current.Generation != generation) return;
         current.Known = true;
-        if (result.Status == TFetchStatus::fsDone) current.Targets = AtomNames(result.Bytes);
+        if (result.Outcome == TFetchStatus::fsDone) current.Targets = AtomNames(result.Bytes);
         if (Self->OnOfferChanged) Self->OnOfferChanged();
       });
     }
@@ -251,7 +249,7 @@ struct TX11Selection::TImpl {
     TFetch fetch = std::move(*it);
     Fetches.erase(it);
     XDeleteProperty(D, W, fetch.Property);
-    fetch.Result.Status = status;
+    fetch.Result.Outcome = status;
     if (status != TFetchStatus::fsDone) fetch.Result.Bytes = {};
     if (fetch.Done) fetch.Done(fetch.Result);
   }

@@ -40,7 +40,7 @@ struct TSelectionOffer {
 enum class TFetchStatus { fsDone, fsRefused, fsTimedOut, fsTooLarge, fsNoOwner };
 
 struct TFetchResult {
-  TFetchStatus Status = TFetchStatus::fsRefused;
+  TFetchStatus Outcome = TFetchStatus::fsRefused;
   std::string Type;  // the data's type as the owner named it
   TSelectionBytes Bytes;
 };

@@ -424,10 +424,10 @@ TEST(ClipboardImages, OfferedAsRegisteredTypesAndBmp) {
   Clipboard().Assign(source);
   EXPECT_TRUE(Clipboard().HasFormat(CF_BITMAP));
   auto tagged = other.Fetch("image/x-tagged");
-  ASSERT_TRUE(tagged && tagged->Status == TFetchStatus::fsDone);
+  ASSERT_TRUE(tagged && tagged->Outcome == TFetchStatus::fsDone);
   EXPECT_TRUE(AsString(*tagged).starts_with("TAG!BM"));
   auto bmp = other.Fetch("image/bmp");
-  ASSERT_TRUE(bmp && bmp->Status == TFetchStatus::fsDone);
+  ASSERT_TRUE(bmp && bmp->Outcome == TFetchStatus::fsDone);
   EXPECT_TRUE(AsString(*bmp).starts_with("BM"));
   EXPECT_EQ(bmp->Type, "image/bmp");
   EXPECT_TRUE(TOtherClient::Pump([&] { return other.Selection().Offer().Has("image/x-tagged"); }));
@@ -458,7 +458,7 @@ TEST(ClipboardImages, OfferedAsRegisteredTypesAndBmp) {
   EXPECT_TRUE(Clipboard().HasFormat(CF_TEXT));
   EXPECT_EQ(Clipboard().AsText(), "plain");
   auto text = other.Fetch("UTF8_STRING");
-  ASSERT_TRUE(text && text->Status == TFetchStatus::fsDone);
+  ASSERT_TRUE(text && text->Outcome == TFetchStatus::fsDone);
   EXPECT_EQ(AsString(*text), "plain");
   EXPECT_THROW(pasted.CopyFrom(&Clipboard()), EClipboardException);
 }
