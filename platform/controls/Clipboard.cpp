@@ -10,6 +10,8 @@
 #include <QGuiApplication>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <algorithm>
+#include <atomic>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -156,6 +158,27 @@ std::unique_ptr<TGraphic> ReaderFor(const std::string& type) {
   return std::make_unique<TBitmap>();
 }
 
+uint32_t Little(const TSelectionBytes& b, size_t at, int size) {
+  uint32_t value = 0;
+  for (int i = size - 1; i >= 0; --i) value = value << 8 | b[at + i];
+  return value;
+}
+
+// An image whose header gives it no pixels (a width or height of 0) is
+// nothing to paste, like an empty payload, rather than an error.
+bool DeclaresNoPixels(const TSelectionBytes& b) {
+  static const uint8_t png[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+  if (b.size() >= 24 && std::equal(std::begin(png), std::end(png), b.begin()))
+    return (b[16] | b[17] | b[18] | b[19]) == 0 || (b[20] | b[21] | b[22] | b[23]) == 0;
+  if (b.size() >= 26 && b[0] == 'B' && b[1] == 'M') {
+    bool core = Little(b, 14, 4) == 12;
+    uint32_t width = core ? Little(b, 18, 2) : Little(b, 18, 4);
+    uint32_t height = core ? Little(b, 20, 2) : Little(b, 22, 4);
+    return width == 0 || height == 0;
+  }
+  return false;
+}
+
 // Decodes in a worker thread with the event loop running: a large image
 // must not keep the window from answering. Nothing for an image of no size.
 std::unique_ptr<TBitmap> DecodePasted(TClipboardLink& link, const std::string& type, const TSelectionBytes& bytes) {
@@ -171,12 +194,11 @@ std::unique_ptr<TBitmap> DecodePasted(TClipboardLink& link, const std::string& t
         finished = true;
         return;
       }
-      if (auto* read = dynamic_cast<TBitmap*>(graphic.get())) {
+      if (dynamic_cast<TBitmap*>(graphic.get())) {
         bitmap.reset(static_cast<TBitmap*>(graphic.release()));
       } else {
         bitmap = std::make_unique<TBitmap>();
         bitmap->CopyFrom(graphic.get());
-        (void)read;
       }
     } catch (...) {
       failure = std::current_exception();
@@ -231,7 +253,7 @@ void TClipboard::CopyInto(TPersistent& dest) const {
   TFetchResult result = link.Fetch(type);
   if (result.Outcome != TFetchStatus::fsDone) RaiseFetchFailure(result.Outcome);
   // Nothing sent is nothing to paste: the destination keeps its image.
-  if (result.Bytes.empty()) return;
+  if (result.Bytes.empty() || DeclaresNoPixels(result.Bytes)) return;
   std::unique_ptr<TBitmap> bitmap = DecodePasted(link, type, result.Bytes);
   if (bitmap) dest.CopyFrom(bitmap.get());
 }
