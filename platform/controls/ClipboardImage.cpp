@@ -1,5 +1,7 @@
 #include "platform/controls/ClipboardImage.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 
 #include "platform/base/Streams.h"
@@ -83,6 +85,9 @@ void TClipboardImageSource::Start(const std::string& target) {
   TX11Selection* selection = &FSelection;
   TClipboardWorkers::Start([self, weak, selection, target]() mutable {
     TSelectionBytesPtr bytes = self->Encode(target);
+    // The encoder's working memory (zlib, filter rows, the stream's growth)
+    // would otherwise stay with this thread's allocator arena.
+    malloc_trim(0);
     // The source lives on in the interface thread only as long as it is offered.
     self.reset();
     selection->Post([weak, target, bytes] {
