@@ -13,6 +13,7 @@
 #include "platform/resources/ApplicationIcon.h"
 #include "platform/resources/ResourceFile.h"
 #include "png/PngCodec.h"
+#include "png/PngIconImage.h"
 #include "png/PngObject.h"
 
 // Generated from the form descriptions of this program.
@@ -33,6 +34,7 @@ class TUnits {
     RegisterPlatformGraphicFormats();
     PngCodecStartup();
     TIcon::RegisterPngEntryReader(TGraphicClass::Of<TPNGObject>());
+    RegisterPngIconReader(ReadPngIconImage);
     RegisterClipboardImageFormat(kPngClipboardType, TGraphicClass::Of<TPNGObject>(), [](TGraphic& graphic) {
       static_cast<TPNGObject&>(graphic).SetCompressionLevel(kClipboardPngLevel);
     });
@@ -47,6 +49,7 @@ class TUnits {
     UnregisterCaptureComponents();
     UnregisterStandardComponents();
     UnregisterClipboardImageFormat(kPngClipboardType);
+    RegisterPngIconReader(nullptr);
     TIcon::RegisterPngEntryReader(TGraphicClass());
     PngCodecShutdown();
   }

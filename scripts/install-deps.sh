@@ -15,7 +15,7 @@ packages=(
   # fuzzing with clang's libFuzzer and sanitizers
   clang-14 libclang-rt-14-dev
   # GUI tests: virtual display, window manager, clipboard and screen tools
-  xvfb xauth openbox xclip x11-utils x11-apps xdotool
+  xvfb xauth openbox xfwm4 dbus-daemon x11-xserver-utils xclip x11-utils x11-apps xdotool
   desktop-file-utils
 )
 if [ "${1:-}" = windows ]; then
