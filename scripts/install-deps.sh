@@ -7,6 +7,8 @@ packages=(
   build-essential cmake ninja-build pkg-config
   zlib1g-dev libjpeg62-turbo-dev
   qt6-base-dev libgl-dev fonts-liberation2 libx11-dev libxext-dev libxtst-dev libxfixes-dev
+  # the accessible controls of other programs, through the accessibility bus
+  libatspi2.0-dev at-spi2-core
   libgtest-dev libgmock-dev libbenchmark-dev
   # test oracles and benchmark peers (tests and bench only)
   libpng-dev libspng-dev liblodepng-dev imagemagick
@@ -14,6 +16,8 @@ packages=(
   clang-14 libclang-rt-14-dev
   # GUI tests: virtual display, window manager, clipboard and screen tools
   xvfb xauth openbox xclip x11-utils x11-apps xdotool
+  # accessibility tests: a session bus, and a GTK 3 program of known widgets
+  dbus-daemon dbus-bin libgtk-3-dev
   desktop-file-utils
 )
 

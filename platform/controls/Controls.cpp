@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "platform/controls/ActnList.h"
+#include "platform/desktop/PickOutline.h"
 #include "platform/controls/FormReader.h"
 #include "platform/controls/Forms.h"
 #include "platform/controls/Menus.h"
@@ -365,7 +366,9 @@ void TControl::SetMouseCapture(bool capture) {
       widget->grabMouse(ostrane::controls::CursorOf(cursor));
     else
       widget->grabMouse();
+    if (cursor == crHandPoint) BeginPickOutline();
   } else if (QWidget::mouseGrabber() == widget) {
+    EndPickOutline();
     widget->releaseMouse();
   }
 }

@@ -24,6 +24,7 @@
 #include "platform/controls/FormReader.h"
 #include "platform/controls/QtBridge.h"
 #include "platform/controls/StdCtrls.h"
+#include "platform/desktop/PickOutline.h"
 
 TApplication* Application = nullptr;
 TScreen* Screen = nullptr;
@@ -671,6 +672,11 @@ void TScreen::SetCursor(TCursor cursor) {
     else
       grabber->grabMouse(ostrane::controls::CursorOf(cursor));
   }
+  // With the hand it points at those windows: outline what a release takes.
+  if (QWidget::mouseGrabber() && cursor == crHandPoint)
+    BeginPickOutline();
+  else
+    EndPickOutline();
 }
 
 int TScreen::Width() const {
@@ -710,6 +716,11 @@ namespace {
 void ChooseQtPlatform() {
   if (std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "xcb", 1);
   if (!std::getenv("QT_ENABLE_HIGHDPI_SCALING")) setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
+  // Qt's own event dispatcher, not GLib's: the accessibility library
+  // attaches its bus connection to GLib's default main context before the
+  // desktop functions move it to their worker thread, and nothing on the
+  // user-interface thread may run that context meanwhile.
+  setenv("QT_NO_GLIB", "1", 1);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "platform/desktop/Desktop.h"
 
+#include "platform/desktop/AccessibleDesktop.h"
 #include "platform/desktop/DesktopBackend.h"
 #include "platform/desktop/X11Desktop.h"
 
@@ -16,7 +17,10 @@ TDesktopBackend& DesktopBackend() {
   auto& backend = InstalledBackend();
   if (!backend) {
     backend = OpenX11DesktopBackend();
-    if (!backend) backend = std::make_unique<TNullDesktopBackend>();
+    if (backend)
+      backend = std::make_unique<TAccessibleDesktop>(std::move(backend), AccessibleLookup());
+    else
+      backend = std::make_unique<TNullDesktopBackend>();
   }
   return *backend;
 }
@@ -56,4 +60,9 @@ HDC GetWindowDC(HWND window) {
 int ReleaseDC(HWND, HDC dc) {
   if (!dc) return 0;
   return DeleteDC(dc) ? 1 : 0;
+}
+
+std::vector<TAccessibleControl> AccessibleControls(HWND window) {
+  if (!window) return {};
+  return DesktopBackend().AccessibleControls(window);
 }

@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
 # Runs a command on a virtual X display of its own, with the openbox window
-# manager unless --no-wm is given; both are stopped afterwards.
-#   tests/gui/with-display.sh [--no-wm] [--size WxH] COMMAND [ARGS...]
+# manager unless --no-wm is given; both are stopped afterwards. With --a11y
+# a private D-Bus session bus and the accessibility bus (at-spi-bus-launcher,
+# at-spi2-registryd) run for the command too; without it the command sees
+# no session or accessibility bus at all.
+#   tests/gui/with-display.sh [--no-wm] [--a11y] [--size WxH] COMMAND [ARGS...]
 set -euo pipefail
 wm=1
+a11y=0
 size=1920x1080
 while [ $# -gt 0 ]; do
   case "$1" in
     --no-wm) wm=0; shift ;;
+    --a11y) a11y=1; shift ;;
     --size) size="$2"; shift 2 ;;
     *) break ;;
   esac
@@ -52,6 +57,42 @@ if [ "$wm" = 1 ]; then
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
     sleep 0.05
   done
+fi
+
+unset DBUS_SESSION_BUS_ADDRESS AT_SPI_BUS_ADDRESS
+if [ "$a11y" = 1 ]; then
+  libexec=/usr/libexec
+  [ -x "$libexec/at-spi-bus-launcher" ] || libexec=/usr/lib/at-spi2-core
+  # A session bus of our own; it prints its address when ready.
+  mkfifo "$tmp/busfd"
+  exec 4<>"$tmp/busfd"
+  dbus-daemon --session --nofork --nopidfile --print-address=4 >"$tmp/dbus.log" 2>&1 &
+  pids+=($!)
+  address=""
+  read -r -t 10 address <&4 || true
+  exec 4>&-
+  [ -n "$address" ] || { cat "$tmp/dbus.log" >&2; echo "dbus-daemon did not start" >&2; exit 1; }
+  export DBUS_SESSION_BUS_ADDRESS="$address"
+  # The launcher runs the accessibility bus as its child and ends it when
+  # it ends itself; the registry answers on that bus.
+  "$libexec/at-spi-bus-launcher" --launch-immediately >"$tmp/a11y-launcher.log" 2>&1 &
+  launcher=$!
+  a11y_address=""
+  for _ in $(seq 100); do
+    a11y_address=$(dbus-send --session --print-reply=literal --dest=org.a11y.Bus /org/a11y/bus \
+      org.a11y.Bus.GetAddress 2>/dev/null | tr -d ' ') && [ -n "$a11y_address" ] && break
+    sleep 0.05
+  done
+  [ -n "$a11y_address" ] || { cat "$tmp/a11y-launcher.log" >&2; echo "at-spi-bus-launcher did not start" >&2; exit 1; }
+  "$libexec/at-spi2-registryd" >"$tmp/a11y-registry.log" 2>&1 &
+  registry=$!
+  for _ in $(seq 100); do
+    dbus-send --bus="$a11y_address" --print-reply --dest=org.a11y.atspi.Registry /org/a11y/atspi/accessible/root \
+      org.freedesktop.DBus.Properties.Get string:org.a11y.atspi.Accessible string:ChildCount >/dev/null 2>&1 && break
+    sleep 0.05
+  done
+  # Stopped before the session bus, registry first.
+  pids=("$registry" "$launcher" "${pids[@]}")
 fi
 
 set +e

@@ -1,10 +1,11 @@
-# ostrane_gui_test(NAME SOURCES ... LIBS ... [ENVIRONMENT VAR=value ...] [WM_ONLY] [NO_WM_ONLY])
+# ostrane_gui_test(NAME SOURCES ... LIBS ... [ENVIRONMENT VAR=value ...] [WM_ONLY] [NO_WM_ONLY] [A11Y])
 # A GoogleTest executable that drives the desktop, run as a whole on a
 # virtual display of its own (tests/gui/with-display.sh): once with the
 # openbox window manager (NAME.wm) and once without one (NAME.nowm).
-# Screenshots go to the build's screenshots folder.
+# Screenshots go to the build's screenshots folder. A11Y runs a session
+# and an accessibility bus beside the display.
 function(ostrane_gui_test name)
-  cmake_parse_arguments(T "WM_ONLY;NO_WM_ONLY" "" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(T "WM_ONLY;NO_WM_ONLY;A11Y" "" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} ostrane_gui_support GTest::gtest GTest::gtest_main)
   set(env OSTRANE_SCREENSHOT_DIR=${CMAKE_BINARY_DIR}/screenshots ${T_ENVIRONMENT})
@@ -19,6 +20,9 @@ function(ostrane_gui_test name)
     set(flags)
     if(mode STREQUAL "nowm")
       set(flags --no-wm)
+    endif()
+    if(T_A11Y)
+      list(APPEND flags --a11y)
     endif()
     add_test(NAME ${name}.${mode} COMMAND ${PROJECT_SOURCE_DIR}/tests/gui/with-display.sh ${flags}
                                           $<TARGET_FILE:${name}> --gtest_color=no
