@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the program and the tests need,
 # when any of them is missing. Debian 12; run as root (or through sudo).
+#   scripts/install-deps.sh            the Linux edition
+#   scripts/install-deps.sh windows    the Windows edition's cross-build and Wine
 set -euo pipefail
 
 packages=(
@@ -20,6 +22,16 @@ packages=(
   dbus-daemon dbus-bin libgtk-3-dev
   desktop-file-utils
 )
+if [ "${1:-}" = windows ]; then
+  packages=(
+    cmake ninja-build libgtest-dev
+    g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev
+    # libjpeg-turbo and libpng from Debian's source packages
+    dpkg-dev nasm
+    # the tests: Wine on a virtual display
+    wine wine64 xvfb xauth openbox xclip x11-utils xdotool
+  )
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -144,6 +144,10 @@ bool TControlImpl::KeyPress(QKeyEvent& event) {
   return key == 0;
 }
 
+void ostrane::controls::ReleaseMouseCapture() {
+  if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
+}
+
 // ---- TControl
 
 TControl::TControl(TComponent* owner) : TControl(owner, nullptr) {}

@@ -401,6 +401,7 @@ TModalResult TForm::ShowModal() {
   } scope{*this};
   FModalResult = mrNone;
   FModal = true;
+  ostrane::controls::ReleaseMouseCapture();
   widget->setWindowModality(Qt::ApplicationModal);
   SetVisible(true);
   widget->activateWindow();
@@ -584,6 +585,7 @@ int TApplication::MessageBox(const std::string& text, const std::string& caption
       break;
   }
   box.setWindowModality(Qt::ApplicationModal);
+  ostrane::controls::ReleaseMouseCapture();
   switch (box.exec()) {
     case QMessageBox::Cancel:
       return IDCANCEL;
