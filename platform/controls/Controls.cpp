@@ -145,6 +145,7 @@ bool TControlImpl::KeyPress(QKeyEvent& event) {
 }
 
 void ostrane::controls::ReleaseMouseCapture() {
+  EndPickOutline();
   if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
 }
 
