@@ -189,6 +189,9 @@ std::unique_ptr<TPickOutline>& Running() {
 }  // namespace
 
 void BeginPickOutline() {
+  // The lookup first: made before the outline's holder, it outlives an
+  // outline still running when the program ends.
+  AccessibleLookup().Prepare();
   if (!Running()) Running() = std::make_unique<TPickOutline>();
 }
 

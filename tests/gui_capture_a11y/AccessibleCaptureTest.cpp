@@ -3,6 +3,8 @@
 // program of known widgets, with the accessibility bus running.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -47,7 +49,13 @@ class TAccessibleTarget {
     if (!WaitUntil([&] { return Read(out) && Widgets.count("button") && Inside(Widgets["button"]); }, 10s, 50ms))
       throw std::runtime_error(std::string(program.Name) + ": no widget rectangles");
   }
-  ~TAccessibleTarget() { FProcess.Stop(); }
+  ~TAccessibleTarget() {
+    Resume();
+    FProcess.Stop();
+  }
+  // Stops the program, so that it answers nothing, and lets it go on.
+  void Pause() { kill(FProcess.Pid(), SIGSTOP); }
+  void Resume() { kill(FProcess.Pid(), SIGCONT); }
 
   // Activates the program and holds the pointer where the release will be,
   // so that the widget shows as it will when captured; returns what shows.
@@ -206,6 +214,26 @@ TEST_F(AccessibleCaptureTest, WithoutABusTheWindowIsTakenAtOnce) {
     Host.Stop();
     fs::remove(OutDir + "/capture-1.bmp");
   }
+}
+
+// A program that stopped answering holds a release for the look-up's
+// budget at most; then its window is taken.
+TEST_F(AccessibleCaptureTest, AProgramThatDoesNotAnswerGivesItsWindow) {
+  StartHost();
+  TAccessibleTarget target(Display, Programs[0], OutDir);
+  TGeometry button = target.Widgets.at("button");
+  // Known to the look-up first, so that only the answers are missing.
+  ASSERT_TRUE(CaptureAt(1, button.CenterX(), button.CenterY()).has_value());
+  target.Pause();
+  Drag(Display, HostGeometry.X + 480 + 52, HostGeometry.Y + 8 + 12, button.CenterX(), button.CenterY(), 1);
+  auto released = std::chrono::steady_clock::now();
+  auto image = Capture(2, 3000ms);
+  auto took = std::chrono::steady_clock::now() - released;
+  target.Resume();
+  ASSERT_TRUE(image.has_value());
+  EXPECT_LT(took, 1s);
+  EXPECT_EQ(image->Width, target.Client.Width);
+  EXPECT_EQ(image->Height, target.Client.Height);
 }
 
 // Whether the area around the rectangle shows the outline: its outer ring
