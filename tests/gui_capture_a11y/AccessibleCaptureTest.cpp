@@ -10,6 +10,7 @@
 #include <iterator>
 #include <map>
 
+#include "platform/desktop/Desktop.h"
 #include "tests/gui_capture/CaptureDrive.h"
 #include "tests/gui_capture_a11y/targets/AccessibleLayout.h"
 
@@ -213,6 +214,36 @@ TEST_F(AccessibleCaptureTest, WithoutABusTheWindowIsTakenAtOnce) {
     EXPECT_EQ(image->Height, target.Client.Height);
     Host.Stop();
     fs::remove(OutDir + "/capture-1.bmp");
+  }
+}
+
+// The listing of a top-level's components, for naming a control to take.
+TEST_F(AccessibleCaptureTest, ATopLevelListsItsControlsWithTheirRectangles) {
+  for (const TProgram& program : Programs) {
+    SCOPED_TRACE(program.Name);
+    TAccessibleTarget target(Display, program, OutDir);
+    std::vector<TAccessibleControl> controls;
+    // The program registers on the bus a little after it shows.
+    WaitUntil([&] { return !(controls = AccessibleControls(HWND(target.Window))).empty(); }, 5s, 100ms);
+    auto named = [&](const std::string& name) -> const TAccessibleControl* {
+      for (const auto& c : controls)
+        if (c.Name == name) return &c;
+      return nullptr;
+    };
+    auto rectOf = [](const TGeometry& g) { return RECT{g.X, g.Y, g.X + g.Width, g.Y + g.Height}; };
+    const TAccessibleControl* press = named("Press");
+    const TAccessibleControl* nested = named("Nested");
+    const TAccessibleControl* label = named("Plain label");
+    ASSERT_TRUE(press && nested && label);
+    EXPECT_EQ(press->Role, "push button");
+    EXPECT_EQ(press->Rect, rectOf(target.Widgets.at("button")));
+    EXPECT_TRUE(press->Picked);
+    EXPECT_EQ(nested->Rect, rectOf(target.Widgets.at("nested")));
+    EXPECT_GT(nested->Depth, press->Depth) << "inside the group";
+    EXPECT_FALSE(label->Picked) << "a label alone is part of the window";
+    RECT handleRect;
+    ASSERT_TRUE(GetWindowRect(press->Handle, &handleRect));
+    EXPECT_EQ(handleRect, press->Rect);
   }
 }
 
