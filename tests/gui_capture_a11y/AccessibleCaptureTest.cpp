@@ -306,6 +306,8 @@ TEST_F(AccessibleCaptureTest, DuringTheDragAnOutlineShowsWhatAReleaseTakes) {
   });
   EXPECT_TRUE(outlined) << "no outline around the nested button";
   ASSERT_TRUE(image.has_value());
+  const char* shots = std::getenv("OSTRANE_SCREENSHOT_DIR");
+  SavePng(*image, std::string(shots ? shots : "/tmp") + "/outline-capture-" + Mode() + ".png");
   EXPECT_EQ(CountDifferentPixels(*image, expected), 0u) << DescribeDifference(*image, expected);
   EXPECT_EQ(CountColor(*image, OutlineInner), 0u);
   // Gone after the release.
