@@ -17,9 +17,9 @@ packages=(
   # fuzzing with clang's libFuzzer and sanitizers
   clang-14 libclang-rt-14-dev
   # GUI tests: virtual display, window manager, clipboard and screen tools
-  xvfb xauth openbox xclip x11-utils x11-apps xdotool
-  # accessibility tests: a session bus, and a GTK 3 program of known widgets
-  dbus-daemon dbus-bin libgtk-3-dev
+  xvfb xauth openbox xfwm4 dbus-daemon x11-xserver-utils xclip x11-utils x11-apps xdotool
+  # accessibility tests: the bus tools, and a GTK 3 program of known widgets
+  dbus-bin libgtk-3-dev
   desktop-file-utils
 )
 if [ "${1:-}" = windows ]; then

@@ -36,3 +36,19 @@ int ReleaseDC(HWND window, HDC dc);
 // before children, with handles as WindowFromPoint gives them; empty
 // without an accessibility bus or when its program does not answer in time.
 std::vector<TAccessibleControl> AccessibleControls(HWND window);
+
+// Owns a context of GetWindowDC and returns it when it goes.
+class TWindowDC {
+ public:
+  explicit TWindowDC(HWND window) : FWindow(window), FDc(GetWindowDC(window)) {}
+  ~TWindowDC() {
+    if (FDc) ReleaseDC(FWindow, FDc);
+  }
+  TWindowDC(const TWindowDC&) = delete;
+  TWindowDC& operator=(const TWindowDC&) = delete;
+  HDC Handle() const { return FDc; }
+
+ private:
+  HWND FWindow;
+  HDC FDc;
+};
