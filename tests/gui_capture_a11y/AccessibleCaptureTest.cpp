@@ -49,6 +49,9 @@ class TAccessibleTarget {
     // The report follows the last move; read it once it is there and fits.
     if (!WaitUntil([&] { return Read(out) && Widgets.count("button") && Inside(Widgets["button"]); }, 10s, 50ms))
       throw std::runtime_error(std::string(program.Name) + ": no widget rectangles");
+    // It registers on the accessibility bus a little after it shows.
+    if (env.empty() && !WaitUntil([&] { return !AccessibleControls(HWND(Window)).empty(); }, 10s, 50ms))
+      throw std::runtime_error(std::string(program.Name) + ": not on the accessibility bus");
   }
   ~TAccessibleTarget() {
     Resume();
@@ -222,9 +225,7 @@ TEST_F(AccessibleCaptureTest, ATopLevelListsItsControlsWithTheirRectangles) {
   for (const TProgram& program : Programs) {
     SCOPED_TRACE(program.Name);
     TAccessibleTarget target(Display, program, OutDir);
-    std::vector<TAccessibleControl> controls;
-    // The program registers on the bus a little after it shows.
-    WaitUntil([&] { return !(controls = AccessibleControls(HWND(target.Window))).empty(); }, 5s, 100ms);
+    std::vector<TAccessibleControl> controls = AccessibleControls(HWND(target.Window));
     auto named = [&](const std::string& name) -> const TAccessibleControl* {
       for (const auto& c : controls)
         if (c.Name == name) return &c;
