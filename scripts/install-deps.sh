@@ -23,6 +23,8 @@ test_packages=(
   libxtst-dev libxfixes-dev
   xvfb xauth openbox xfwm4 dbus-daemon x11-xserver-utils xclip x11-utils x11-apps xdotool
   desktop-file-utils
+  # a GTK window to capture
+  python3-gi gir1.2-gtk-3.0
 )
 
 case "${1:-}" in
