@@ -27,6 +27,8 @@ test_packages=(
   # accessibility tests: the bus tools, and a GTK 3 program of known widgets
   dbus-bin libgtk-3-dev
   desktop-file-utils
+  # a GTK window to capture
+  python3-gi gir1.2-gtk-3.0
 )
 
 case "${1:-}" in

@@ -63,11 +63,21 @@ case "$wm" in
     pids+=($!) ;;
   xfwm4)
     # It reads its settings over a session bus and will not start without
-    # one: a bus of its own, with its settings (defaults: compositing and
-    # focus-stealing prevention) kept in the temporary folder.
+    # one: a bus of its own, with its settings kept in the temporary folder:
+    # compositing, and focus-stealing prevention switched on.
+    mkdir -p "$tmp/config/xfce4/xfconf/xfce-perchannel-xml"
+    cat >"$tmp/config/xfce4/xfconf/xfce-perchannel-xml/xfwm4.xml" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<channel name="xfwm4" version="1.0">
+  <property name="general" type="empty">
+    <property name="prevent_focus_stealing" type="bool" value="true"/>
+    <property name="use_compositing" type="bool" value="true"/>
+  </property>
+</channel>
+XML
     mkfifo "$tmp/busfd"
     exec 4<>"$tmp/busfd"
-    dbus-daemon --session --nofork --nopidfile --print-address=4 >"$tmp/bus.log" 2>&1 &
+    XDG_CONFIG_HOME="$tmp/config" dbus-daemon --session --nofork --nopidfile --print-address=4 >"$tmp/bus.log" 2>&1 &
     pids+=($!)
     bus=""
     read -r -t 10 bus <&4 || true
