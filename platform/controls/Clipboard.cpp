@@ -125,14 +125,20 @@ std::unique_ptr<TClipboardLink>& LinkSlot() {
   return link;
 }
 
-TClipboardLink& Link() {
+// None without an X display (another platform of the toolkit, or none).
+TClipboardLink* TryLink() {
   std::unique_ptr<TClipboardLink>& link = LinkSlot();
-  if (link) return *link;
-  if (!qGuiApp || QGuiApplication::platformName() != "xcb") throw EClipboardException(RtlText::SCannotOpenClipboard);
+  if (link) return link.get();
+  if (!qGuiApp || QGuiApplication::platformName() != "xcb") return nullptr;
   std::unique_ptr<TX11Selection> selection = TX11Selection::Open();
-  if (!selection) throw EClipboardException(RtlText::SCannotOpenClipboard);
+  if (!selection) return nullptr;
   link = std::make_unique<TClipboardLink>(std::move(selection));
-  return *link;
+  return link.get();
+}
+
+TClipboardLink& Link() {
+  if (TClipboardLink* link = TryLink()) return *link;
+  throw EClipboardException(RtlText::SCannotOpenClipboard);
 }
 
 bool OffersAny(const TSelectionOffer& offer, const std::vector<std::string>& types) {
@@ -226,7 +232,10 @@ void RaiseFetchFailure(TFetchStatus status) {
 }  // namespace
 
 bool TClipboard::HasFormat(TClipboardFormat format) const {
-  const TSelectionOffer& offer = Link().Selection().Offer();
+  // Asked at every idle time: no clipboard offers nothing.
+  TClipboardLink* link = TryLink();
+  if (!link) return false;
+  const TSelectionOffer& offer = link->Selection().Offer();
   if (!offer.Known) return false;
   if (format == CF_BITMAP) return OffersAny(offer, ReadableImageTypes());
   if (format == CF_TEXT) return OffersAny(offer, {std::begin(kTextTypes), std::end(kTextTypes)});
