@@ -39,8 +39,10 @@ constexpr const char* kTextTypes[] = {"UTF8_STRING", "text/plain;charset=utf-8",
 // data than this is refused before it is all held.
 constexpr auto kDeliveryLimit = 2000ms;
 constexpr size_t kMaxPasteBytes = size_t{1} << 29;
-// A clipboard manager gets this long to take our data at exit.
-constexpr auto kHandOffLimit = 900ms;
+// A clipboard manager gets this long to take our data at exit, so that the
+// program is gone within a second even when the manager never answers
+// (some save what they want when the owner changes, and never reply).
+constexpr auto kHandOffLimit = 700ms;
 
 class TTextSource : public TSelectionSource {
  public:
