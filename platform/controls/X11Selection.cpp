@@ -256,9 +256,10 @@ struct TX11Selection::TImpl {
     if (fetch.Done) fetch.Done(fetch.Result);
   }
 
+  // Our window is both a requestor (new pieces arrive) and, when we paste
+  // our own data, the window our incremental transfers go to.
   void PropertyChanged(const XPropertyEvent& event) {
-    if (event.window == W) {
-      if (event.state != PropertyNewValue) return;
+    if (event.window == W && event.state == PropertyNewValue) {
       for (TFetch& fetch : Fetches)
         if (fetch.Incremental && fetch.Property == event.atom) return ReadProperty(fetch, false);
       return;

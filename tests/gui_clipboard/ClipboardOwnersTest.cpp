@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -195,4 +196,24 @@ TEST_F(ClipboardOwnersTest, ServesWithoutAnEventLoopUntilTaken) {
   other->Own(std::make_shared<TTextOnly>());
   server.join();
   EXPECT_EQ(end, static_cast<int>(TServeEnd::seTaken));
+}
+
+// Our own image pasted back, large enough to come in pieces.
+TEST_F(ClipboardOwnersTest, PastesItsOwnLargeImage) {
+  TBitmap image;
+  image.SetPixelFormat(TPixelFormat::pf24bit);
+  image.SetSize(1200, 900);
+  uint32_t noise = 12345;
+  for (int y = 0; y < image.Height(); ++y) {
+    auto* row = static_cast<uint8_t*>(image.ScanLine(y));
+    for (int x = 0; x < image.Width() * 3; ++x) row[x] = static_cast<uint8_t>((noise = noise * 1103515245 + 12345) >> 16);
+  }
+  Clipboard().Assign(image);
+  TBitmap pasted;
+  pasted.CopyFrom(&Clipboard());
+  ASSERT_EQ(pasted.Width(), 1200);
+  ASSERT_EQ(pasted.Height(), 900);
+  pasted.SetPixelFormat(TPixelFormat::pf24bit);
+  for (int y : {0, 450, 899})
+    EXPECT_EQ(std::memcmp(pasted.ScanLine(y), image.ScanLine(y), 1200 * 3), 0) << "row " << y;
 }
