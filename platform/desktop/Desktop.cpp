@@ -1,7 +1,7 @@
 #include "platform/desktop/Desktop.h"
 
 #include "platform/desktop/DesktopBackend.h"
-#include "platform/desktop/X11Desktop.h"
+#include "platform/desktop/SystemDesktop.h"
 
 namespace {
 
@@ -15,7 +15,7 @@ std::unique_ptr<TDesktopBackend>& InstalledBackend() {
 TDesktopBackend& DesktopBackend() {
   auto& backend = InstalledBackend();
   if (!backend) {
-    backend = OpenX11DesktopBackend();
+    backend = OpenSystemDesktopBackend();
     if (!backend) backend = std::make_unique<TNullDesktopBackend>();
   }
   return *backend;
@@ -56,4 +56,30 @@ HDC GetWindowDC(HWND window) {
 int ReleaseDC(HWND, HDC dc) {
   if (!dc) return 0;
   return DeleteDC(dc) ? 1 : 0;
+}
+
+BOOL IsWindow(HWND window) { return window && DesktopBackend().WindowExists(window) ? TRUE : FALSE; }
+
+std::vector<HWND> GetTopLevelWindows() { return DesktopBackend().TopLevelWindows(); }
+
+std::vector<HWND> GetChildWindows(HWND parent) {
+  if (!parent) return {};
+  return DesktopBackend().ChildWindows(parent);
+}
+
+std::string GetWindowText(HWND window) {
+  if (!window) return {};
+  return DesktopBackend().WindowText(window);
+}
+
+HWND GetForegroundWindow() { return DesktopBackend().ActiveWindow(); }
+
+HWND GetAncestor(HWND window, UINT flags) {
+  if (!window || flags != GA_ROOT) return HWND();
+  return DesktopBackend().FrameWindow(window);
+}
+
+HWND GetTopLevelWindow(HWND window) {
+  if (!window) return HWND();
+  return DesktopBackend().TopLevelWindow(window);
 }

@@ -3,12 +3,9 @@
 // class; load, save and load again keeps the buffer.
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cmath>
-#include <csetjmp>
 #include <cstring>
-#include <filesystem>
 #include <map>
 
 #include "PngTestSupport.h"
@@ -17,69 +14,20 @@
 #include "png/chunks/ChunkIHDR.h"
 #include "png/chunks/ChunkPLTE.h"
 #include "png/chunks/ChunktRNS.h"
+#include "tests/support/LibpngReference.h"
+#include "tests/support/TestData.h"
 
 namespace {
 
-const char* const SuiteDir = "../shared/pngsuite";
-
+// The valid files, or the corrupt ones (their names start with x).
 std::vector<std::string> SuiteFiles(bool corrupt) {
   std::vector<std::string> files;
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(SuiteDir, error)) {
-    const std::string name = entry.path().filename().string();
-    if (entry.path().extension() != ".png") continue;
-    if ((name[0] == 'x') == corrupt) files.push_back(name);
-  }
-  std::sort(files.begin(), files.end());
+  for (const std::string& name : SuiteFileNames(TTestSuite::Png, ".png"))
+    if (name == MissingSuiteFile || (name[0] == 'x') == corrupt) files.push_back(name);
   return files;
 }
 
-// libpng's raw decode: rows of samples as the standard stores them.
-struct TReference {
-  uint32_t Width = 0, Height = 0;
-  int BitDepth = 0, ColorType = 0;
-  std::vector<TBytes> Rows;
-  uint32_t Gamma = 0;  // gAMA value, 0 when absent
-  std::vector<png_color> Palette;
-  TBytes Transparency;
-};
-
-bool DecodeWithLibpng(const std::string& fileName, TReference& ref) {
-  FILE* file = std::fopen(fileName.c_str(), "rb");
-  if (!file) return false;
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(file);
-    return false;
-  }
-  png_init_io(png, file);
-  png_read_info(png, info);
-  ref.Width = png_get_image_width(png, info);
-  ref.Height = png_get_image_height(png, info);
-  ref.BitDepth = png_get_bit_depth(png, info);
-  ref.ColorType = png_get_color_type(png, info);
-  png_fixed_point gamma = 0;
-  if (png_get_gAMA_fixed(png, info, &gamma)) ref.Gamma = static_cast<uint32_t>(gamma);
-  png_colorp palette = nullptr;
-  int paletteSize = 0;
-  if (png_get_PLTE(png, info, &palette, &paletteSize)) ref.Palette.assign(palette, palette + paletteSize);
-  png_bytep trans = nullptr;
-  int transCount = 0;
-  png_color_16p transColor = nullptr;
-  if (png_get_tRNS(png, info, &trans, &transCount, &transColor) && ref.ColorType == 3)
-    ref.Transparency.assign(trans, trans + transCount);
-  png_set_interlace_handling(png);
-  png_read_update_info(png, info);
-  ref.Rows.assign(ref.Height, TBytes(png_get_rowbytes(png, info)));
-  std::vector<png_bytep> rows;
-  for (TBytes& row : ref.Rows) rows.push_back(row.data());
-  png_read_image(png, rows.data());
-  png_destroy_read_struct(&png, &info, nullptr);
-  std::fclose(file);
-  return true;
-}
+using TReference = TLibpngImage;
 
 // The gamma table the codec must have built from a gAMA value.
 TGammaTable ExpectedGamma(uint32_t value) {
@@ -155,25 +103,25 @@ TPixel ExpectedPixel(const TReference& ref, const TGammaTable& g, uint32_t x, ui
 
 TPixel ActualPixel(const TChunkIHDR& h, uint32_t x, uint32_t y, bool withLow) {
   TPixel p;
-  const int64_t offset = int64_t{h.FRowBytes} * (h.FHeader.Height - 1 - y);
-  const uint8_t* row = h.FPixels + offset;
+  const int64_t offset = int64_t{h.RowBytes()} * (h.Header().Height - 1 - y);
+  const uint8_t* row = h.Pixels() + offset;
   if (h.BitCount() == 24) {
     for (int k = 0; k < 3; ++k) {
       p.Cell[k] = row[3 * x + k];
-      if (h.FLowBytes && withLow) p.Low[k] = h.FLowBytes[offset + 3 * x + k];
+      if (h.LowBytes() && withLow) p.Low[k] = h.LowBytes()[offset + 3 * x + k];
     }
   } else {
     p.Cell[0] = Cell(row, x, h.BitCount());
-    if (h.FLowBytes && withLow) p.Low[0] = h.FLowBytes[offset + x];
+    if (h.LowBytes() && withLow) p.Low[0] = h.LowBytes()[offset + x];
   }
-  if (h.FAlphaPlane) p.Alpha = h.FAlphaPlane[uint64_t{h.FHeader.Width} * y + x];
+  if (h.AlphaPlane()) p.Alpha = h.AlphaPlane()[uint64_t{h.Header().Width} * y + x];
   return p;
 }
 
 // Compares every pixel and the colour table; returns the first difference.
 std::string CompareWithReference(const TPNGObject& png, const TReference& ref) {
   const TChunkIHDR& h = png.HeaderChunk();
-  if (h.FHeader.Width != ref.Width || h.FHeader.Height != ref.Height) return "size differs";
+  if (h.Header().Width != ref.Width || h.Header().Height != ref.Height) return "size differs";
   const TGammaTable gamma = ExpectedGamma(ref.Gamma);
   if (png.GammaTable() != gamma) return "gamma table differs";
   for (uint32_t y = 0; y < ref.Height; ++y)
@@ -185,7 +133,7 @@ std::string CompareWithReference(const TPNGObject& png, const TReference& ref) {
     }
   if (ref.ColorType == 3) {
     for (size_t i = 0; i < ref.Palette.size(); ++i) {
-      const RGBQUAD& q = h.FBitmapInfo.bmiColors[i];
+      const RGBQUAD& q = h.BitmapInfo().bmiColors[i];
       if (q.rgbRed != gamma[ref.Palette[i].red] || q.rgbGreen != gamma[ref.Palette[i].green] ||
           q.rgbBlue != gamma[ref.Palette[i].blue])
         return "palette entry " + std::to_string(i) + " differs";
@@ -195,10 +143,10 @@ std::string CompareWithReference(const TPNGObject& png, const TReference& ref) {
   }
   if (ref.ColorType == 0 || ref.ColorType == 4) {
     const int entries = 1 << h.BitCount();
-    if (h.FBitmapInfo.bmiHeader.biClrUsed != static_cast<DWORD>(entries)) return "grey ramp size differs";
+    if (h.BitmapInfo().bmiHeader.biClrUsed != static_cast<DWORD>(entries)) return "grey ramp size differs";
     for (int i = 0; i < entries; ++i) {
       const uint8_t level = gamma[i * 255 / (entries - 1)];
-      const RGBQUAD& q = h.FBitmapInfo.bmiColors[i];
+      const RGBQUAD& q = h.BitmapInfo().bmiColors[i];
       if (q.rgbRed != level || q.rgbGreen != level || q.rgbBlue != level)
         return "grey ramp entry " + std::to_string(i) + " differs";
     }
@@ -215,19 +163,19 @@ std::string CompareWithReference(const TPNGObject& png, const TReference& ref) {
 class PngSuiteValid : public testing::TestWithParam<std::string> {};
 
 TEST_P(PngSuiteValid, BufferEqualsLibpngDecode) {
-  const std::string path = std::string(SuiteDir) + "/" + GetParam();
+  const std::string path = PngSuiteFile(GetParam());
   TReference ref;
-  ASSERT_TRUE(DecodeWithLibpng(path, ref));
+  ASSERT_TRUE(DecodeWithLibpng(path, TLibpngOutput::Samples, ref));
   TPNGObject png;
   LoadBytes(png, ReadFileBytes(path));
   EXPECT_EQ(CompareWithReference(png, ref), "");
-  EXPECT_EQ(png.InterlaceMethod(), png.HeaderChunk().FHeader.InterlaceMethod);
+  EXPECT_EQ(png.InterlaceMethod(), png.HeaderChunk().Header().InterlaceMethod);
 }
 
 // The image-data chunks are counted once, and cHRM is dropped.
 TEST_P(PngSuiteValid, ChunkListHoldsOneImageDataChunk) {
   TPNGObject png;
-  LoadBytes(png, ReadFileBytes(std::string(SuiteDir) + "/" + GetParam()));
+  LoadBytes(png, ReadFileBytes(PngSuiteFile(GetParam())));
   const std::string types = " " + ChunkTypes(png) + " ";
   EXPECT_EQ(types.find(" IDAT "), types.rfind(" IDAT ")) << types;
   EXPECT_EQ(types.find("cHRM"), std::string::npos);
@@ -254,7 +202,7 @@ bool IsRegistered(const std::string& type) {
 }
 
 TEST_P(PngSuiteValid, SavedFileLoadsToTheSameBuffer) {
-  const TBytes original = ReadFileBytes(std::string(SuiteDir) + "/" + GetParam());
+  const TBytes original = ReadFileBytes(PngSuiteFile(GetParam()));
   TPNGObject first;
   LoadBytes(first, original);
   const TBytes saved = SaveBytes(first);
@@ -262,15 +210,15 @@ TEST_P(PngSuiteValid, SavedFileLoadsToTheSameBuffer) {
   LoadBytes(second, saved);
   const TChunkIHDR& a = first.HeaderChunk();
   const TChunkIHDR& b = second.HeaderChunk();
-  ASSERT_EQ(a.FHeader.Width, b.FHeader.Width);
-  ASSERT_EQ(a.FHeader.Height, b.FHeader.Height);
+  ASSERT_EQ(a.Header().Width, b.Header().Width);
+  ASSERT_EQ(a.Header().Height, b.Header().Height);
   ASSERT_EQ(a.BitCount(), b.BitCount());
-  for (uint32_t y = 0; y < a.FHeader.Height; ++y)
-    for (uint32_t x = 0; x < a.FHeader.Width; ++x) {
+  for (uint32_t y = 0; y < a.Header().Height; ++y)
+    for (uint32_t x = 0; x < a.Header().Width; ++x) {
       const TPixel pa = ActualPixel(a, x, y, false), pb = ActualPixel(b, x, y, false);
       ASSERT_EQ(pa, pb) << "pixel " << x << "," << y << ": " << Describe(pa) << " / " << Describe(pb);
     }
-  EXPECT_EQ(0, std::memcmp(a.FBitmapInfo.bmiColors, b.FBitmapInfo.bmiColors, sizeof(a.FBitmapInfo.bmiColors)));
+  EXPECT_EQ(0, std::memcmp(a.BitmapInfo().bmiColors, b.BitmapInfo().bmiColors, sizeof(a.BitmapInfo().bmiColors)));
   // Chunks of unregistered types come back byte for byte, in order.
   std::vector<TBytes> before, after;
   for (const auto& [type, bytes] : FramedChunks(original))
@@ -309,17 +257,21 @@ const TCorruptCase CorruptCases[] = {
 };
 
 TEST(PngSuiteCorrupt, EveryFileFailsWithItsClassAndKeepsWhatWasRead) {
+  SuiteFolder(TTestSuite::Png);  // fails here without the data
   std::map<std::string, const TCorruptCase*> cases;
   for (const TCorruptCase& c : CorruptCases) cases[c.File] = &c;
+  size_t tried = 0;
   for (const std::string& file : SuiteFiles(true)) {
     SCOPED_TRACE(file);
     ASSERT_TRUE(cases.count(file)) << "no expectation for " << file;
     TPNGObject png;
     // A previous image never survives a failed load.
-    LoadBytes(png, ReadFileBytes(std::string(SuiteDir) + "/basn0g08.png"));
-    EXPECT_EQ(LoadFailure(png, ReadFileBytes(std::string(SuiteDir) + "/" + file)), cases[file]->ExceptionClass);
+    LoadBytes(png, ReadFileBytes(PngSuiteFile("basn0g08.png")));
+    EXPECT_EQ(LoadFailure(png, ReadFileBytes(PngSuiteFile(file))), cases[file]->ExceptionClass);
     EXPECT_EQ(ChunkTypes(png), cases[file]->ChunksLeft);
+    ++tried;
   }
+  EXPECT_EQ(tried, std::size(CorruptCases)) << "corrupt files missing from the suite";
 }
 
 }  // namespace
