@@ -33,6 +33,7 @@ using namespace std::chrono_literals;
 // Other names programs give BMP data; JPEG is read, never offered.
 constexpr const char* kBmpAliases[] = {"image/bmp", "image/x-bmp", "image/x-ms-bmp"};
 constexpr const char* kJpegType = "image/jpeg";
+// The UTF-8 names first.
 constexpr const char* kTextTypes[] = {"UTF8_STRING", "text/plain;charset=utf-8", "STRING", "TEXT", "text/plain"};
 
 // An owner that sends nothing for this long has not delivered; larger
@@ -44,14 +45,20 @@ constexpr size_t kMaxPasteBytes = size_t{1} << 29;
 // (some save what they want when the owner changes, and never reply).
 constexpr auto kHandOffLimit = 700ms;
 
+// Text as UTF-8; under the older names (Latin-1 by convention) only when
+// it is plain ASCII, the same in both.
 class TTextSource : public TSelectionSource {
  public:
-  explicit TTextSource(const std::string& text) : FText(std::make_shared<TSelectionBytes>(text.begin(), text.end())) {}
-  std::vector<std::string> Targets() const override { return {std::begin(kTextTypes), std::end(kTextTypes)}; }
+  explicit TTextSource(const std::string& text) : FText(std::make_shared<TSelectionBytes>(text.begin(), text.end())) {
+    bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    FTargets.assign(std::begin(kTextTypes), ascii ? std::end(kTextTypes) : std::begin(kTextTypes) + 2);
+  }
+  std::vector<std::string> Targets() const override { return FTargets; }
   void Produce(const std::string&, std::function<void(TSelectionBytesPtr)> done) override { done(FText); }
 
  private:
   TSelectionBytesPtr FText;
+  std::vector<std::string> FTargets;
 };
 
 // The selection fed by the toolkit's event loop: its descriptors, its
