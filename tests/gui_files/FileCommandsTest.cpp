@@ -409,11 +409,11 @@ TEST_F(FileCommandsTest, LongOpenAndSaveShowTheWaitCursorUntilDone) {
     TWindowId dialog = Display.WaitForWindow(title, 20s);
     ASSERT_TRUE(WaitUntil([&] { return Display.IsShown(dialog); }, 10s));
     ASSERT_TRUE(Focus(dialog));
-    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(Display.WaitUntilHandled(Window));
     Display.KeyChord("Alt+n");
     Display.KeyChord("Ctrl+a");
     TypeFileName(Display, name.string());
-    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(Display.WaitUntilHandled(Window));
     Display.MovePointer(Client.X + overView.X, Client.Y + overView.Y);
     Display.KeyChord("Return");
   };
