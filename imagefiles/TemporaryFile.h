@@ -1,12 +1,15 @@
 #pragma once
-// The temporary file of a safe save, beside the file it replaces. One
-// implementation per system: TemporaryFilePosix.cpp (mkstemp and rename),
-// TemporaryFileWin.cpp (ReplaceFileW and MoveFileExW, written through).
+// The temporary file of a safe save, in the folder of the file it replaces.
+// One implementation per system: TemporaryFilePosix.cpp (unnamed where the
+// file system allows, then linked and renamed), TemporaryFileWin.cpp
+// (ReplaceFileW and MoveFileExW, written through).
 
+#include <memory>
 #include <string>
 
 #include "platform/base/Exceptions.h"
 #include "platform/base/Format.h"
+#include "platform/base/Streams.h"
 
 [[noreturn]] inline void CannotCreateFile(const std::string& shownName) {
   throw EFCreateError(Format(RtlText::SFCreateError, {shownName}));
@@ -26,7 +29,8 @@ class TTemporaryFile {
   TTemporaryFile(const TTemporaryFile&) = delete;
   TTemporaryFile& operator=(const TTemporaryFile&) = delete;
 
-  const std::string& Name() const { return FName; }
+  // A stream of its own over the file.
+  std::unique_ptr<TFileStream> Open() const;
   // Puts the file in the target's place in one step, or EFCreateError and
   // the target as it was.
   void Commit();
@@ -34,5 +38,7 @@ class TTemporaryFile {
  private:
   std::string FTarget;
   std::string FShownName;
-  std::string FName;
+  std::string FPrefix;
+  std::string FName;  // set while the file has a name of its own
+  intptr_t FHandle = -1;
 };

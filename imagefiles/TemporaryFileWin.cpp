@@ -30,6 +30,14 @@ std::wstring RandomSuffix() {
 
 std::string ResolveLink(const std::string& fileName) { return fileName; }
 
+std::unique_ptr<TFileStream> TTemporaryFile::Open() const {
+  try {
+    return std::make_unique<TFileStream>(FName, fmOpenReadWrite | fmShareExclusive);
+  } catch (const EFOpenError&) {
+    CannotCreateFile(FShownName);
+  }
+}
+
 TTemporaryFile::TTemporaryFile(const std::string& target, const std::string& shownName)
     : FTarget(target), FShownName(shownName) {
   const std::wstring wide = WideText(target);
