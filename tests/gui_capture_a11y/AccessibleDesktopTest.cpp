@@ -36,7 +36,9 @@ class TFakeDesktop : public TDesktopBackend {
   HWND ClientWindow(HWND window) override { return window.Value == 1 ? HWND() : HWND(Client); }
 
  private:
-  static bool Inside(const RECT& r, POINT p) { return p.x >= r.left && p.y >= r.top && p.x < r.right && p.y < r.bottom; }
+  static bool Inside(const RECT& r, POINT p) {
+    return p.x >= r.left && p.y >= r.top && p.x < r.right && p.y < r.bottom;
+  }
   bool Record(HWND window) {
     FCalls.push_back(window.Value);
     return true;
@@ -67,8 +69,8 @@ class TFakeLookup : public TAccessibleLookup {
 class AccessibleDesktopTest : public ::testing::Test {
  protected:
   AccessibleDesktopTest() : Desktop(std::make_unique<TFakeDesktop>(Rects, Calls), Lookup) {}
-  std::map<uint64_t, RECT> Rects{{Frame, {95, 100, 525, 485}}, {Client, {100, 120, 520, 480}},
-                                 {NativeChild, {300, 200, 400, 260}}};
+  std::map<uint64_t, RECT> Rects{
+      {Frame, {95, 100, 525, 485}}, {Client, {100, 120, 520, 480}}, {NativeChild, {300, 200, 400, 260}}};
   std::vector<uint64_t> Calls;
   TFakeLookup Lookup;
   TAccessibleDesktop Desktop;
