@@ -140,7 +140,11 @@ class AccessibleCaptureTest : public ::testing::Test {
     return Capture(n);
   }
 
-  std::string Mode() const { return WithWindowManager() ? "wm" : "nowm"; }
+  // The window manager's mode, which names the screenshots.
+  std::string Mode() const {
+    const char* mode = std::getenv("OSTRANE_WM_MODE");
+    return mode ? mode : "wm";
+  }
 
   TTestDisplay Display;
   TTestProcess Host;
