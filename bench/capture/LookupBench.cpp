@@ -82,7 +82,7 @@ void LookUp(benchmark::State& state, RECT widget) {
 // The bus's part alone: the program, its top-level and the component.
 void BusPart(benchmark::State& state, RECT widget) {
   POINT middle{(widget.left + widget.right) / 2, (widget.top + widget.bottom) / 2};
-  HWND client = DesktopBackend().ClientWindow(WindowFromPoint(middle));
+  HWND client = DesktopBackend().TopLevelWindow(WindowFromPoint(middle));
   auto window = DesktopBackend().AccessibleWindow(client);
   if (!window) {
     state.SkipWithError("no top-level there");

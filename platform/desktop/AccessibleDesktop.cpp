@@ -83,12 +83,27 @@ std::unique_ptr<TDeviceSurface> TAccessibleDesktop::WindowSurface(HWND window) {
   return FInner->ScreenSurface(rect);
 }
 
+bool TAccessibleDesktop::WindowExists(HWND window) {
+  HWND top = TopLevelOf(window);
+  return top && FInner->WindowExists(top);
+}
+
+std::vector<HWND> TAccessibleDesktop::ChildWindows(HWND parent) {
+  if (IsControlHandle(parent)) return {};
+  return FInner->ChildWindows(parent);
+}
+
+std::string TAccessibleDesktop::WindowText(HWND window) {
+  if (IsControlHandle(window)) return {};
+  return FInner->WindowText(window);
+}
+
 std::optional<TAccessibleWindow> TAccessibleDesktop::AccessibleWindow(HWND window) {
   return FInner->AccessibleWindow(TopLevelOf(window));
 }
 
 std::vector<TAccessibleControl> TAccessibleDesktop::AccessibleControls(HWND window) {
-  HWND client = ClientWindow(window);
+  HWND client = TopLevelWindow(window);
   auto top = FInner->AccessibleWindow(client);
   if (!top) return {};
   std::vector<TAccessibleControl> controls;

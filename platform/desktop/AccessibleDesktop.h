@@ -9,6 +9,7 @@
 #include <chrono>
 #include <deque>
 #include <memory>
+#include <string>
 
 #include "platform/desktop/AccessibleLookup.h"
 #include "platform/desktop/DesktopBackend.h"
@@ -29,7 +30,15 @@ class TAccessibleDesktop : public TDesktopBackend {
   bool Raise(HWND window) override { return FInner->Raise(TopLevelOf(window)); }
   std::unique_ptr<TDeviceSurface> WindowSurface(HWND window) override;
   std::optional<TAccessibleWindow> AccessibleWindow(HWND window) override;
-  HWND ClientWindow(HWND window) override { return FInner->ClientWindow(TopLevelOf(window)); }
+  // A control exists while its top-level does, has no children and no
+  // text of its own, and belongs to its top-level.
+  bool WindowExists(HWND window) override;
+  std::vector<HWND> TopLevelWindows() override { return FInner->TopLevelWindows(); }
+  std::vector<HWND> ChildWindows(HWND parent) override;
+  std::string WindowText(HWND window) override;
+  HWND ActiveWindow() override { return FInner->ActiveWindow(); }
+  HWND FrameWindow(HWND window) override { return FInner->FrameWindow(TopLevelOf(window)); }
+  HWND TopLevelWindow(HWND window) override { return FInner->TopLevelWindow(TopLevelOf(window)); }
   std::unique_ptr<TDeviceSurface> ScreenSurface(const RECT& rect) override { return FInner->ScreenSurface(rect); }
   std::vector<TAccessibleControl> AccessibleControls(HWND window) override;
 

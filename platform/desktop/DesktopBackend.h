@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/desktop/AccessibleLookup.h"
@@ -21,12 +22,20 @@ class TDesktopBackend {
   virtual bool Raise(HWND window) = 0;
   // The pixels shown in the window's rectangle; null when the window is gone.
   virtual std::unique_ptr<TDeviceSurface> WindowSurface(HWND window) = 0;
+
+  // The windows as a list; a backend that knows none finds none.
+  virtual bool WindowExists(HWND) { return false; }
+  virtual std::vector<HWND> TopLevelWindows() { return {}; }
+  virtual std::vector<HWND> ChildWindows(HWND) { return {}; }
+  virtual std::string WindowText(HWND) { return {}; }
+  virtual HWND ActiveWindow() { return HWND(); }
+  // The window with the frame around its top-level, and the application's
+  // own top-level window that a window belongs to.
+  virtual HWND FrameWindow(HWND) { return HWND(); }
+  virtual HWND TopLevelWindow(HWND) { return HWND(); }
   // What an accessibility look-up needs of the window when it is a
   // top-level's own (client) window; nothing for any other window.
   virtual std::optional<TAccessibleWindow> AccessibleWindow(HWND) { return std::nullopt; }
-  // The top-level's own window that the window belongs to (its frame, a
-  // child, itself); none for the desktop.
-  virtual HWND ClientWindow(HWND window) { return window; }
   // The pixels shown in a rectangle of the screen.
   virtual std::unique_ptr<TDeviceSurface> ScreenSurface(const RECT&) { return nullptr; }
   // The accessible components of the window's top-level, each with a

@@ -33,7 +33,8 @@ class TFakeDesktop : public TDesktopBackend {
     if (window.Value != Client) return std::nullopt;
     return TAccessibleWindow{42, FRects[Client], FRects[Frame]};
   }
-  HWND ClientWindow(HWND window) override { return window.Value == 1 ? HWND() : HWND(Client); }
+  HWND TopLevelWindow(HWND window) override { return window.Value == 1 ? HWND() : HWND(Client); }
+  bool WindowExists(HWND window) override { return FRects.count(window.Value) > 0; }
 
  private:
   static bool Inside(const RECT& r, POINT p) {
@@ -115,8 +116,11 @@ TEST_F(AccessibleDesktopTest, AControlFollowsItsWindowAndActsOnItsTopLevel) {
   EXPECT_TRUE(Desktop.Activate(control));
   EXPECT_TRUE(Desktop.Raise(control));
   EXPECT_EQ(Calls, (std::vector<uint64_t>{Client, Client}));
+  EXPECT_TRUE(Desktop.WindowExists(control));
+  EXPECT_EQ(Desktop.TopLevelWindow(control), HWND(Client));
   // Its window gone, the control is gone too.
   Rects.erase(Client);
+  EXPECT_FALSE(Desktop.WindowExists(control));
   EXPECT_FALSE(Desktop.WindowRect(control, rect));
   EXPECT_EQ(Desktop.WindowSurface(control), nullptr);
   EXPECT_FALSE(Desktop.WindowRect(HWND(control.Value + 1), rect)) << "a handle never given";
