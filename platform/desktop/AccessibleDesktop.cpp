@@ -83,14 +83,9 @@ std::unique_ptr<TDeviceSurface> TAccessibleDesktop::WindowSurface(HWND window) {
   return FInner->ScreenSurface(rect);
 }
 
-std::optional<TAccessibleWindow> TAccessibleDesktop::AccessibleWindow(HWND window) {
-  return FInner->AccessibleWindow(TopLevelOf(window));
-}
-
 bool TAccessibleDesktop::WindowExists(HWND window) {
-  if (!IsControlHandle(window)) return FInner->WindowExists(window);
-  HWND client = TopLevelOf(window);
-  return client && FInner->WindowExists(client);
+  HWND top = TopLevelOf(window);
+  return top && FInner->WindowExists(top);
 }
 
 std::vector<HWND> TAccessibleDesktop::ChildWindows(HWND parent) {
@@ -103,8 +98,12 @@ std::string TAccessibleDesktop::WindowText(HWND window) {
   return FInner->WindowText(window);
 }
 
+std::optional<TAccessibleWindow> TAccessibleDesktop::AccessibleWindow(HWND window) {
+  return FInner->AccessibleWindow(TopLevelOf(window));
+}
+
 std::vector<TAccessibleControl> TAccessibleDesktop::AccessibleControls(HWND window) {
-  HWND client = ClientWindow(window);
+  HWND client = TopLevelWindow(window);
   auto top = FInner->AccessibleWindow(client);
   if (!top) return {};
   std::vector<TAccessibleControl> controls;
