@@ -15,13 +15,18 @@
 
 class TBusyCursorWatch::TImpl {
  public:
+  // The watch of the running application, if any (used on its thread only).
+  static inline TImpl* Current = nullptr;
+
   explicit TImpl(Display* display) : FDisplay(display), FWait(XCreateFontCursor(display, XC_watch)) {
     QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
     FAwake = QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [this] { Awake(); });
     FBlock = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [this] { AboutToBlock(); });
     FThread = std::thread([this] { Watch(); });
+    Current = this;
   }
   ~TImpl() {
+    Current = nullptr;
     QObject::disconnect(FAwake);
     QObject::disconnect(FBlock);
     {
@@ -36,6 +41,12 @@ class TBusyCursorWatch::TImpl {
   }
   TImpl(const TImpl&) = delete;
   TImpl& operator=(const TImpl&) = delete;
+
+  void Hold(int change) {
+    if (change > 0) Awake();
+    std::lock_guard lock(FMutex);
+    FHolds += change;
+  }
 
  private:
   // The loop starts work: the watch times it from here.
@@ -54,6 +65,7 @@ class TBusyCursorWatch::TImpl {
   void AboutToBlock() {
     {
       std::lock_guard lock(FMutex);
+      if (FHolds > 0) return;
       FBusy = false;
     }
     FChanged.notify_one();
@@ -102,6 +114,7 @@ class TBusyCursorWatch::TImpl {
   std::mutex FMutex;
   std::condition_variable FChanged;
   bool FBusy = false, FShown = false, FStop = false;
+  int FHolds = 0;
   uint64_t FGeneration = 0;
   std::chrono::steady_clock::time_point FSince;
   std::vector<Window> FWindows;
@@ -114,3 +127,12 @@ TBusyCursorWatch::TBusyCursorWatch() {
 }
 
 TBusyCursorWatch::~TBusyCursorWatch() = default;
+
+TBusyCursorWatch::THold::THold() {
+  if (TImpl::Current) TImpl::Current->Hold(+1);
+}
+
+// The stretch ends at the loop's next wait.
+TBusyCursorWatch::THold::~THold() {
+  if (TImpl::Current) TImpl::Current->Hold(-1);
+}

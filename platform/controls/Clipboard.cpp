@@ -9,6 +9,7 @@
 
 #include "platform/base/Exceptions.h"
 #include "platform/base/Streams.h"
+#include "platform/controls/BusyCursor.h"
 #include "platform/controls/ControlsText.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Picture.h"
@@ -161,6 +162,8 @@ void TClipboard::CopyFrom(const TPersistent* source) {
 }
 
 void TClipboard::CopyInto(TPersistent& dest) const {
+  // Asking the owner for its data runs event loops of the toolkit's own.
+  TBusyCursorWatch::THold busy;
   std::unique_ptr<TBitmap> bitmap = ReadImage();
   if (!bitmap) throw EClipboardException(RtlText::SUnknownClipboardFormat);
   dest.CopyFrom(bitmap.get());
