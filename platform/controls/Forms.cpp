@@ -21,6 +21,7 @@
 #include "platform/base/Format.h"
 #include "platform/controls/ActnList.h"
 #include "platform/controls/BusyCursor.h"
+#include "platform/controls/Clipboard.h"
 #include "platform/controls/ControlsText.h"
 #include "platform/controls/DisplayCheck.h"
 #include "platform/controls/FormReader.h"
@@ -600,6 +601,7 @@ void TApplication::Run() {
   if (FMainForm) FMainForm->Show();
   TBusyCursorWatch busyCursor;
   if (!FTerminated) QApplication::exec();
+  HandClipboardToManager();
   FRunning = false;
 }
 
@@ -825,6 +827,7 @@ TApplicationScope::TApplicationScope(int& argc, char** argv) : FImpl(std::make_u
 }
 
 TApplicationScope::~TApplicationScope() {
+  ShutDownClipboard();
   delete Application;
   Application = nullptr;
   delete Screen;

@@ -16,6 +16,7 @@
 #include "png/PngCodec.h"
 #include "png/PngObject.h"
 #include "tests/graphics_formats/FormatTestSupport.h"
+#include "tests/support/TestData.h"
 
 namespace {
 
@@ -128,7 +129,7 @@ TEST(Icon, LargestDeepestImageIsShownAndScaled) {
 
 TEST(Icon, PngImagesThroughTheRegisteredReader) {
   PngCodecStartup();
-  std::vector<uint8_t> png = FileBytes("../shared/pngsuite/basn6a08.png");
+  std::vector<uint8_t> png = FileBytes(PngSuiteFile("basn6a08.png").c_str());
   ASSERT_FALSE(png.empty());
   std::vector<uint8_t> file = IconFile({{png, 32, 32, 32}});
   TIcon::RegisterPngEntryReader(TGraphicClass());

@@ -13,6 +13,7 @@
 
 #include "tests/gui_capture/CaptureDrive.h"
 #include "tests/gui_support/GuiSupport.h"
+#include "tests/support/TestData.h"
 
 using namespace GuiTest;
 namespace fs = std::filesystem;
@@ -326,7 +327,7 @@ TEST_F(FileCommandsTest, IconTypedByNameIsShownOverWhite) {
 }
 
 TEST_F(FileCommandsTest, DamagedPngReachesTheDefaultDisplay) {
-  std::string png = ReadFile("../shared/pngsuite/basn2c08.png");
+  std::string png = ReadFile(PngSuiteFile("basn2c08.png"));
   png[29] ^= 0x55;  // the header chunk's CRC
   std::ofstream(Folder / "bad.png", std::ios::binary) << png;
   ASSERT_TRUE(OpenFile(Folder / "bad.png"));

@@ -34,6 +34,7 @@
 #include "png/PngErrors.h"
 #include "png/PngMessages.h"
 #include "png/PngObject.h"
+#include "tests/support/TestData.h"
 
 // After the platform headers: jpeglib.h defines TRUE and FALSE.
 #include <jpeglib.h>
@@ -331,7 +332,7 @@ TEST_F(ImageFilesTest, OpenShowsEachFormatOverWhite) {
   FillQuarters(quarters, 16, 16);
   quarters.SaveToFile(Path("q.bmp"));
   WriteFile(Path("q.JPG"), AsString(JpegOf(quarters)));
-  fs::copy_file("../shared/pngsuite/basn6a08.png", Path("alpha.Png"));
+  fs::copy_file(PngSuiteFile("basn6a08.png"), Path("alpha.Png"));
   for (const char* name : {"q.bmp", "q.JPG"}) {
     SCOPED_TRACE(name);
     Open(Path(name));
@@ -411,7 +412,7 @@ TEST_F(ImageFilesTest, IconAndEnhancedMetafileOpenByName) {
 }
 
 TEST_F(ImageFilesTest, PngWithBadChecksumGoesToTheDefaultDisplay) {
-  std::string png = ReadFile("../shared/pngsuite/basn2c08.png");
+  std::string png = ReadFile(PngSuiteFile("basn2c08.png"));
   png[29] ^= 0x55;  // the header chunk's CRC
   WriteFile(Path("bad.png"), png);
   try {
