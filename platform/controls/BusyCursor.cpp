@@ -20,8 +20,9 @@ class TBusyCursorWatch::TImpl {
 
   explicit TImpl(Display* display) : FDisplay(display), FWait(XCreateFontCursor(display, XC_watch)) {
     QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
-    FAwake = QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [this] { Awake(); });
-    FBlock = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [this] { AboutToBlock(); });
+    FAwake = QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, &FContext, [this] { Awake(); });
+    FBlock =
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, &FContext, [this] { AboutToBlock(); });
     FThread = std::thread([this] { Watch(); });
     Current = this;
   }
@@ -104,10 +105,12 @@ class TBusyCursorWatch::TImpl {
       // The work ended meanwhile: the program's thread restores at once.
       if (!FBusy || FGeneration != generation)
         QMetaObject::invokeMethod(
-            qGuiApp, [this] { RestoreIfShown(); }, Qt::QueuedConnection);
+            &FContext, [this] { RestoreIfShown(); }, Qt::QueuedConnection);
     }
   }
 
+  // Calls queued for the program's thread go with it.
+  QObject FContext;
   Display* FDisplay;
   Cursor FWait;
   QMetaObject::Connection FAwake, FBlock;
