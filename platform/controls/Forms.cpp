@@ -20,6 +20,8 @@
 
 #include "platform/base/Format.h"
 #include "platform/controls/ActnList.h"
+#include "platform/controls/BusyCursor.h"
+#include "platform/controls/Clipboard.h"
 #include "platform/controls/ControlsText.h"
 #include "platform/controls/DisplayCheck.h"
 #include "platform/controls/FormReader.h"
@@ -598,7 +600,9 @@ std::string TApplication::ExeName() const { return QCoreApplication::application
 void TApplication::Run() {
   FRunning = true;
   if (FMainForm) FMainForm->Show();
+  TBusyCursorWatch busyCursor;
   if (!FTerminated) QApplication::exec();
+  HandClipboardToManager();
   FRunning = false;
 }
 
@@ -834,6 +838,7 @@ TApplicationScope::TApplicationScope(int& argc, char** argv) : FImpl(std::make_u
 }
 
 TApplicationScope::~TApplicationScope() {
+  ShutDownClipboard();
   delete Application;
   Application = nullptr;
   delete Screen;

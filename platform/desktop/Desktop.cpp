@@ -1,8 +1,7 @@
 #include "platform/desktop/Desktop.h"
 
-#include "platform/desktop/AccessibleDesktop.h"
 #include "platform/desktop/DesktopBackend.h"
-#include "platform/desktop/X11Desktop.h"
+#include "platform/desktop/SystemDesktop.h"
 
 namespace {
 
@@ -16,11 +15,8 @@ std::unique_ptr<TDesktopBackend>& InstalledBackend() {
 TDesktopBackend& DesktopBackend() {
   auto& backend = InstalledBackend();
   if (!backend) {
-    backend = OpenX11DesktopBackend();
-    if (backend)
-      backend = std::make_unique<TAccessibleDesktop>(std::move(backend), AccessibleLookup());
-    else
-      backend = std::make_unique<TNullDesktopBackend>();
+    backend = OpenSystemDesktopBackend();
+    if (!backend) backend = std::make_unique<TNullDesktopBackend>();
   }
   return *backend;
 }

@@ -14,6 +14,7 @@
 
 #include "tests/gui_capture/CaptureDrive.h"
 #include "tests/gui_support/GuiSupport.h"
+#include "tests/support/TestData.h"
 
 using namespace GuiTest;
 namespace fs = std::filesystem;
@@ -58,7 +59,7 @@ class MouseDialogsTest : public ::testing::Test {
     Folder = pattern;
     // Sorted by name: the junk first, the picture second.
     std::ofstream(Folder / "a-notes.jpg") << "not a picture\n";
-    fs::copy_file("../shared/pngsuite/basn2c08.png", Folder / "b-picture.png");
+    fs::copy_file(PngSuiteFile("basn2c08.png"), Folder / "b-picture.png");
     Picture = DecodePng(ReadFile(Folder / "b-picture.png"));
     // Started in the folder, so the dialogs list it.
     App = TTestProcess({"/bin/sh", "-c", "cd \"$0\" && LD_PRELOAD=\"$2\" OSTRANE_PNG_TRAP=\"$3\" exec \"$1\"",

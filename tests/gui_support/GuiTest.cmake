@@ -8,7 +8,8 @@
 function(ostrane_gui_test name)
   cmake_parse_arguments(T "WM_ONLY;NO_WM_ONLY;XFWM4;A11Y" "" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} ostrane_gui_support GTest::gtest GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} ostrane_gui_support ostrane_test_support GTest::gtest
+                                        GTest::gtest_main)
   set(env OSTRANE_SCREENSHOT_DIR=${CMAKE_BINARY_DIR}/screenshots ${T_ENVIRONMENT})
   set(modes)
   if(NOT T_NO_WM_ONLY)

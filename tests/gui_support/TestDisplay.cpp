@@ -330,6 +330,18 @@ void TTestDisplay::Activate(TWindowId window) {
   Sync();
 }
 
+void TTestDisplay::RequestClose(TWindowId window) {
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = window;
+  e.xclient.message_type = FImpl->Intern("WM_PROTOCOLS");
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = static_cast<long>(FImpl->Intern("WM_DELETE_WINDOW"));
+  e.xclient.data.l[1] = CurrentTime;
+  XSendEvent(FImpl->Dpy, window, False, NoEventMask, &e);
+  Sync();
+}
+
 TTestImage TTestDisplay::ScreenArea(const TGeometry& area) {
   TTestImage result(area.Width, area.Height);
   // Only the part on the screen can be read; the rest stays black.

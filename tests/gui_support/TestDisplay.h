@@ -93,6 +93,8 @@ class TTestDisplay {
   TWindowId ActiveWindow();
   // Asks the window manager to activate the window, or sets the focus.
   void Activate(TWindowId window);
+  // Asks the window to close (WM_DELETE_WINDOW), as a close button does.
+  void RequestClose(TWindowId window);
 
   // The screen's pixels (root window); a part of it in root coordinates.
   TTestImage Screenshot();
