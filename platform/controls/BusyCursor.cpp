@@ -1,9 +1,11 @@
 #include "platform/controls/BusyCursor.h"
 
 #include <QAbstractEventDispatcher>
+#include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QWindow>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -13,7 +15,7 @@
 #include <X11/Xlib.h>
 #include <X11/cursorfont.h>
 
-class TBusyCursorWatch::TImpl {
+class TBusyCursorWatch::TImpl : public QObject {
  public:
   // The watch of the running application, if any (used on its thread only).
   static inline TImpl* Current = nullptr;
@@ -23,11 +25,15 @@ class TBusyCursorWatch::TImpl {
     FAwake = QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, &FContext, [this] { Awake(); });
     FBlock =
         QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, &FContext, [this] { AboutToBlock(); });
+    // Not every dispatcher says it is awake after its wait (Qt's own
+    // announces it before): the first event delivered after a wait does.
+    qApp->installEventFilter(this);
     FThread = std::thread([this] { Watch(); });
     Current = this;
   }
-  ~TImpl() {
+  ~TImpl() override {
     Current = nullptr;
+    qApp->removeEventFilter(this);
     QObject::disconnect(FAwake);
     QObject::disconnect(FBlock);
     {
@@ -50,11 +56,17 @@ class TBusyCursorWatch::TImpl {
   }
 
  private:
+  bool eventFilter(QObject*, QEvent*) override {
+    if (!FBusyFlag.load(std::memory_order_relaxed)) Awake();
+    return false;
+  }
+
   // The loop starts work: the watch times it from here.
   void Awake() {
     std::lock_guard lock(FMutex);
     if (FBusy) return;
     FBusy = true;
+    FBusyFlag.store(true, std::memory_order_relaxed);
     ++FGeneration;
     FSince = std::chrono::steady_clock::now();
     FWindows.clear();
@@ -68,6 +80,7 @@ class TBusyCursorWatch::TImpl {
       std::lock_guard lock(FMutex);
       if (FHolds > 0) return;
       FBusy = false;
+      FBusyFlag.store(false, std::memory_order_relaxed);
     }
     FChanged.notify_one();
     RestoreIfShown();
@@ -117,6 +130,8 @@ class TBusyCursorWatch::TImpl {
   std::mutex FMutex;
   std::condition_variable FChanged;
   bool FBusy = false, FShown = false, FStop = false;
+  // FBusy for the event filter, read without the lock.
+  std::atomic<bool> FBusyFlag = false;
   int FHolds = 0;
   uint64_t FGeneration = 0;
   std::chrono::steady_clock::time_point FSince;
