@@ -244,8 +244,30 @@ bool TImage::ReadProperty(const std::string& name, const TFormValue& value, TRea
 
 class TTimerImpl {
  public:
+  ~TTimerImpl() { Stop(); }
+  bool Start(int interval) {
+    Timer.start(interval);
+    if (Timer.timerId() <= 0) {
+      Stop();
+      return false;
+    }
+    if (!FRunning) ++GRunning, FRunning = true;
+    return true;
+  }
+  void Stop() {
+    Timer.stop();
+    if (FRunning) --GRunning, FRunning = false;
+  }
+  static int Running() { return GRunning; }
+
   QTimer Timer;
+
+ private:
+  bool FRunning = false;
+  static inline int GRunning = 0;
 };
+
+int ostrane::controls::RunningTimers() { return TTimerImpl::Running(); }
 
 TTimer::TTimer(TComponent* owner) : TComponent(owner), FImpl(std::make_unique<TTimerImpl>()) {
   QObject::connect(&FImpl->Timer, &QTimer::timeout, &FImpl->Timer, [this] {
@@ -255,7 +277,7 @@ TTimer::TTimer(TComponent* owner) : TComponent(owner), FImpl(std::make_unique<TT
   });
 }
 
-TTimer::~TTimer() { FImpl->Timer.stop(); }
+TTimer::~TTimer() { FImpl->Stop(); }
 
 void TTimer::SetInterval(unsigned interval) {
   if (interval == FInterval) return;
@@ -270,11 +292,9 @@ void TTimer::SetEnabled(bool enabled) {
 }
 
 void TTimer::UpdateTimer() {
-  FImpl->Timer.stop();
+  FImpl->Stop();
   if (Loading() || !FEnabled || FInterval == 0 || !OnTimer) return;
-  FImpl->Timer.start(static_cast<int>(std::min<unsigned>(FInterval, INT32_MAX)));
-  if (FImpl->Timer.timerId() <= 0) {
-    FImpl->Timer.stop();
+  if (!FImpl->Start(static_cast<int>(std::min<unsigned>(FInterval, INT32_MAX)))) {
     // A timer that did not start is not enabled: a later start tries again,
     // and a wait for its tick does not spin forever.
     FEnabled = false;

@@ -559,7 +559,16 @@ void TApplication::Terminate() {
   QCoreApplication::quit();
 }
 
-void TApplication::ProcessMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+void TApplication::ProcessMessages() {
+  QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+  if (!dispatcher) return;
+  if (dispatcher->processEvents(QEventLoop::AllEvents)) return;
+  // Nothing was pending. A caller looping here while a timer runs waits for
+  // its tick (the capture's wait does): sleep until the next event or timer
+  // instead of spinning. Without a running timer there may be nothing to
+  // wake for, so return at once.
+  if (ostrane::controls::RunningTimers() > 0) dispatcher->processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
 
 int TApplication::MessageBox(const std::string& text, const std::string& caption, unsigned flags) {
   QMessageBox box(ostrane::controls::DialogParent());

@@ -17,7 +17,8 @@
 #include <optional>
 #include <vector>
 
-#include "platform/desktop/X11Pixels.h"
+#include "platform/desktop/X11ErrorTrap.h"
+#include "platform/desktop/X11ScreenReader.h"
 
 namespace {
 
@@ -29,13 +30,6 @@ struct TXFree {
 template <class T>
 using TXPtr = std::unique_ptr<T, TXFree>;
 
-struct TImageDeleter {
-  void operator()(XImage* image) const {
-    if (image) XDestroyImage(image);
-  }
-};
-using TImagePtr = std::unique_ptr<XImage, TImageDeleter>;
-
 struct TDisplayCloser {
   void operator()(Display* display) const {
     if (display) XCloseDisplay(display);
@@ -43,58 +37,10 @@ struct TDisplayCloser {
 };
 using TDisplayPtr = std::unique_ptr<Display, TDisplayCloser>;
 
-// Catches the errors of one display for the time it lives, passing errors
-// of any other display on to the handler installed before.
-class TErrorTrap {
- public:
-  explicit TErrorTrap(Display* display) : FDisplay(display), FOuter(GCurrent) {
-    XSync(FDisplay, False);
-    FPrevious = XSetErrorHandler(Handle);
-    GCurrent = this;
-  }
-  ~TErrorTrap() {
-    XSync(FDisplay, False);
-    XSetErrorHandler(FPrevious);
-    GCurrent = FOuter;
-  }
-  TErrorTrap(const TErrorTrap&) = delete;
-  TErrorTrap& operator=(const TErrorTrap&) = delete;
-
-  // Whether any request since the trap was set failed (syncs first).
-  bool Failed() {
-    XSync(FDisplay, False);
-    return FErrors > 0;
-  }
-
- private:
-  static int Handle(Display* display, XErrorEvent* event) {
-    for (TErrorTrap* trap = GCurrent; trap; trap = trap->FOuter)
-      if (trap->FDisplay == display) {
-        ++trap->FErrors;
-        return 0;
-      }
-    return GCurrent && GCurrent->FPrevious ? GCurrent->FPrevious(display, event) : 0;
-  }
-
-  static inline TErrorTrap* GCurrent = nullptr;
-  Display* FDisplay;
-  TErrorTrap* FOuter;
-  XErrorHandler FPrevious = nullptr;
-  int FErrors = 0;
-};
-
-// Converts an image read from the screen into blue, green, red, zero rows.
-bool ConvertImage(const XImage& image, const Visual& visual, uint8_t* out, int stride) {
-  if (image.format != ZPixmap || image.bits_per_pixel % 8 != 0 || image.bits_per_pixel > 32) return false;
-  TX11PixelLayout layout;
-  layout.BitsPerPixel = image.bits_per_pixel;
-  layout.BytesPerLine = image.bytes_per_line;
-  layout.MostSignificantFirst = image.byte_order == MSBFirst;
-  layout.RedMask = static_cast<uint32_t>(visual.red_mask);
-  layout.GreenMask = static_cast<uint32_t>(visual.green_mask);
-  layout.BlueMask = static_cast<uint32_t>(visual.blue_mask);
-  ConvertX11Pixels(reinterpret_cast<const uint8_t*>(image.data), image.width, image.height, layout, out, stride);
-  return true;
+// Blackens rows of width pixels.
+void Blacken(uint8_t* bgrx, int width, int height, ptrdiff_t stride) {
+  if (width <= 0) return;
+  for (int row = 0; row < height; ++row) std::memset(bgrx + row * stride, 0, static_cast<size_t>(width) * 4);
 }
 
 class TX11Desktop;
@@ -105,7 +51,7 @@ class TX11WindowSurface : public TDeviceSurface {
   TX11WindowSurface(TX11Desktop& desktop, RECT rect) : FDesktop(desktop), FRect(rect) {}
   int Width() const override { return FRect.right - FRect.left; }
   int Height() const override { return FRect.bottom - FRect.top; }
-  void ReadPixels(int x, int y, int width, int height, uint8_t* bgrx, int stride) override;
+  void ReadPixels(int x, int y, int width, int height, uint8_t* bgrx, ptrdiff_t stride) override;
 
  private:
   TX11Desktop& FDesktop;
@@ -127,7 +73,7 @@ class TX11Desktop : public TDesktopBackend {
   std::unique_ptr<TDeviceSurface> WindowSurface(HWND window) override;
 
   // Reads the screen block at (x, y) in root coordinates; off screen black.
-  void ReadScreen(int x, int y, int width, int height, uint8_t* bgrx, int stride);
+  void ReadScreen(int x, int y, int width, int height, uint8_t* bgrx, ptrdiff_t stride);
 
  private:
   Display* Dpy() const { return FDisplay.get(); }
@@ -147,6 +93,7 @@ class TX11Desktop : public TDesktopBackend {
   TDisplayPtr FDisplay;
   Window FRoot;
   bool FHasShape = false;
+  TX11ScreenReader FReader{FDisplay.get()};
 };
 
 std::optional<std::vector<long>> TX11Desktop::CardinalProperty(Window window, Atom property, Atom type) {
@@ -250,7 +197,7 @@ bool TX11Desktop::TakesPointerAt(Window window, int x, int y) {
 }
 
 HWND TX11Desktop::WindowFromPoint(POINT point) {
-  TErrorTrap trap(Dpy());
+  TX11ErrorTrap trap(Dpy());
   std::vector<Window> path;
   Window current = FRoot;
   int x = point.x, y = point.y;  // relative to the inside of current
@@ -302,7 +249,7 @@ void TX11Desktop::ShrinkByFrameExtents(Window window, RECT& rect) {
 
 bool TX11Desktop::WindowRect(HWND handle, RECT& rect) {
   Window window = handle.Value;
-  TErrorTrap trap(Dpy());
+  TX11ErrorTrap trap(Dpy());
   XWindowAttributes a;
   if (!XGetWindowAttributes(Dpy(), window, &a) || trap.Failed()) return false;
   Window child = 0;
@@ -326,7 +273,7 @@ bool TX11Desktop::WmSupports(const char* atomName) {
 }
 
 bool TX11Desktop::Activate(HWND handle) {
-  TErrorTrap trap(Dpy());
+  TX11ErrorTrap trap(Dpy());
   Window client = ClientOf(handle.Value);
   if (client == 0 || client == FRoot || trap.Failed()) return false;
   if (WmSupports("_NET_ACTIVE_WINDOW")) {
@@ -346,7 +293,7 @@ bool TX11Desktop::Activate(HWND handle) {
 }
 
 bool TX11Desktop::Raise(HWND handle) {
-  TErrorTrap trap(Dpy());
+  TX11ErrorTrap trap(Dpy());
   Window top = TopLevel(handle.Value);
   if (top == FRoot || trap.Failed()) return false;
   XRaiseWindow(Dpy(), top);
@@ -363,29 +310,38 @@ std::unique_ptr<TDeviceSurface> TX11Desktop::WindowSurface(HWND window) {
   return std::make_unique<TX11WindowSurface>(*this, rect);
 }
 
-void TX11Desktop::ReadScreen(int x, int y, int width, int height, uint8_t* bgrx, int stride) {
-  for (int row = 0; row < height; ++row) std::memset(bgrx + static_cast<ptrdiff_t>(row) * stride, 0, width * 4);
-  TErrorTrap trap(Dpy());
+void TX11Desktop::ReadScreen(int x, int y, int width, int height, uint8_t* bgrx, ptrdiff_t stride) {
   // The root's current size: the screen may have been resized since the start.
   XWindowAttributes root;
-  if (!XGetWindowAttributes(Dpy(), FRoot, &root) || !root.visual) return;
-  int left = std::max(x, 0), top = std::max(y, 0);
-  int right = std::min(x + width, root.width), bottom = std::min(y + height, root.height);
-  if (right <= left || bottom <= top) return;
-  TImagePtr image(XGetImage(Dpy(), FRoot, left, top, right - left, bottom - top, AllPlanes, ZPixmap));
-  if (!image || trap.Failed()) return;
-  uint8_t* target = bgrx + static_cast<ptrdiff_t>(top - y) * stride + (left - x) * 4;
-  ConvertImage(*image, *root.visual, target, stride);
+  bool known;
+  {
+    TX11ErrorTrap trap(Dpy());
+    known = XGetWindowAttributes(Dpy(), FRoot, &root) && root.visual && !trap.Failed();
+  }
+  int left = known ? std::max(x, 0) : x, top = known ? std::max(y, 0) : y;
+  int right = known ? std::min(x + width, root.width) : x, bottom = known ? std::min(y + height, root.height) : y;
+  if (right <= left || bottom <= top) return Blacken(bgrx, width, height, stride);
+  // Black off the screen: the bands above, below and beside the part on it.
+  Blacken(bgrx, width, top - y, stride);
+  Blacken(bgrx + (bottom - y) * stride, width, y + height - bottom, stride);
+  uint8_t* target = bgrx + (top - y) * stride + (left - x) * 4;
+  Blacken(bgrx + (top - y) * stride, left - x, bottom - top, stride);
+  Blacken(target + (right - left) * 4, x + width - right, bottom - top, stride);
+  if (!FReader.Read(FRoot, root, left, top, right - left, bottom - top, target, stride))
+    Blacken(target, right - left, bottom - top, stride);
 }
 
-void TX11WindowSurface::ReadPixels(int x, int y, int width, int height, uint8_t* bgrx, int stride) {
+void TX11WindowSurface::ReadPixels(int x, int y, int width, int height, uint8_t* bgrx, ptrdiff_t stride) {
   if (width <= 0 || height <= 0) return;
   // Only the window's own rectangle is its surface; outside it is black.
-  for (int row = 0; row < height; ++row) std::memset(bgrx + static_cast<ptrdiff_t>(row) * stride, 0, width * 4);
   int left = std::max(x, 0), top = std::max(y, 0);
   int right = std::min(x + width, Width()), bottom = std::min(y + height, Height());
-  if (right <= left || bottom <= top) return;
+  if (right <= left || bottom <= top) return Blacken(bgrx, width, height, stride);
+  Blacken(bgrx, width, top - y, stride);
+  Blacken(bgrx + (bottom - y) * stride, width, y + height - bottom, stride);
+  Blacken(bgrx + (top - y) * stride, left - x, bottom - top, stride);
   uint8_t* target = bgrx + static_cast<ptrdiff_t>(top - y) * stride + (left - x) * 4;
+  Blacken(target + (right - left) * 4, x + width - right, bottom - top, stride);
   FDesktop.ReadScreen(FRect.left + left, FRect.top + top, right - left, bottom - top, target, stride);
 }
 

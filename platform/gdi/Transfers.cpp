@@ -351,6 +351,30 @@ std::unique_ptr<TBitmapObject> ReadDevice(TDeviceSurface& device, TTransferRect&
   return copy;
 }
 
+// A plain copy from a window context into 32-bit rows of the standard
+// layout reads the screen straight into the destination: the scratch copy
+// and the transfer would give the same bytes. False when the transfer is
+// not such a copy.
+bool ReadDeviceInto(const TSurface& dest, TDeviceSurface& device, TTransferRect destRect, TTransferRect sourceRect,
+                    DWORD rop) {
+  if (rop != SRCCOPY || dest.Layout.BitsPerPixel != 32 || dest.Layout.Masks != StandardLayout(32).Masks ||
+      destRect.Width != sourceRect.Width || destRect.Height != sourceRect.Height || destRect.Width <= 0 ||
+      destRect.Height <= 0) {
+    return false;
+  }
+  // The part inside both the destination and the device, in source terms.
+  int64_t dx = destRect.X - sourceRect.X, dy = destRect.Y - sourceRect.Y;
+  int64_t x0 = std::max({sourceRect.X, int64_t{0}, -dx}), y0 = std::max({sourceRect.Y, int64_t{0}, -dy});
+  int64_t x1 = std::min({sourceRect.X + sourceRect.Width, int64_t{device.Width()}, dest.Width - dx});
+  int64_t y1 = std::min({sourceRect.Y + sourceRect.Height, int64_t{device.Height()}, dest.Height - dy});
+  if (x0 >= x1 || y0 >= y1) return true;
+  ptrdiff_t stride = dest.TopDown ? static_cast<ptrdiff_t>(dest.Stride) : -static_cast<ptrdiff_t>(dest.Stride);
+  uint8_t* first = dest.Row(static_cast<int>(y0 + dy)) + (x0 + dx) * 4;
+  device.ReadPixels(static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1 - x0), static_cast<int>(y1 - y0),
+                    first, stride);
+  return true;
+}
+
 }  // namespace
 
 bool Transfer(const TTransferEnd& dest, const TTransferEnd& source, TTransferRect destRect, TTransferRect sourceRect,
@@ -406,6 +430,7 @@ BOOL StretchBlt(HDC dest, int xDest, int yDest, int destWidth, int destHeight, H
       if (destWidth == 0 || destHeight == 0 || EmptySource(sourceRect, from->Device->Width(), from->Device->Height())) {
         return TRUE;
       }
+      if (ReadDeviceInto(*surface, *from->Device, destRect, sourceRect, rop)) return TRUE;
       deviceCopy = ReadDevice(*from->Device, sourceRect);
       if (!deviceCopy) return FALSE;
       sourceEnd.Surface = &deviceCopy->Surface;

@@ -432,7 +432,7 @@ class TFakeSurface : public TDeviceSurface {
   ~TFakeSurface() override { *FDestroyed = true; }
   int Width() const override { return 5; }
   int Height() const override { return 4; }
-  void ReadPixels(int x, int y, int width, int height, uint8_t* bgrx, int stride) override {
+  void ReadPixels(int x, int y, int width, int height, uint8_t* bgrx, ptrdiff_t stride) override {
     Calls.push_back({x, y, width, height});
     for (int row = 0; row < height; ++row) {
       for (int col = 0; col < width; ++col) {
