@@ -21,7 +21,9 @@ void LoadIntoView(const std::string& fileName, TPicture& view) {
   bitmap.SetHeight(graphic.Height());
   bitmap.SetWidth(graphic.Width());
   if (!bitmap.Empty()) bitmap.Canvas().Draw(0, 0, graphic);
-  view.Bitmap().CopyFrom(&bitmap);
+  // The bitmap goes at the end of the command: taking its image is the
+  // same as copying it, without a second copy of the pixels.
+  view.Bitmap().MoveFrom(bitmap);
 }
 
 }  // namespace

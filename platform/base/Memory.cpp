@@ -1,5 +1,6 @@
 #include "Memory.h"
 
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -95,4 +96,39 @@ TZeroedBlock AllocateZeroed(uint64_t bytes) {
   void* p = std::calloc(bytes ? static_cast<size_t>(bytes) : 1, 1);
   if (!p) throw EOutOfMemory(RtlText::SOutOfMemory);
   return TZeroedBlock(static_cast<uint8_t*>(p));
+}
+
+namespace {
+
+// Blocks from this size on are mapped on their own.
+constexpr uint64_t kMappedBlock = uint64_t{1} << 20;
+constexpr size_t kHugePage = size_t{2} << 20;
+
+}  // namespace
+
+void TPixelDeleter::operator()(uint8_t* p) const noexcept {
+  if (MappedBytes)
+    munmap(p, MappedBytes);
+  else
+    std::free(p);
+}
+
+TPixelBlock AllocatePixels(uint64_t bytes) {
+  CheckLimit(bytes);
+  if (bytes < kMappedBlock) {
+    void* p = std::calloc(bytes ? static_cast<size_t>(bytes) : 1, 1);
+    if (!p) throw EOutOfMemory(RtlText::SOutOfMemory);
+    return TPixelBlock(static_cast<uint8_t*>(p));
+  }
+  // Rounded up to whole huge pages, with one more to align the start.
+  size_t size = (static_cast<size_t>(bytes) + kHugePage - 1) & ~(kHugePage - 1);
+  void* mapped = mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) throw EOutOfMemory(RtlText::SOutOfMemory);
+  auto start = reinterpret_cast<uintptr_t>(mapped);
+  uintptr_t aligned = (start + kHugePage - 1) & ~(uintptr_t{kHugePage} - 1);
+  if (aligned > start) munmap(mapped, aligned - start);
+  size_t tail = start + size + kHugePage - (aligned + size);
+  if (tail) munmap(reinterpret_cast<void*>(aligned + size), tail);
+  madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
+  return TPixelBlock(reinterpret_cast<uint8_t*>(aligned), TPixelDeleter{size});
 }

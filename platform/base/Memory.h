@@ -24,6 +24,20 @@ uint64_t CheckedAdd(uint64_t a, uint64_t b);
 // Zero-filled memory straight from the allocator (no second pass over it).
 TZeroedBlock AllocateZeroed(uint64_t bytes);
 
+// Frees a pixel block: large ones go back to the kernel at once.
+struct TPixelDeleter {
+  size_t MappedBytes = 0;  // 0: the block came from the allocator
+  void operator()(uint8_t* p) const noexcept;
+};
+using TPixelBlock = std::unique_ptr<uint8_t[], TPixelDeleter>;
+
+// Zero-filled memory for an image's pixels, under the same checks. Large
+// blocks are mapped from the kernel on their own, aligned for huge pages
+// where the kernel offers them: touching a fresh image then costs a few
+// faults instead of one a page, and freeing it lowers the resident memory
+// at once instead of leaving it to the allocator's heap.
+TPixelBlock AllocatePixels(uint64_t bytes);
+
 // Physical memory of the machine in bytes, the ceiling for one block: the
 // smallest of the installed memory, the address-space limit and the control
 // group's memory limit.

@@ -152,7 +152,7 @@ struct TGdiObjectOf : TGdiObject {
 
 struct TBitmapObject : TGdiObjectOf<TGdiKind::Bitmap> {
   TSurface Surface;
-  TZeroedBlock Storage;
+  TPixelBlock Storage;
   // Made by CreateDIBSection (or compatible with one): its pixel memory is
   // addressable and GetObjectA describes it as a section.
   bool IsSection = false;

@@ -35,6 +35,10 @@ class TBitmap : public TGraphic {
   void ReadClipboardData(TClipboardFormat format, THandle data, HPALETTE palette) override;
   void WriteClipboardData(TClipboardFormat& format, THandle& data, HPALETTE& palette) override;
 
+  // Takes the source's image, as CopyFrom would copy it, and leaves the
+  // source empty: for a bitmap that is released right after.
+  void MoveFrom(TBitmap& source);
+
   // Sizes at once; a new area is filled white, the kept area keeps its pixels.
   void SetSize(int width, int height);
 
