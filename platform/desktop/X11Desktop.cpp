@@ -14,7 +14,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/desktop/X11ErrorTrap.h"
@@ -77,7 +79,12 @@ class TX11Desktop : public TDesktopBackend {
 
  private:
   Display* Dpy() const { return FDisplay.get(); }
-  Atom Intern(const char* name) { return XInternAtom(Dpy(), name, False); }
+  // Atoms are looked up once per connection.
+  Atom Intern(const char* name) {
+    Atom& atom = FAtoms[name];
+    if (!atom) atom = XInternAtom(Dpy(), name, False);
+    return atom;
+  }
   std::optional<std::vector<long>> CardinalProperty(Window window, Atom property, Atom type);
   bool HasWmState(Window window);
   std::vector<Window> Children(Window window);
@@ -88,11 +95,14 @@ class TX11Desktop : public TDesktopBackend {
   bool WmSupports(const char* atomName);
   bool ShapeContains(Window window, int kind, int x, int y);
   bool TakesPointerAt(Window window, int x, int y);
+  Window ChildAt(Window window, int& x, int& y);
+  std::vector<Window> PathAt(POINT point);
   void ShrinkByFrameExtents(Window window, RECT& rect);
 
   TDisplayPtr FDisplay;
   Window FRoot;
   bool FHasShape = false;
+  std::map<std::string, Atom> FAtoms;
   TX11ScreenReader FReader{FDisplay.get()};
 };
 
@@ -196,36 +206,52 @@ bool TX11Desktop::TakesPointerAt(Window window, int x, int y) {
   return ShapeContains(window, ShapeBounding, x, y) && ShapeContains(window, ShapeInput, x, y);
 }
 
+// The child of the window that the pointer would reach at (x, y), relative
+// to the inside of the window: the topmost viewable InputOutput child whose
+// shape holds the point and takes input; x and y become relative to its
+// inside. The server finds the topmost mapped child under the point in one
+// request, honouring both shapes; only when that child is InputOnly are
+// the children checked one by one. 0 when there is none.
+Window TX11Desktop::ChildAt(Window window, int& x, int& y) {
+  Window child = 0;
+  int childX = 0, childY = 0;
+  if (!XTranslateCoordinates(Dpy(), window, window, x, y, &childX, &childY, &child) || child == 0) return 0;
+  XWindowAttributes a;
+  auto enter = [&](Window found) {
+    x -= a.x + a.border_width;
+    y -= a.y + a.border_width;
+    return found;
+  };
+  if (XGetWindowAttributes(Dpy(), child, &a) && a.c_class == InputOutput && a.map_state == IsViewable)
+    return enter(child);
+  auto children = Children(window);
+  for (auto it = children.rbegin(); it != children.rend(); ++it) {  // topmost first
+    if (!XGetWindowAttributes(Dpy(), *it, &a)) continue;
+    if (a.c_class != InputOutput || a.map_state != IsViewable) continue;
+    int outerWidth = a.width + 2 * a.border_width, outerHeight = a.height + 2 * a.border_width;
+    if (x < a.x || y < a.y || x >= a.x + outerWidth || y >= a.y + outerHeight) continue;
+    if (TakesPointerAt(*it, x - a.x - a.border_width, y - a.y - a.border_width)) return enter(*it);
+  }
+  return 0;
+}
+
+// The windows from a child of the root down to the deepest one under the
+// point, top first; empty on the bare desktop.
+std::vector<Window> TX11Desktop::PathAt(POINT point) {
+  std::vector<Window> path;
+  int x = point.x, y = point.y;
+  for (Window current = FRoot; (current = ChildAt(current, x, y)) != 0;) path.push_back(current);
+  return path;
+}
+
 HWND TX11Desktop::WindowFromPoint(POINT point) {
   TX11ErrorTrap trap(Dpy());
-  std::vector<Window> path;
-  Window current = FRoot;
-  int x = point.x, y = point.y;  // relative to the inside of current
-  for (bool descended = true; descended;) {
-    descended = false;
-    auto children = Children(current);
-    for (auto it = children.rbegin(); it != children.rend(); ++it) {  // topmost first
-      XWindowAttributes a;
-      if (!XGetWindowAttributes(Dpy(), *it, &a)) continue;
-      if (a.c_class != InputOutput || a.map_state != IsViewable) continue;
-      int outerWidth = a.width + 2 * a.border_width, outerHeight = a.height + 2 * a.border_width;
-      if (x < a.x || y < a.y || x >= a.x + outerWidth || y >= a.y + outerHeight) continue;
-      int insideX = x - a.x - a.border_width, insideY = y - a.y - a.border_width;
-      if (!TakesPointerAt(*it, insideX, insideY)) continue;
-      path.push_back(*it);
-      current = *it;
-      x = insideX;
-      y = insideY;
-      descended = true;
-      break;
-    }
-  }
+  std::vector<Window> path = PathAt(point);
   if (path.empty()) return HWND(FRoot);
   // Inside a window manager's frame, a point off the application's own
   // window lies on the decorations: the frame stands for the whole window.
   Window top = path.front();
-  if (!HasWmState(top) && FindClient(top) != 0 &&
-      std::none_of(path.begin(), path.end(), [&](Window w) { return HasWmState(w); }))
+  if (std::none_of(path.begin(), path.end(), [&](Window w) { return HasWmState(w); }) && FindClient(top) != 0)
     return HWND(top);
   return HWND(path.back());
 }
