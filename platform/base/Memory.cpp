@@ -1,5 +1,6 @@
 #include "Memory.h"
 
+#include <malloc.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -132,3 +133,5 @@ TPixelBlock AllocatePixels(uint64_t bytes) {
   madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
   return TPixelBlock(reinterpret_cast<uint8_t*>(aligned), TPixelDeleter{size});
 }
+
+void ReturnLargeBlocksWhenFreed() { mallopt(M_MMAP_THRESHOLD, static_cast<int>(kMappedBlock)); }

@@ -38,6 +38,12 @@ using TPixelBlock = std::unique_ptr<uint8_t[], TPixelDeleter>;
 // at once instead of leaving it to the allocator's heap.
 TPixelBlock AllocatePixels(uint64_t bytes);
 
+// Makes the allocator map blocks of 1 MiB and more on their own and give
+// them back when freed. By default its threshold for that grows with each
+// large block freed, after which blocks of an image's size come from its
+// heap and can stay resident after they are freed. Called once at start.
+void ReturnLargeBlocksWhenFreed();
+
 // Physical memory of the machine in bytes, the ceiling for one block: the
 // smallest of the installed memory, the address-space limit and the control
 // group's memory limit.

@@ -282,6 +282,9 @@ class TTimerImpl {
 int ostrane::controls::RunningTimers() { return TTimerImpl::Running(); }
 
 TTimer::TTimer(TComponent* owner) : TComponent(owner), FImpl(std::make_unique<TTimerImpl>()) {
+  // A tick never comes before its interval has passed (the toolkit's
+  // default lets it come 5% early).
+  FImpl->Timer.setTimerType(Qt::PreciseTimer);
   QObject::connect(&FImpl->Timer, &QTimer::timeout, &FImpl->Timer, [this] {
     ostrane::controls::Guarded(this, [this] {
       if (OnTimer) OnTimer(this);

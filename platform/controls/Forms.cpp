@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "platform/base/Format.h"
+#include "platform/base/Memory.h"
 #include "platform/controls/ActnList.h"
 #include "platform/controls/ControlsText.h"
 #include "platform/controls/DisplayCheck.h"
@@ -724,6 +725,7 @@ void ChooseQtPlatform() {
 }  // namespace
 
 TApplicationScope::TApplicationScope(int& argc, char** argv) : FImpl(std::make_unique<TImpl>()) {
+  ReturnLargeBlocksWhenFreed();
   ChooseQtPlatform();
   // Without a display the toolkit would abort with advice to reinstall;
   // say what is missing instead.

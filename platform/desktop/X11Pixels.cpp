@@ -54,9 +54,17 @@ bool Is888(const TX11PixelLayout& layout) {
   return layout.RedMask == 0xFF0000 && layout.GreenMask == 0xFF00 && layout.BlueMask == 0xFF;
 }
 
-// The usual 24-bit depth: already blue, green, red; only the pad byte changes.
+// The usual 24-bit depth: already blue, green, red; only the pad byte
+// changes. Two pixels at a time.
 void PlainRow(const uint8_t* source, uint8_t* row, int width) {
-  for (int x = 0; x < width; ++x) Store32(row + 4 * x, Load32(source + 4 * x) & 0xFFFFFF);
+  int x = 0;
+  for (; x + 2 <= width; x += 2) {
+    uint64_t pair;
+    std::memcpy(&pair, source + 4 * x, 8);
+    pair &= 0x00FFFFFF00FFFFFFull;
+    std::memcpy(row + 4 * x, &pair, 8);
+  }
+  if (x < width) Store32(row + 4 * x, Load32(source + 4 * x) & 0xFFFFFF);
 }
 
 // The same from a server of the other byte order.

@@ -310,26 +310,19 @@ void FillValues(uint8_t* row, int bitsPerPixel, int x0, int x1, uint32_t value) 
   size_t bytes = static_cast<size_t>(bitsPerPixel / 8);
   uint8_t* span = row + static_cast<size_t>(x0) * bytes;
   size_t count = static_cast<size_t>(x1 - x0);
-  switch (bitsPerPixel) {
-    case 8:
-      std::memset(span, static_cast<int>(value & 0xFF), count);
-      return;
-    case 32:
-      // Rows are 4-byte aligned.
-      std::fill_n(reinterpret_cast<uint32_t*>(span), count, value);
-      return;
-    default: {
-      // 16 and 24 bits: a few pixels one by one, then the bytes repeat with
-      // the pixel's period, so copies of the filled part fill the rest.
-      size_t done = std::min<size_t>(count, 64);
-      for (size_t i = 0; i < done; ++i) StoreValue(span, static_cast<int64_t>(i), bitsPerPixel, value);
-      size_t total = count * bytes;
-      for (size_t filled = done * bytes; filled < total;) {
-        size_t n = std::min(filled, total - filled);
-        std::memcpy(span + filled, span, n);
-        filled += n;
-      }
-    }
+  if (bitsPerPixel == 8) {
+    std::memset(span, static_cast<int>(value & 0xFF), count);
+    return;
+  }
+  // A few pixels one by one, then the bytes repeat with the pixel's
+  // period, so copies of the filled part fill the rest at memory speed.
+  size_t done = std::min<size_t>(count, 64);
+  for (size_t i = 0; i < done; ++i) StoreValue(span, static_cast<int64_t>(i), bitsPerPixel, value);
+  size_t total = count * bytes;
+  for (size_t filled = done * bytes; filled < total;) {
+    size_t n = std::min(filled, total - filled);
+    std::memcpy(span + filled, span, n);
+    filled += n;
   }
 }
 
@@ -348,7 +341,17 @@ void FillRows(TSurface& surface, int y0, int y1, int x0, int x1, COLORREF color)
   x1 = std::min(x1, surface.Width);
   if (x0 >= x1 || y0 >= y1) return;
   uint32_t value = StoredValueOf(surface.Layout, color);
-  for (int y = y0; y < y1; ++y) FillValues(surface.Row(y), surface.Layout.BitsPerPixel, x0, x1, value);
+  const int bits = surface.Layout.BitsPerPixel;
+  FillValues(surface.Row(y0), bits, x0, x1, value);
+  if (bits < 8) {
+    for (int y = y0 + 1; y < y1; ++y) FillValues(surface.Row(y), bits, x0, x1, value);
+    return;
+  }
+  // Every other row is a copy of the first.
+  size_t offset = static_cast<size_t>(x0) * static_cast<size_t>(bits / 8);
+  size_t bytes = static_cast<size_t>(x1 - x0) * static_cast<size_t>(bits / 8);
+  const uint8_t* first = surface.Row(y0) + offset;
+  for (int y = y0 + 1; y < y1; ++y) std::memcpy(surface.Row(y) + offset, first, bytes);
 }
 
 void FillSpan(TSurface& surface, int y, int x0, int x1, COLORREF color) { FillRows(surface, y, y + 1, x0, x1, color); }
