@@ -9,7 +9,7 @@ packages=(
   qt6-base-dev libgl-dev fonts-liberation2 libx11-dev libxext-dev libxtst-dev libxfixes-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   # test oracles and benchmark peers (tests and bench only)
-  libpng-dev libspng-dev liblodepng-dev imagemagick
+  libpng-dev libspng-dev liblodepng-dev imagemagick scrot maim
   # fuzzing with clang's libFuzzer and sanitizers
   clang-14 libclang-rt-14-dev
   # GUI tests: virtual display, window manager, clipboard and screen tools

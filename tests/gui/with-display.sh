@@ -1,14 +1,20 @@
 #!/usr/bin/env bash
 # Runs a command on a virtual X display of its own, with the openbox window
 # manager unless --no-wm is given; both are stopped afterwards.
-#   tests/gui/with-display.sh [--no-wm] [--size WxH] COMMAND [ARGS...]
+#   tests/gui/with-display.sh [--no-wm] [--size WxH] [--depth D] [--no-shm] COMMAND [ARGS...]
+# --depth gives the screen's depth (15, 16, 24 or 30); --no-shm leaves out the
+# shared-memory extension, as a remote display lacks it.
 set -euo pipefail
 wm=1
 size=1920x1080
+depth=24
+extensions=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --no-wm) wm=0; shift ;;
     --size) size="$2"; shift 2 ;;
+    --depth) depth="$2"; shift 2 ;;
+    --no-shm) extensions+=(-extension MIT-SHM); shift ;;
     *) break ;;
   esac
 done
@@ -33,7 +39,7 @@ trap cleanup EXIT
 # Xvfb picks a free display number and writes it to the pipe when ready.
 mkfifo "$tmp/displayfd"
 exec 3<>"$tmp/displayfd"
-Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset +extension XFIXES +extension XTEST \
+Xvfb -displayfd 3 -screen 0 "${size}x${depth}" -nolisten tcp -noreset +extension XFIXES +extension XTEST "${extensions[@]}" \
   >"$tmp/xvfb.log" 2>&1 &
 pids+=($!)
 display=""
