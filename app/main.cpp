@@ -13,6 +13,7 @@
 #include "platform/resources/ApplicationIcon.h"
 #include "platform/resources/ResourceFile.h"
 #include "png/PngCodec.h"
+#include "png/PngIconImage.h"
 #include "png/PngObject.h"
 
 // Generated from the form descriptions of this program.
@@ -29,6 +30,7 @@ class TUnits {
     RegisterPlatformGraphicFormats();
     PngCodecStartup();
     TIcon::RegisterPngEntryReader(TGraphicClass::Of<TPNGObject>());
+    RegisterPngIconReader(ReadPngIconImage);
     RegisterClipboardImageFormat(kPngClipboardType, TGraphicClass::Of<TPNGObject>());
     RegisterStandardComponents();
     RegisterCaptureComponents();
@@ -41,6 +43,7 @@ class TUnits {
     UnregisterCaptureComponents();
     UnregisterStandardComponents();
     UnregisterClipboardImageFormat(kPngClipboardType);
+    RegisterPngIconReader(nullptr);
     TIcon::RegisterPngEntryReader(TGraphicClass());
     PngCodecShutdown();
   }

@@ -1,5 +1,6 @@
 #include "capture/GetWindowsHandleButton.h"
 
+#include "platform/base/ScopeExit.h"
 #include "platform/controls/FormReader.h"
 #include "platform/controls/Forms.h"
 #include "platform/desktop/Desktop.h"
@@ -100,24 +101,21 @@ void TnbGetWindowsHandleButton::CaptureWindow(HWND target) {
   TCanvas& canvas = FCaptureBitmap->Canvas();
   canvas.FillRect(RECT{0, 0, FCaptureBitmap->Width(), FCaptureBitmap->Height()});
   canvas.Lock();
-  // Unlocking and showing the form again happen on every path.
-  try {
-    ParentForm().Hide();
-    SetForegroundWindow(target);
-    BringWindowToTop(target);
-    BringWindowToTop(target);
-    FWaitTimer->SetEnabled(true);
-    while (FWaitTimer->Enabled()) Application->ProcessMessages();
-    HDC windowDC = GetWindowDC(target);
-    BitBlt(canvas.Handle(), 0, 0, FCaptureBitmap->Width(), FCaptureBitmap->Height(), windowDC, 0, 0, SRCCOPY);
-    ReleaseDC(target, windowDC);
-  } catch (...) {
+  TScopeExit unlockAndShow([this, &canvas] {
     canvas.Unlock();
     ShowParentForm();
-    throw;
-  }
-  canvas.Unlock();
-  ShowParentForm();
+  });
+  ParentForm().Hide();
+  SetForegroundWindow(target);
+  // Raised twice in a row: a window manager still handling the activation
+  // just asked for may restack by its own rules and undo a single raise;
+  // the second request comes after it and stands.
+  BringWindowToTop(target);
+  BringWindowToTop(target);
+  FWaitTimer->SetEnabled(true);
+  while (FWaitTimer->Enabled()) Application->ProcessMessages();
+  TWindowDC windowDC(target);
+  BitBlt(canvas.Handle(), 0, 0, FCaptureBitmap->Width(), FCaptureBitmap->Height(), windowDC.Handle(), 0, 0, SRCCOPY);
 }
 
 void TnbGetWindowsHandleButton::ShowParentForm() {

@@ -1,5 +1,7 @@
 #include "png/ChunkRegistry.h"
 
+#include <vector>
+
 #include "png/chunks/ChunkIDAT.h"
 #include "png/chunks/ChunkIEND.h"
 #include "png/chunks/ChunkIHDR.h"
@@ -13,18 +15,20 @@
 
 namespace {
 
-// Each slot points to a heap cell holding one class reference.
-TPNGPointerList* Registry = nullptr;
+// Each slot points to a heap cell holding one class reference; the list does
+// not own what its slots point to, so the cells are owned beside it.
+std::unique_ptr<TPNGPointerList> Registry;
+std::vector<std::unique_ptr<TChunkClass>> Cells;
 
 const TChunkClass& ClassAt(uint32_t index) { return *static_cast<TChunkClass*>(Registry->ItemAt(index)); }
 
 }  // namespace
 
 void RegisterChunkClass(TChunkClass chunkClass) {
-  if (!Registry) Registry = new TPNGPointerList(nullptr);
-  auto cell = std::make_unique<TChunkClass>(chunkClass);
-  Registry->AppendItem(cell.get());
-  cell.release();
+  if (!Registry) Registry = std::make_unique<TPNGPointerList>(nullptr);
+  Cells.reserve(Cells.size() + 1);
+  Cells.push_back(std::make_unique<TChunkClass>(chunkClass));
+  Registry->AppendItem(Cells.back().get());
 }
 
 void RegisterStandardChunks() {
@@ -61,10 +65,8 @@ std::unique_ptr<TChunk> NewChunkOfClass(TPNGObject* owner, const TClassInfo& cls
 }
 
 void ReleaseChunkClasses() {
-  if (!Registry) return;
-  for (uint32_t i = 0; i < Registry->SlotCount(); ++i) delete static_cast<TChunkClass*>(Registry->ItemAt(i));
-  delete Registry;
-  Registry = nullptr;
+  Cells.clear();
+  Registry.reset();
 }
 
-const TPNGPointerList* ChunkClassRegistry() { return Registry; }
+const TPNGPointerList* ChunkClassRegistry() { return Registry.get(); }

@@ -111,10 +111,10 @@ void TChunkIHDR::FillFromBitmap(HBITMAP bitmap, const BITMAP& description) {
   FHeader.Width = static_cast<uint32_t>(description.bmWidth);
   FHeader.Height = static_cast<uint32_t>(std::abs(description.bmHeight));
   if (description.bmBitsPixel < 16) {
-    FHeader.ColorType = 3;
+    FHeader.ColorType = ctPalette;
     FHeader.BitDepth = static_cast<uint8_t>(description.bmBitsPixel);
   } else {
-    FHeader.ColorType = 2;
+    FHeader.ColorType = ctRgb;
     FHeader.BitDepth = 8;
   }
   PrepareImageBuffer();
@@ -152,7 +152,7 @@ uint8_t* TPNGObject::PixelRow(int y) const {
 
 uint8_t* TPNGObject::AlphaRow(int y) const {
   const TChunkIHDR& header = HeaderChunk();
-  if (header.FHeader.ColorType != 4 && header.FHeader.ColorType != 6) return nullptr;
+  if (!HasAlphaSample(header.FHeader.ColorType)) return nullptr;
   return header.FAlphaPlane.get() + int64_t{header.FHeader.Width} * y;
 }
 
@@ -168,14 +168,14 @@ TPNGTransparency TPNGObject::TransparencyKind() const {
   const TChunkIHDR& header = HeaderChunk();
   const TChunktRNS* trns = Chunks().FirstOfClass<TChunktRNS>();
   switch (header.FHeader.ColorType) {
-    case 0:
-    case 2:
+    case ctGrey:
+    case ctRgb:
       return trns ? TPNGTransparency::trBinary : TPNGTransparency::trNone;
-    case 3:
+    case ctPalette:
       if (!trns) return TPNGTransparency::trNone;
       return trns->FBinaryTransparency ? TPNGTransparency::trBinary : TPNGTransparency::trPartial;
-    case 4:
-    case 6:
+    case ctGreyAlpha:
+    case ctRgbAlpha:
       return TPNGTransparency::trPartial;
     default:
       return TPNGTransparency::trNone;
@@ -196,12 +196,12 @@ TColor TPNGObject::GetPixelColor(int x, int y) const {
   const uint8_t* row = PixelRow(y);
   const int b = header.BitCount();
   switch (header.FHeader.ColorType) {
-    case 0:
-    case 3: {
+    case ctGrey:
+    case ctPalette: {
       if (b != 1 && b != 4 && b != 8) return 0;
       const TCellPosition at = CellOf(x, b);
       const unsigned cell = (row[at.Byte] >> at.Shift) & ((1u << b) - 1);
-      if (header.FHeader.ColorType == 0) {
+      if (header.FHeader.ColorType == ctGrey) {
         const uint8_t g = FGammaTable[b == 1 ? cell * 255 : b == 4 ? cell * 17 : cell];
         return static_cast<TColor>(RGB(g, g, g));
       }
@@ -212,7 +212,7 @@ TColor TPNGObject::GetPixelColor(int x, int y) const {
       return static_cast<TColor>(
           RGB(FGammaTable[(entry >> 16) & 0xFF], FGammaTable[(entry >> 8) & 0xFF], FGammaTable[entry & 0xFF]));
     }
-    case 4:
+    case ctGreyAlpha:
       if (b != 8) return 0;
       return static_cast<TColor>(RGB(row[x], row[x], row[x]));
     default:
@@ -229,8 +229,8 @@ void TPNGObject::SetPixelColor(int x, int y, TColor color) {
   const int b = header.BitCount();
   const auto value = static_cast<uint32_t>(color);
   switch (header.FHeader.ColorType) {
-    case 0:
-    case 3: {
+    case ctGrey:
+    case ctPalette: {
       if (b != 1 && b != 4 && b != 8) return;
       const UINT index = GetNearestPaletteIndex(CurrentPalette(), ColorToRGB(color));
       if (index == CLR_INVALID) return;
@@ -239,7 +239,7 @@ void TPNGObject::SetPixelColor(int x, int y, TColor color) {
       row[at.Byte] = static_cast<uint8_t>((row[at.Byte] & ~mask) | ((index << at.Shift) & mask));
       return;
     }
-    case 4:
+    case ctGreyAlpha:
       if (b == 8) row[x] = static_cast<uint8_t>(value & 0xFF);
       return;
     default:
@@ -276,7 +276,7 @@ void TPNGObject::ResizeImage(int newWidth, int newHeight) {
   auto* pixels = static_cast<uint8_t*>(bits);
 
   const uint8_t colorType = header.FHeader.ColorType;
-  const bool hasAlpha = colorType == 4 || colorType == 6;
+  const bool hasAlpha = HasAlphaSample(colorType);
   const bool hasLowBytes = header.FHeader.BitDepth == 16;
   TZeroedBlock alpha, lowBytes;
   if (hasAlpha) {

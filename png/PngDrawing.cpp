@@ -192,7 +192,7 @@ void TPNGObject::DrawWithAlpha(HDC dc, const RECT& rect) {
         }
         BlendPixel(pixel, cell[0], cell[1], cell[2], a);
       }
-    } else if ((bitCount == 1 || bitCount == 4 || bitCount == 8) && colorType == 4 && alpha) {
+    } else if ((bitCount == 1 || bitCount == 4 || bitCount == 8) && colorType == ctGreyAlpha && alpha) {
       // The raw grey value, not its colour-table entry.
       for (int i = 0; i < W; ++i, pixel += 4) {
         const int32_t sx = columns[static_cast<size_t>(i)];
@@ -240,8 +240,8 @@ TPixelFormat TPNGObject::BitmapFormatFor() const {
   if (h.BitDepth == 1) return TPixelFormat::pf1bit;
   if (h.BitDepth == 2 || h.BitDepth == 4) return TPixelFormat::pf4bit;
   if (h.BitDepth == 8 || h.BitDepth == 16) {
-    if (h.ColorType == 0 || h.ColorType == 2) return TPixelFormat::pf24bit;
-    if (h.ColorType == 3) return TPixelFormat::pf8bit;
+    if (h.ColorType == ctGrey || h.ColorType == ctRgb) return TPixelFormat::pf24bit;
+    if (h.ColorType == ctPalette) return TPixelFormat::pf8bit;
   }
   throw Exception("");
 }

@@ -10,6 +10,7 @@
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/Colors.h"
 #include "platform/graphics/Graphic.h"
+#include "png/PngFormat.h"
 #include "png/PngList.h"
 
 class TChunkIHDR;

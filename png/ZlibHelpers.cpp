@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -23,6 +24,16 @@ const char* const ZlibErrorTexts[] = {"incompatible version (-6)",
                                       "need dictionary (2)"};
 
 std::string MessageOf(const z_stream& z) { return z.msg ? std::string(z.msg) : std::string(); }
+
+// Ends a started stream on every way out of the function that started it.
+struct TInflateEnd {
+  void operator()(z_stream* z) const { inflateEnd(z); }
+};
+struct TDeflateEnd {
+  void operator()(z_stream* z) const { deflateEnd(z); }
+};
+using TInflateGuard = std::unique_ptr<z_stream, TInflateEnd>;
+using TDeflateGuard = std::unique_ptr<z_stream, TDeflateEnd>;
 
 constexpr uint32_t AdlerBase = 65521;
 // The most bytes whose sums cannot overflow 32 bits before the modulo.
@@ -157,6 +168,7 @@ bool InflateWholeBuffer(const uint8_t* input, size_t inputSize, std::vector<uint
     errorText = MessageOf(z);
     return false;
   }
+  TInflateGuard ended(&z);
   // zlib's input pointer is not const in its interface but is only read.
   z.next_in = const_cast<Bytef*>(input);
   z.avail_in = static_cast<uInt>(inputSize);
@@ -167,13 +179,11 @@ bool InflateWholeBuffer(const uint8_t* input, size_t inputSize, std::vector<uint
     const int result = inflate(&z, Z_NO_FLUSH);
     if (result != Z_OK && result != Z_STREAM_END) {
       errorText = MessageOf(z);
-      inflateEnd(&z);
       return false;
     }
     const size_t produced = WholeBufferStep - z.avail_out;
     if (output.size() + produced > outputLimit) {
       errorText.clear();
-      inflateEnd(&z);
       return false;
     }
     output.insert(output.end(), step, step + produced);
@@ -181,11 +191,9 @@ bool InflateWholeBuffer(const uint8_t* input, size_t inputSize, std::vector<uint
     // Input used up without the stream's end: a truncated stream.
     if (produced == 0 && z.avail_in == 0) {
       errorText = MessageOf(z);
-      inflateEnd(&z);
       return false;
     }
   }
-  inflateEnd(&z);
   return true;
 }
 
@@ -197,6 +205,7 @@ bool DeflateWholeBuffer(const uint8_t* input, size_t inputSize, int level, std::
     errorText = MessageOf(z);
     return false;
   }
+  TDeflateGuard ended(&z);
   bool ok = true;
   if (inputSize > 0) {
     z.next_in = const_cast<Bytef*>(input);
@@ -215,6 +224,5 @@ bool DeflateWholeBuffer(const uint8_t* input, size_t inputSize, int level, std::
       if (result == Z_STREAM_END) break;
     }
   }
-  deflateEnd(&z);
   return ok;
 }

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the program and the tests need,
 # when any of them is missing. Debian 12; run as root (or through sudo).
+#   scripts/install-deps.sh            the Linux edition
+#   scripts/install-deps.sh windows    the Windows edition's cross-build and Wine
 set -euo pipefail
 
 packages=(
@@ -13,9 +15,19 @@ packages=(
   # fuzzing with clang's libFuzzer and sanitizers
   clang-14 libclang-rt-14-dev
   # GUI tests: virtual display, window manager, clipboard and screen tools
-  xvfb xauth openbox xclip x11-utils x11-apps xdotool
+  xvfb xauth openbox xfwm4 dbus-daemon x11-xserver-utils xclip x11-utils x11-apps xdotool
   desktop-file-utils
 )
+if [ "${1:-}" = windows ]; then
+  packages=(
+    cmake ninja-build libgtest-dev
+    g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev
+    # libjpeg-turbo and libpng from Debian's source packages
+    dpkg-dev nasm
+    # the tests: Wine on a virtual display
+    wine wine64 xvfb xauth openbox xclip x11-utils xdotool
+  )
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -7,3 +7,6 @@ scripts/install-deps.sh
 scripts/build.sh build
 cd build
 ctest --output-on-failure --parallel "$(nproc)" --timeout 600 "$@"
+cd ..
+# The Windows edition, cross-built and tested under Wine.
+scripts/test-windows.sh

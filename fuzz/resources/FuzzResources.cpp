@@ -9,6 +9,7 @@
 #include "platform/resources/Icons.h"
 #include "platform/resources/VersionInfo.h"
 #include "png/PngCodec.h"
+#include "png/PngIconImage.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ void ReadResources(std::span<const uint8_t> resources) {
 // Icon images may be PNG streams.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   PngCodecStartup();
+  RegisterPngIconReader(ReadPngIconImage);
   return 0;
 }
 

@@ -48,9 +48,10 @@ class TFileStream : public TStream {
   OSTRANE_CLASS(TFileStream, TStream)
  public:
   // EFOpenError when an existing file cannot be opened, EFCreateError when
-  // fmCreate cannot create it (or another user holds the file). Share modes
-  // are taken as advisory locks (flock): a writer is refused while a reader
-  // asked others not to write; fmCreate truncates only once it holds the file.
+  // fmCreate cannot create it (or another user holds the file). On Windows
+  // share modes are the system's; elsewhere they are taken as advisory locks
+  // (flock): a writer is refused while a reader asked others not to write;
+  // fmCreate truncates only once it holds the file.
   TFileStream(const std::string& fileName, uint16_t mode);
   ~TFileStream() override;
   TFileStream(const TFileStream&) = delete;
@@ -66,7 +67,8 @@ class TFileStream : public TStream {
 
  private:
   std::string FFileName;
-  int FHandle = -1;
+  // A file descriptor, or a Windows handle (-1 is none on both).
+  intptr_t FHandle = -1;
 };
 
 class TMemoryStream : public TStream {

@@ -143,6 +143,10 @@ bool TControlImpl::KeyPress(QKeyEvent& event) {
   return key == 0;
 }
 
+void ostrane::controls::ReleaseMouseCapture() {
+  if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
+}
+
 // ---- TControl
 
 TControl::TControl(TComponent* owner) : TControl(owner, nullptr) {}
@@ -313,6 +317,20 @@ void TControl::AlignControls() {
       widget->setGeometry(r);
     }
   }
+}
+
+void TControl::ChangeScale(int m, int d) {
+  QWidget* widget = FImpl->Widget();
+  widget->setGeometry(MulDiv(widget->x(), m, d), MulDiv(widget->y(), m, d), MulDiv(widget->width(), m, d),
+                      MulDiv(widget->height(), m, d));
+  ScaleControls(m, d);
+}
+
+void TControl::ScaleControls(int m, int d) {
+  for (TControl* control : FControls) control->ChangeScale(m, d);
+  // The anchored distances as they are at the new scale.
+  for (TControl* control : FControls) control->UpdateAnchorRules();
+  AlignControls();
 }
 
 void TControl::SetTabOrder(int tabOrder) {

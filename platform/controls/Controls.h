@@ -160,6 +160,10 @@ class TControl : public TComponent {
   virtual void KeyPress(char& key);
   // Lays out the aligned and anchored children after a size change.
   virtual void AlignControls();
+  // Scales position, size and children by m / d, as a form description
+  // stored at another screen resolution is scaled.
+  virtual void ChangeScale(int m, int d);
+  void ScaleControls(int m, int d);
   void Notification(TComponent* component, TOperation operation) override;
 
  private:

@@ -127,6 +127,7 @@ bool TOpenDialog::ExecuteDialog(bool save) {
     if (FFilterIndex >= 1 && FFilterIndex <= qtFilters.size()) dialog.selectNameFilter(qtFilters[FFilterIndex - 1]);
   }
   if (!FFileName.empty()) dialog.selectFile(QFile::decodeName(FFileName.c_str()));
+  ostrane::controls::ReleaseMouseCapture();
   if (dialog.exec() != QDialog::Accepted) return false;
   QStringList files = dialog.selectedFiles();
   if (files.isEmpty()) return false;

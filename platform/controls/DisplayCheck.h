@@ -5,5 +5,8 @@
 #include <string>
 
 bool X11DisplayAvailable();
+// The resolution the desktop announces in its X resources (Xft.dpi), 96
+// where it announces none.
+int X11ResourceDpi();
 // The display's name as the environment gives it ("" when unset).
 std::string X11DisplayName();

@@ -401,6 +401,7 @@ TModalResult TForm::ShowModal() {
   } scope{*this};
   FModalResult = mrNone;
   FModal = true;
+  ostrane::controls::ReleaseMouseCapture();
   widget->setWindowModality(Qt::ApplicationModal);
   SetVisible(true);
   widget->activateWindow();
@@ -526,13 +527,33 @@ bool TForm::ReadProperty(const std::string& name, const TFormValue& value, TRead
     OnDestroy = reader.Method<TNotifyEvent>(value);
   else if (name == "OnShow")
     OnShow = reader.Method<TNotifyEvent>(value);
+  else if (name == "PixelsPerInch")
+    FPixelsPerInch = std::max(value.AsInt(), 1);
+  else if (name == "Scaled")
+    FScaled = value.AsBoolean();
   // Settings of the designer that change nothing at run time.
-  else if (name == "Font.Charset" || name == "OldCreateOrder" || name == "PixelsPerInch" || name == "TextHeight" ||
-           name == "BorderIcons" || name == "Scaled")
+  else if (name == "Font.Charset" || name == "OldCreateOrder" || name == "TextHeight" || name == "BorderIcons")
     return true;
   else
     return TControl::ReadProperty(name, value, reader);
   return true;
+}
+
+void TForm::ChangeScale(int m, int d) {
+  SetClientWidth(MulDiv(ClientWidth(), m, d));
+  SetClientHeight(MulDiv(ClientHeight(), m, d));
+  TFontSpec font = FFont;
+  font.Height = MulDiv(font.Height, m, d);
+  SetFont(font);
+  ScaleControls(m, d);
+}
+
+// Positions, sizes and fonts stored at the designer's resolution are
+// scaled to the screen's, so the form keeps its proportions.
+void TForm::Loaded() {
+  TControl::Loaded();
+  const int screenPixelsPerInch = Screen ? Screen->PixelsPerInch() : FPixelsPerInch;
+  if (FScaled && screenPixelsPerInch != FPixelsPerInch) ChangeScale(screenPixelsPerInch, FPixelsPerInch);
 }
 
 // ---- TApplication
@@ -593,6 +614,7 @@ int TApplication::MessageBox(const std::string& text, const std::string& caption
       break;
   }
   box.setWindowModality(Qt::ApplicationModal);
+  ostrane::controls::ReleaseMouseCapture();
   switch (box.exec()) {
     case QMessageBox::Cancel:
       return IDCANCEL;
@@ -683,6 +705,11 @@ void TScreen::SetCursor(TCursor cursor) {
   }
 }
 
+int TScreen::PixelsPerInch() const {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  return screen ? std::max(qRound(screen->logicalDotsPerInchY()), 1) : 96;
+}
+
 int TScreen::Width() const {
   QScreen* screen = QGuiApplication::primaryScreen();
   return screen ? screen->geometry().width() : 0;
@@ -715,11 +742,36 @@ struct TApplicationScope::TImpl {
 
 namespace {
 
+// A scale factor from Qt's variables ("2", "1.5"; for a list of screens
+// "2;1" or "DP-1=2;HDMI-1=1" the first), 1 where none is given.
+double QtScaleFactor(const char* name) {
+  const char* text = std::getenv(name);
+  if (!text) return 1;
+  std::string_view first(text);
+  first = first.substr(0, first.find(';'));
+  if (size_t equals = first.find('='); equals != std::string_view::npos) first.remove_prefix(equals + 1);
+  const double factor = std::strtod(std::string(first).c_str(), nullptr);
+  return factor >= 0.25 && factor <= 8 ? factor : 1;
+}
+
 // Qt's choices that the desktop functions rely on: the X11 platform (also
-// under Wayland, through XWayland) and device pixels as coordinates.
+// under Wayland, through XWayland) and device pixels as coordinates, so
+// every position handed to the window functions and every image shown is
+// in the screen's pixels. Qt's own scaling is therefore off, whatever its
+// variables say; a factor they ask for joins the screen's resolution, by
+// which the forms scale themselves and Qt sizes its fonts.
 void ChooseQtPlatform() {
   if (std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "xcb", 1);
-  if (!std::getenv("QT_ENABLE_HIGHDPI_SCALING")) setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
+  const double factor = QtScaleFactor("QT_SCALE_FACTOR") * QtScaleFactor("QT_SCREEN_SCALE_FACTORS");
+  for (const char* name : {"QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_AUTO_SCREEN_SCALE_FACTOR",
+                           "QT_DEVICE_PIXEL_RATIO", "QT_USE_PHYSICAL_DPI"})
+    unsetenv(name);
+  setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
+  if (factor != 1) {
+    const char* forced = std::getenv("QT_FONT_DPI");
+    const int base = forced && std::atoi(forced) > 0 ? std::atoi(forced) : X11ResourceDpi();
+    setenv("QT_FONT_DPI", std::to_string(static_cast<int>(base * factor + 0.5)).c_str(), 1);
+  }
 }
 
 }  // namespace

@@ -135,12 +135,18 @@ class TForm : public TControl {
   // constructor calls it after publishing its fields and methods.
   void InitFromDescription();
   void AlignControls() override;
+  void ChangeScale(int m, int d) override;
+  void Loaded() override;
 
  private:
   friend class TApplication;
   [[noreturn]] static void ThrowMissingMethod(const std::string& name);
 
   TFontSpec FFont;
+  // The resolution the description was laid out at, and whether the form
+  // is scaled from it to the screen's.
+  int FPixelsPerInch = 96;
+  bool FScaled = true;
   bool FAutoScroll = true;
   bool FKeyPreview = false;
   TFormBorderStyle FBorderStyle = TFormBorderStyle::bsSizeable;
@@ -236,6 +242,9 @@ class TScreen : public TComponent {
   void SetCursor(TCursor cursor);
   int Width() const;
   int Height() const;
+  // The screen's resolution as the desktop announces it (Xft.dpi, with a
+  // scale factor asked of the toolkit folded in): forms and fonts scale by it.
+  int PixelsPerInch() const;
   TForm* ActiveForm() const;
   TControl* ActiveControl() const;
   int FormCount() const;

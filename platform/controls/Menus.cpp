@@ -179,6 +179,7 @@ void TPopupMenu::Popup(int x, int y) {
   FImpl->Entries.clear();
   FImpl->Menu = std::make_unique<QMenu>();
   AddItems(*FImpl->Menu, *FItems, *FImpl);
+  ostrane::controls::ReleaseMouseCapture();
   FImpl->Menu->popup(QPoint(x, y));
 }
 

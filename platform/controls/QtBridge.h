@@ -51,6 +51,9 @@ TShiftState ShiftOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons);
 QCursor CursorOf(TCursor cursor);
 // The stored shortcut of a key press (0 when the key has no virtual-key code).
 uint16_t ShortCutOf(int qtKey, Qt::KeyboardModifiers modifiers);
+// Ends the mouse capture any control holds. A modal window calls it first:
+// while a control keeps the pointer, clicks never reach the modal window.
+void ReleaseMouseCapture();
 }  // namespace ostrane::controls
 
 // A Qt widget class whose events reach its control.
@@ -65,6 +68,9 @@ class TBridge : public Base {
     if (TControlImpl* impl = TControlImpl::Of(this)) impl->MousePress(*event);
   }
   void mouseReleaseEvent(QMouseEvent* event) override {
+    // The capture ends before the click is delivered, so a dialog opened by
+    // the click takes the mouse.
+    if (event->buttons() == Qt::NoButton) ostrane::controls::ReleaseMouseCapture();
     Base::mouseReleaseEvent(event);
     if (TControlImpl* impl = TControlImpl::Of(this)) impl->MouseRelease(*event);
   }

@@ -105,6 +105,11 @@ void TLabel::AdjustSize() {
     label.resize(label.sizeHint());
 }
 
+void TLabel::ChangeScale(int m, int d) {
+  TControl::ChangeScale(m, d);
+  AdjustSize();
+}
+
 void TLabel::Loaded() {
   TControl::Loaded();
   AdjustSize();

@@ -50,6 +50,9 @@ class TLabel : public TControl {
   bool ReadProperty(const std::string& name, const TFormValue& value, TReader& reader) override;
   void Loaded() override;
 
+ protected:
+  void ChangeScale(int m, int d) override;
+
  private:
   void AdjustSize();
   bool FAutoSize = true;

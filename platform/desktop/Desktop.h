@@ -27,3 +27,19 @@ BOOL BringWindowToTop(HWND window);
 HDC GetWindowDC(HWND window);
 // Returns a context of GetWindowDC: 1 when released, 0 otherwise.
 int ReleaseDC(HWND window, HDC dc);
+
+// Owns a context of GetWindowDC and returns it when it goes.
+class TWindowDC {
+ public:
+  explicit TWindowDC(HWND window) : FWindow(window), FDc(GetWindowDC(window)) {}
+  ~TWindowDC() {
+    if (FDc) ReleaseDC(FWindow, FDc);
+  }
+  TWindowDC(const TWindowDC&) = delete;
+  TWindowDC& operator=(const TWindowDC&) = delete;
+  HDC Handle() const { return FDc; }
+
+ private:
+  HWND FWindow;
+  HDC FDc;
+};

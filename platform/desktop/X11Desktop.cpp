@@ -94,6 +94,7 @@ class TX11Desktop : public TDesktopBackend {
   Window ClientOf(Window window);
   bool WmSupports(const char* atomName);
   bool ShapeContains(Window window, int kind, int x, int y);
+  Time ServerTime();
   bool TakesPointerAt(Window window, int x, int y);
   Window ChildAt(Window window, int& x, int& y);
   std::vector<Window> PathAt(POINT point);
@@ -103,6 +104,8 @@ class TX11Desktop : public TDesktopBackend {
   Window FRoot;
   bool FHasShape = false;
   std::map<std::string, Atom> FAtoms;
+  // Never mapped; it goes with the connection.
+  Window FStampWindow = 0;
   TX11ScreenReader FReader{FDisplay.get()};
 };
 
@@ -298,6 +301,23 @@ bool TX11Desktop::WmSupports(const char* atomName) {
   return std::find(supported->begin(), supported->end(), wanted) != supported->end();
 }
 
+// The server's present time: the stamp of a property change on a window of
+// our own. A manager preventing focus stealing ignores an activation
+// request without one.
+Time TX11Desktop::ServerTime() {
+  if (!FStampWindow) {
+    XSetWindowAttributes attributes{};
+    attributes.event_mask = PropertyChangeMask;
+    FStampWindow = XCreateWindow(Dpy(), FRoot, -1, -1, 1, 1, 0, 0, InputOnly, CopyFromParent, CWEventMask, &attributes);
+  }
+  XChangeProperty(Dpy(), FStampWindow, Intern("_OSTRANE_TIMESTAMP"), XA_STRING, 8, PropModeAppend, nullptr, 0);
+  // The event is queued before the reply to the round trip.
+  XSync(Dpy(), False);
+  XEvent event;
+  if (!XCheckTypedWindowEvent(Dpy(), FStampWindow, PropertyNotify, &event)) return CurrentTime;
+  return event.xproperty.time;
+}
+
 bool TX11Desktop::Activate(HWND handle) {
   TX11ErrorTrap trap(Dpy());
   Window client = ClientOf(handle.Value);
@@ -310,7 +330,7 @@ bool TX11Desktop::Activate(HWND handle) {
     event.xclient.format = 32;
     // Source 2 (a pager): the user asked for this window, so no focus-stealing rules apply.
     event.xclient.data.l[0] = 2;
-    event.xclient.data.l[1] = CurrentTime;
+    event.xclient.data.l[1] = static_cast<long>(ServerTime());
     XSendEvent(Dpy(), FRoot, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
   } else {
     XSetInputFocus(Dpy(), client, RevertToPointerRoot, CurrentTime);

@@ -7,38 +7,12 @@
 
 #include "platform/base/Exceptions.h"
 #include "platform/graphics/Metafile.h"
+#include "platform/graphics/MetafileRecords.h"
 
 namespace MetafilePlayer {
 namespace {
 
 [[noreturn]] void Invalid() { throw EInvalidGraphic(RtlText::SInvalidMetafile); }
-
-// Little-endian reads inside one block; reads past its end give 0.
-class TBytes {
- public:
-  TBytes(const uint8_t* data, size_t size) : FData(data), FSize(size) {}
-  size_t Size() const { return FSize; }
-  bool Has(uint64_t offset, uint64_t bytes) const { return offset <= FSize && bytes <= FSize - offset; }
-  uint8_t U8(size_t o) const { return Has(o, 1) ? FData[o] : 0; }
-  uint16_t U16(size_t o) const { return Has(o, 2) ? static_cast<uint16_t>(FData[o] | (FData[o + 1] << 8)) : 0; }
-  int16_t I16(size_t o) const { return static_cast<int16_t>(U16(o)); }
-  uint32_t U32(size_t o) const {
-    return Has(o, 4) ? FData[o] | (FData[o + 1] << 8) | (FData[o + 2] << 16) | (uint32_t(FData[o + 3]) << 24) : 0;
-  }
-  int32_t I32(size_t o) const { return static_cast<int32_t>(U32(o)); }
-  double F32(size_t o) const {
-    uint32_t bits = U32(o);
-    float value;
-    std::memcpy(&value, &bits, 4);
-    return std::isfinite(value) ? value : 0.0;
-  }
-  const uint8_t* At(size_t o) const { return FData + o; }
-  TBytes Block(size_t offset, size_t size) const { return TBytes(FData + offset, size); }
-
- private:
-  const uint8_t* FData;
-  size_t FSize;
-};
 
 constexpr uint32_t PlaceableKey = 0x9AC6CDD7;
 constexpr uint32_t EmfSignature = 0x464D4520;
@@ -57,34 +31,41 @@ uint64_t PaintBudget(const RECT& rect) {
 
 // The picture size in pixels, kept to MaxSide a side with its aspect.
 void SetSize(TInfo& info, double width, double height) {
-  width = std::fabs(width), height = std::fabs(height);
+  width = std::fabs(width);
+  height = std::fabs(height);
   double largest = std::max(width, height);
-  if (largest > MaxSide) width *= MaxSide / largest, height *= MaxSide / largest;
+  if (largest > MaxSide) {
+    width *= MaxSide / largest;
+    height *= MaxSide / largest;
+  }
   info.Width = static_cast<int>(std::lround(width));
   info.Height = static_cast<int>(std::lround(height));
 }
 
+// In memory or on disk, a header of nine words, from either version.
 bool IsWmfHeader(const TBytes& data, size_t at) {
-  uint16_t type = data.U16(at), version = data.U16(at + 4);
-  return data.Has(at, 18) && (type == 1 || type == 2) && data.U16(at + 2) == 9 &&
-         (version == 0x0100 || version == 0x0300);
+  TWmfFileHeader header = data.Read<TWmfFileHeader>(at);
+  return data.Has(at, sizeof(TWmfFileHeader)) && (header.Type == 1 || header.Type == 2) &&
+         header.HeaderWords == sizeof(TWmfFileHeader) / 2 && (header.Version == 0x0100 || header.Version == 0x0300);
 }
 
 // A WMF without the placeable header says its size only through its window.
 TFrame WindowOfPlainWmf(const TBytes& data) {
   TFrame frame{0, 0, 256, 256};
   bool haveOrigin = false, haveExtent = false;
-  for (size_t at = 18; data.Has(at, 6) && !(haveOrigin && haveExtent);) {
-    uint64_t size = uint64_t(data.U32(at)) * 2;
-    uint16_t function = data.U16(at + 4);
-    if (size < 6 || !data.Has(at, size) || function == 0) break;
-    if (function == 0x020B && !haveOrigin) {
+  for (size_t at = sizeof(TWmfFileHeader); data.Has(at, sizeof(TWmfHeader)) && !(haveOrigin && haveExtent);) {
+    TWmfHeader header = data.Read<TWmfHeader>(at);
+    uint64_t size = uint64_t(header.Size.Value()) * 2;
+    TWmf function = TWmf(header.Function);
+    if (size < sizeof(TWmfHeader) || !data.Has(at, size) || function == TWmf::Eof) break;
+    TWmfPoint point = data.Read<TWmfPoint>(at);
+    if (function == TWmf::SetWindowOrg && !haveOrigin) {
       double width = frame.Right - frame.Left, height = frame.Bottom - frame.Top;
-      frame.Left = data.I16(at + 8), frame.Top = data.I16(at + 6);
-      frame.Right = frame.Left + width, frame.Bottom = frame.Top + height;
+      frame = {double(point.X), double(point.Y), point.X + width, point.Y + height};
       haveOrigin = true;
-    } else if (function == 0x020C && !haveExtent) {
-      frame.Right = frame.Left + data.I16(at + 8), frame.Bottom = frame.Top + data.I16(at + 6);
+    } else if (function == TWmf::SetWindowExt && !haveExtent) {
+      frame.Right = frame.Left + point.X;
+      frame.Bottom = frame.Top + point.Y;
       haveExtent = true;
     }
     at += size;
@@ -108,22 +89,38 @@ struct TLogicalObject {
 };
 
 TLogicalObject Pen(int style, double width, COLORREF color, bool cosmetic) {
-  return {TObjectKind::Pen, style & 0x0F, width, cosmetic || width == 0, color & 0xFFFFFF};
+  return {TObjectKind::Pen, int(style & PenStyleMask), width, cosmetic || width == 0, color & 0xFFFFFF};
 }
 TLogicalObject Brush(int style, COLORREF color) {
-  // Hatched and pattern brushes paint in one colour here.
-  if (style == 3 || style == 5 || style == 6) color = RGB(128, 128, 128);
-  return {TObjectKind::Brush, style == 1 ? 1 : 0, 0, false, color & 0xFFFFFF};
+  // Pattern brushes paint in one grey here; hatched ones in their colour.
+  if (style == BrushPattern || style == BrushDibPattern || style == BrushDibPatternPt) color = RGB(128, 128, 128);
+  return {TObjectKind::Brush, style == BrushNull ? BrushNull : BrushSolid, 0, false, color & 0xFFFFFF};
 }
 TLogicalObject Font(double height, int weight, bool italic) {
   TLogicalObject font{TObjectKind::Font};
-  font.Height = height, font.Weight = weight, font.Italic = italic;
+  font.Height = height;
+  font.Weight = weight;
+  font.Italic = italic;
   return font;
 }
 
+struct TWorld {
+  double M11 = 1, M12 = 0, M21 = 0, M22 = 1, Dx = 0, Dy = 0;
+};
+
+TWorld World(const TXForm& form) {
+  return {Finite(form.M11), Finite(form.M12), Finite(form.M21), Finite(form.M22), Finite(form.Dx), Finite(form.Dy)};
+}
+
+// The transform a then b.
+TWorld Multiply(const TWorld& a, const TWorld& b) {
+  return {a.M11 * b.M11 + a.M12 * b.M21, a.M11 * b.M12 + a.M12 * b.M22,      a.M21 * b.M11 + a.M22 * b.M21,
+          a.M21 * b.M12 + a.M22 * b.M22, a.Dx * b.M11 + a.Dy * b.M21 + b.Dx, a.Dx * b.M12 + a.Dy * b.M22 + b.Dy};
+}
+
 struct TMapping {
-  double M11 = 1, M12 = 0, M21 = 0, M22 = 1, Dx = 0, Dy = 0;  // world transform
-  int MapMode = 1;
+  TWorld World;
+  int MapMode = MapText;
   double WinOrgX = 0, WinOrgY = 0, WinExtX = 1, WinExtY = 1;
   double VpOrgX = 0, VpOrgY = 0, VpExtX = 1, VpExtY = 1;
 };
@@ -131,11 +128,11 @@ struct TMapping {
 struct TState {
   TMapping Mapping;
   TLogicalObject Pen = MetafilePlayer::Pen(0, 0, RGB(0, 0, 0), true);
-  TLogicalObject Brush = MetafilePlayer::Brush(0, RGB(255, 255, 255));
+  TLogicalObject Brush = MetafilePlayer::Brush(BrushSolid, RGB(255, 255, 255));
   TLogicalObject Font = MetafilePlayer::Font(0, FW_NORMAL, false);
   double X = 0, Y = 0;  // current position, logical
   int TextAlign = 0;
-  int BkMode = 2;  // opaque
+  int BkMode = BkOpaque;
   COLORREF BkColor = RGB(255, 255, 255);
   COLORREF TextColor = RGB(0, 0, 0);
   int FillMode = ALTERNATE;
@@ -167,6 +164,14 @@ class TSelected {
 
 using TFigure = std::vector<POINT>;
 
+// Where a bitmap goes, in logical units, and which part of it.
+struct TBlt {
+  int64_t X, Y, Width, Height;
+  int XSrc, YSrc, SrcWidth, SrcHeight;
+  UINT Usage;
+  DWORD Rop;
+};
+
 class TPlayer {
  public:
   TPlayer(HDC dc, const RECT& rect, const TInfo& info);
@@ -180,7 +185,7 @@ class TPlayer {
   POINT Device(double x, double y) const;
   double ScaleX() const;
   double ScaleY() const;
-  bool Rotated() const { return FState.Mapping.M12 != 0 || FState.Mapping.M21 != 0; }
+  bool Rotated() const { return FState.Mapping.World.M12 != 0 || FState.Mapping.World.M21 != 0; }
 
   // Objects.
   void RealizeAll();
@@ -193,6 +198,7 @@ class TPlayer {
   void CreateWmfObject(const TLogicalObject& object);
   void SaveDC();
   void RestoreDC(int which);
+  void SetFillMode(uint32_t mode);
 
   // Drawing.
   void MoveTo(double x, double y);
@@ -203,20 +209,112 @@ class TPlayer {
   void PolyPolygon(const std::vector<TFigure>& figures, bool fill);
   void Bezier(const std::vector<POINT>& points, bool fromCurrent);
   void Text(double x, double y, const std::string& text);
-  void Dib(const TBytes& record, size_t bmiOffset, uint64_t bmiSize, size_t bitsOffset, uint64_t bitsSize, double x,
-           double y, double width, double height, int xSrc, int ySrc, int srcWidth, int srcHeight, UINT usage,
-           DWORD rop);
-  void Dib(const TBytes& record, size_t dibOffset, double x, double y, double width, double height, int xSrc, int ySrc,
-           int srcWidth, int srcHeight, UINT usage, DWORD rop);
+  void Dib(const TBytes& record, size_t bmiOffset, uint64_t bmiSize, size_t bitsOffset, uint64_t bitsSize,
+           const TBlt& blt);
+  void PackedDib(const TBytes& record, size_t dibOffset, const TBlt& blt);
   void PatBlt(double x, double y, double width, double height, DWORD rop);
 
   // Paths (EMF): the figures collect in device coordinates.
   void AddFigure(const TFigure& figure, bool closed);
   void UsePath(bool stroke, bool fill);
 
-  void WmfRecord(const TBytes& r, uint16_t function);
-  void EmfRecord(const TBytes& r, uint32_t type);
   std::vector<POINT> Points(const TBytes& r, size_t offset, uint64_t count, bool sixteen) const;
+
+  // Records: one short handler a kind, found in the format's table.
+  using TRecordHandler = void (TPlayer::*)(const TBytes& record);
+  template <class TKind>
+  struct THandler {
+    TKind Kind;
+    TRecordHandler Play;
+  };
+  static const THandler<TWmf> WmfHandlers[];
+  static const THandler<TEmr> EmfHandlers[];
+  template <class TKind, size_t Count>
+  void Play(const THandler<TKind> (&handlers)[Count], TKind kind, const TBytes& record);
+
+  void WmfSetWindowOrg(const TBytes& r);
+  void WmfSetWindowExt(const TBytes& r);
+  void WmfSetBkColor(const TBytes& r);
+  void WmfSetTextColor(const TBytes& r);
+  void WmfSetBkMode(const TBytes& r);
+  void WmfSetPolyFillMode(const TBytes& r);
+  void WmfSetTextAlign(const TBytes& r);
+  void WmfMoveTo(const TBytes& r);
+  void WmfLineTo(const TBytes& r);
+  void WmfRectangle(const TBytes& r);
+  void WmfRoundRect(const TBytes& r);
+  void WmfEllipse(const TBytes& r);
+  void WmfPolygon(const TBytes& r);
+  void WmfPolyline(const TBytes& r);
+  void WmfPolyPolygon(const TBytes& r);
+  void WmfPatBlt(const TBytes& r);
+  void WmfTextOut(const TBytes& r);
+  void WmfExtTextOut(const TBytes& r);
+  void WmfCreatePenIndirect(const TBytes& r);
+  void WmfCreateBrushIndirect(const TBytes& r);
+  void WmfCreateFontIndirect(const TBytes& r);
+  void WmfCreatePatternBrush(const TBytes& r);
+  void WmfCreateOther(const TBytes& r);
+  void WmfSelectObject(const TBytes& r);
+  void WmfDeleteObject(const TBytes& r);
+  void WmfSaveDC(const TBytes& r);
+  void WmfRestoreDC(const TBytes& r);
+  void WmfStretchDib(const TBytes& r);
+  void WmfDibStretchBlt(const TBytes& r);
+  void WmfDibBitBlt(const TBytes& r);
+
+  template <bool Sixteen>
+  void EmfPolyBezier(const TBytes& r);
+  template <bool Sixteen>
+  void EmfPolyBezierTo(const TBytes& r);
+  template <bool Sixteen>
+  void EmfPolygon(const TBytes& r);
+  template <bool Sixteen>
+  void EmfPolyline(const TBytes& r);
+  template <bool Sixteen>
+  void EmfPolylineTo(const TBytes& r);
+  template <bool Sixteen, bool Fill>
+  void EmfPolyPoly(const TBytes& r);
+  void EmfSetWindowExtEx(const TBytes& r);
+  void EmfSetWindowOrgEx(const TBytes& r);
+  void EmfSetViewportExtEx(const TBytes& r);
+  void EmfSetViewportOrgEx(const TBytes& r);
+  void EmfSetMapMode(const TBytes& r);
+  void EmfSetBkMode(const TBytes& r);
+  void EmfSetPolyFillMode(const TBytes& r);
+  void EmfSetStretchBltMode(const TBytes& r);
+  void EmfSetTextAlign(const TBytes& r);
+  void EmfSetTextColor(const TBytes& r);
+  void EmfSetBkColor(const TBytes& r);
+  void EmfMoveToEx(const TBytes& r);
+  void EmfLineTo(const TBytes& r);
+  void EmfSaveDC(const TBytes& r);
+  void EmfRestoreDC(const TBytes& r);
+  void EmfSetWorldTransform(const TBytes& r);
+  void EmfModifyWorldTransform(const TBytes& r);
+  void EmfSelectObject(const TBytes& r);
+  void EmfCreatePen(const TBytes& r);
+  void EmfExtCreatePen(const TBytes& r);
+  void EmfCreateBrushIndirect(const TBytes& r);
+  void EmfCreatePatternBrush(const TBytes& r);
+  void EmfExtCreateFontIndirectW(const TBytes& r);
+  void EmfCreatePalette(const TBytes& r);
+  void EmfDeleteObject(const TBytes& r);
+  void EmfEllipse(const TBytes& r);
+  void EmfRectangle(const TBytes& r);
+  void EmfBeginPath(const TBytes& r);
+  void EmfEndPath(const TBytes& r);
+  void EmfCloseFigure(const TBytes& r);
+  void EmfFillPath(const TBytes& r);
+  void EmfStrokeAndFillPath(const TBytes& r);
+  void EmfStrokePath(const TBytes& r);
+  void EmfAbortPath(const TBytes& r);
+  void Blt(const TBytes& r, const TEmrBitBlt& blt, int32_t srcWidth, int32_t srcHeight);
+  void EmfBitBlt(const TBytes& r);
+  void EmfStretchBlt(const TBytes& r);
+  void EmfStretchDIBits(const TBytes& r);
+  template <bool Wide>
+  void EmfExtTextOut(const TBytes& r);
 
   // Counts the box's pixels inside the destination against the budget;
   // false once it is spent (and then nothing more is played).
@@ -260,8 +358,10 @@ TPlayer::TPlayer(HDC dc, const RECT& rect, const TInfo& info)
   FScaleX = frameWidth != 0 ? (rect.right - rect.left) / frameWidth : 1;
   FScaleY = frameHeight != 0 ? (rect.bottom - rect.top) / frameHeight : 1;
   if (info.Kind != TKind::Emf) {
-    FState.Mapping.WinOrgX = info.Frame.Left, FState.Mapping.WinOrgY = info.Frame.Top;
-    FState.Mapping.WinExtX = frameWidth ? frameWidth : 1, FState.Mapping.WinExtY = frameHeight ? frameHeight : 1;
+    FState.Mapping.WinOrgX = info.Frame.Left;
+    FState.Mapping.WinOrgY = info.Frame.Top;
+    FState.Mapping.WinExtX = frameWidth ? frameWidth : 1;
+    FState.Mapping.WinExtY = frameHeight ? frameHeight : 1;
   }
   SetTextColor(dc, FState.TextColor);
   SetBkColor(dc, FState.BkColor);
@@ -285,24 +385,27 @@ void TPlayer::DeviceD(double x, double y, double& dx, double& dy) const {
     dy = FRect.top + (y - m.WinOrgY) * (FRect.bottom - FRect.top) / m.WinExtY;
     return;
   }
-  double wx = x * m.M11 + y * m.M21 + m.Dx, wy = x * m.M12 + y * m.M22 + m.Dy;
+  const TWorld& w = m.World;
+  double wx = x * w.M11 + y * w.M21 + w.Dx, wy = x * w.M12 + y * w.M22 + w.Dy;
   double px = wx - m.WinOrgX, py = wy - m.WinOrgY;
   switch (m.MapMode) {
-    case 7:    // isotropic: one scale for both axes
-    case 8: {  // anisotropic
+    case MapIsotropic:  // one scale for both axes
+    case MapAnisotropic: {
       double sx = m.VpExtX / m.WinExtX, sy = m.VpExtY / m.WinExtY;
-      if (m.MapMode == 7) {
+      if (m.MapMode == MapIsotropic) {
         double s = std::min(std::fabs(sx), std::fabs(sy));
-        sx = std::copysign(s, sx), sy = std::copysign(s, sy);
+        sx = std::copysign(s, sx);
+        sy = std::copysign(s, sy);
       }
-      px *= sx, py *= sy;
+      px *= sx;
+      py *= sy;
       break;
     }
-    case 2:
-    case 3:
-    case 4:
-    case 5:
-    case 6: {  // metric and English units, y upwards
+    case MapLowMetric:
+    case MapHighMetric:
+    case MapLowEnglish:
+    case MapHighEnglish:
+    case MapTwips: {  // y upwards
       static constexpr double MmPerUnit[] = {0, 0, 0.1, 0.01, 0.254, 0.0254, 25.4 / 1440};
       px *= FPixelsPerMmX * MmPerUnit[m.MapMode];
       py *= -FPixelsPerMmY * MmPerUnit[m.MapMode];
@@ -311,7 +414,8 @@ void TPlayer::DeviceD(double x, double y, double& dx, double& dy) const {
     default:
       break;
   }
-  px += m.VpOrgX, py += m.VpOrgY;
+  px += m.VpOrgX;
+  py += m.VpOrgY;
   dx = FRect.left + (px - FInfo.Frame.Left) * FScaleX;
   dy = FRect.top + (py - FInfo.Frame.Top) * FScaleY;
 }
@@ -373,8 +477,10 @@ bool TPlayer::ChargePoints(const POINT* points, size_t count) {
   if (count == 0) return !FSpent;
   int64_t left = points[0].x, top = points[0].y, right = left, bottom = top;
   for (size_t i = 1; i < count; ++i) {
-    left = std::min<int64_t>(left, points[i].x), right = std::max<int64_t>(right, points[i].x);
-    top = std::min<int64_t>(top, points[i].y), bottom = std::max<int64_t>(bottom, points[i].y);
+    left = std::min<int64_t>(left, points[i].x);
+    right = std::max<int64_t>(right, points[i].x);
+    top = std::min<int64_t>(top, points[i].y);
+    bottom = std::max<int64_t>(bottom, points[i].y);
   }
   return Charge(left, top, right, bottom);
 }
@@ -388,7 +494,7 @@ bool TPlayer::ChargeLine(POINT from, POINT to) {
 
 void TPlayer::RealizeBrush() {
   const TLogicalObject& brush = FState.Brush;
-  FBrush.Replace(brush.Style == 1 ? GetStockObject(NULL_BRUSH) : HGDIOBJ(CreateSolidBrush(brush.Color)));
+  FBrush.Replace(brush.Style == BrushNull ? GetStockObject(NULL_BRUSH) : HGDIOBJ(CreateSolidBrush(brush.Color)));
 }
 
 void TPlayer::RealizeFont() {
@@ -425,26 +531,26 @@ void TPlayer::Select(const TLogicalObject& object) {
 
 void TPlayer::SelectStock(uint32_t index) {
   switch (index) {
-    case 0:
-      return Select(Brush(0, RGB(255, 255, 255)));
-    case 1:
-      return Select(Brush(0, RGB(192, 192, 192)));
-    case 2:
-      return Select(Brush(0, RGB(128, 128, 128)));
-    case 3:
-      return Select(Brush(0, RGB(64, 64, 64)));
-    case 4:
-      return Select(Brush(0, RGB(0, 0, 0)));
-    case 5:
-      return Select(Brush(1, 0));
-    case 6:
-      return Select(Pen(0, 0, RGB(255, 255, 255), true));
-    case 7:
-      return Select(Pen(0, 0, RGB(0, 0, 0), true));
-    case 8:
+    case StockWhiteBrush:
+      return Select(Brush(BrushSolid, RGB(255, 255, 255)));
+    case StockLightGrayBrush:
+      return Select(Brush(BrushSolid, RGB(192, 192, 192)));
+    case StockGrayBrush:
+      return Select(Brush(BrushSolid, RGB(128, 128, 128)));
+    case StockDarkGrayBrush:
+      return Select(Brush(BrushSolid, RGB(64, 64, 64)));
+    case StockBlackBrush:
+      return Select(Brush(BrushSolid, RGB(0, 0, 0)));
+    case StockNullBrush:
+      return Select(Brush(BrushNull, 0));
+    case StockWhitePen:
+      return Select(Pen(PS_SOLID, 0, RGB(255, 255, 255), true));
+    case StockBlackPen:
+      return Select(Pen(PS_SOLID, 0, RGB(0, 0, 0), true));
+    case StockNullPen:
       return Select(Pen(PS_NULL, 0, 0, true));
     default:
-      if (index >= 10 && index <= 17) Select(Font(0, FW_NORMAL, false));
+      if (index >= StockFirstFont && index <= StockLastFont) Select(Font(0, FW_NORMAL, false));
       return;
   }
 }
@@ -469,6 +575,11 @@ void TPlayer::SaveDC() {
   if (FSaved.size() < 4096) FSaved.push_back(FState);
 }
 
+void TPlayer::SetFillMode(uint32_t mode) {
+  FState.FillMode = mode == WINDING ? WINDING : ALTERNATE;
+  SetPolyFillMode(FDc, FState.FillMode);
+}
+
 void TPlayer::RestoreDC(int which) {
   // Negative: that many levels back; positive: the level of that number.
   size_t keep = which < 0 ? (FSaved.size() >= size_t(-int64_t(which)) ? FSaved.size() + which : FSaved.size())
@@ -482,15 +593,17 @@ void TPlayer::RestoreDC(int which) {
 // ---- Drawing
 
 void TPlayer::MoveTo(double x, double y) {
-  FState.X = x, FState.Y = y;
+  FState.X = x;
+  FState.Y = y;
   if (FInPath) AddFigure({Device(x, y)}, false);
 }
 
 void TPlayer::LineTo(double x, double y) {
   POINT from = Device(FState.X, FState.Y), to = Device(x, y);
-  FState.X = x, FState.Y = y;
+  FState.X = x;
+  FState.Y = y;
   if (FInPath) {
-    if (FPath.empty()) FPath.push_back({from}), FPathClosed.push_back(false);
+    if (FPath.empty()) AddFigure({from}, false);
     FPath.back().push_back(to);
     return;
   }
@@ -589,16 +702,16 @@ void TPlayer::Text(double x, double y, const std::string& text) {
   SIZE extent;
   GetTextExtentPoint32A(FDc, text.data(), static_cast<int>(text.size()), &extent);
   int align = FState.TextAlign;
-  if ((align & 6) == 6)
+  if ((align & AlignCenter) == AlignCenter)
     at.x -= extent.cx / 2;
-  else if (align & 2)
+  else if (align & AlignRight)
     at.x -= extent.cx;
-  if ((align & 24) == 24)
+  if ((align & AlignBaseline) == AlignBaseline)
     at.y -= extent.cy * 10 / 12;  // the built-in face's baseline
-  else if (align & 8)
+  else if (align & AlignBottom)
     at.y -= extent.cy;
   if (!Charge(at.x, at.y, int64_t(at.x) + extent.cx, int64_t(at.y) + extent.cy)) return;
-  if (FState.BkMode == 2) {
+  if (FState.BkMode == BkOpaque) {
     RECT box{at.x, at.y, static_cast<LONG>(std::min<int64_t>(int64_t(at.x) + extent.cx, INT32_MAX)), at.y + extent.cy};
     HBRUSH background = CreateSolidBrush(FState.BkColor);
     FillRect(FDc, &box, background);
@@ -608,8 +721,7 @@ void TPlayer::Text(double x, double y, const std::string& text) {
 }
 
 void TPlayer::Dib(const TBytes& record, size_t bmiOffset, uint64_t bmiSize, size_t bitsOffset, uint64_t bitsSize,
-                  double x, double y, double width, double height, int xSrc, int ySrc, int srcWidth, int srcHeight,
-                  UINT usage, DWORD rop) {
+                  const TBlt& blt) {
   if (bmiSize < 40 || !record.Has(bmiOffset, bmiSize) || !record.Has(bitsOffset, bitsSize)) return;
   BITMAPINFO info{};
   std::memcpy(&info.bmiHeader, record.At(bmiOffset), 40);
@@ -620,25 +732,24 @@ void TPlayer::Dib(const TBytes& record, size_t bmiOffset, uint64_t bmiSize, size
   uint64_t needed = DibRowBytes(static_cast<uint64_t>(std::max<LONG>(h.biWidth, 0)), h.biBitCount) *
                     static_cast<uint64_t>(std::llabs(int64_t(h.biHeight)));
   if (needed == 0 || needed > bitsSize) return;
-  POINT a = Device(x, y), b = Device(x + width, y + height);
+  POINT a = Device(double(blt.X), double(blt.Y)), b = Device(double(blt.X + blt.Width), double(blt.Y + blt.Height));
   if (!Charge(a.x, a.y, b.x, b.y)) return;
-  StretchDIBits(FDc, a.x, a.y, b.x - a.x, b.y - a.y, xSrc, ySrc, srcWidth, srcHeight, record.At(bitsOffset), &info,
-                usage, rop);
+  StretchDIBits(FDc, a.x, a.y, b.x - a.x, b.y - a.y, blt.XSrc, blt.YSrc, blt.SrcWidth, blt.SrcHeight,
+                record.At(bitsOffset), &info, blt.Usage, blt.Rop);
 }
 
 // A packed DIB (header, colour table, bits) as WMF records hold it.
-void TPlayer::Dib(const TBytes& record, size_t dibOffset, double x, double y, double width, double height, int xSrc,
-                  int ySrc, int srcWidth, int srcHeight, UINT usage, DWORD rop) {
+void TPlayer::PackedDib(const TBytes& record, size_t dibOffset, const TBlt& blt) {
   uint32_t headerSize = record.U32(dibOffset);
   if (headerSize < 40 || !record.Has(dibOffset, headerSize)) return;
   int bitCount = record.U16(dibOffset + 14);
   uint32_t compression = record.U32(dibOffset + 16), used = record.U32(dibOffset + 32);
   uint64_t entries = bitCount <= 8 ? (used ? std::min<uint32_t>(used, 256) : (1u << bitCount)) : 0;
-  uint64_t table = compression == BI_BITFIELDS && headerSize == 40 ? 12 : entries * (usage == DIB_PAL_COLORS ? 2 : 4);
+  uint64_t table =
+      compression == BI_BITFIELDS && headerSize == 40 ? 12 : entries * (blt.Usage == DIB_PAL_COLORS ? 2 : 4);
   uint64_t bmiSize = headerSize + table;
   if (!record.Has(dibOffset, bmiSize)) return;
-  Dib(record, dibOffset, bmiSize, dibOffset + bmiSize, record.Size() - dibOffset - bmiSize, x, y, width, height, xSrc,
-      ySrc, srcWidth, srcHeight, usage, rop);
+  Dib(record, dibOffset, bmiSize, dibOffset + bmiSize, record.Size() - dibOffset - bmiSize, blt);
 }
 
 void TPlayer::PatBlt(double x, double y, double width, double height, DWORD rop) {
@@ -649,7 +760,7 @@ void TPlayer::PatBlt(double x, double y, double width, double height, DWORD rop)
     HBRUSH solid = CreateSolidBrush(rop == WHITENESS ? RGB(255, 255, 255) : RGB(0, 0, 0));
     FillRect(FDc, &box, solid);
     DeleteObject(solid);
-  } else if (rop == PATCOPY && FState.Brush.Style != 1) {
+  } else if (rop == PATCOPY && FState.Brush.Style != BrushNull) {
     HBRUSH solid = CreateSolidBrush(FState.Brush.Color);
     FillRect(FDc, &box, solid);
     DeleteObject(solid);
@@ -690,8 +801,15 @@ std::vector<POINT> TPlayer::Points(const TBytes& r, size_t offset, uint64_t coun
   return points;
 }
 
-// ---- WMF records: parameters start after the 6-byte record header and are
-// stored in the reverse order of the call's arguments.
+// Records of kinds not in the table are not drawn here.
+template <class TKind, size_t Count>
+void TPlayer::Play(const THandler<TKind> (&handlers)[Count], TKind kind, const TBytes& record) {
+  auto handler = std::find_if(std::begin(handlers), std::end(handlers),
+                              [kind](const THandler<TKind>& entry) { return entry.Kind == kind; });
+  if (handler != std::end(handlers)) (this->*handler->Play)(record);
+}
+
+// ---- WMF records
 
 std::string WmfString(const TBytes& r, size_t offset, size_t length) {
   std::string text;
@@ -699,110 +817,197 @@ std::string WmfString(const TBytes& r, size_t offset, size_t length) {
   return text;
 }
 
-void TPlayer::WmfRecord(const TBytes& r, uint16_t function) {
-  constexpr size_t p = 6;
-  TMapping& m = FState.Mapping;
-  switch (function) {
-    case 0x020B:
-      m.WinOrgX = r.I16(p + 2), m.WinOrgY = r.I16(p);
-      return;     // SETWINDOWORG
-    case 0x020C:  // SETWINDOWEXT
-      if (r.I16(p + 2) != 0 && r.I16(p) != 0) m.WinExtX = r.I16(p + 2), m.WinExtY = r.I16(p);
-      return RealizeAll();
-    case 0x0201:
-      FState.BkColor = r.U32(p) & 0xFFFFFF, SetBkColor(FDc, FState.BkColor);
-      return;
-    case 0x0209:
-      FState.TextColor = r.U32(p) & 0xFFFFFF, SetTextColor(FDc, FState.TextColor);
-      return;
-    case 0x0102:
-      FState.BkMode = r.U16(p);
-      return;
-    case 0x0106:
-      FState.FillMode = r.U16(p) == WINDING ? WINDING : ALTERNATE, SetPolyFillMode(FDc, FState.FillMode);
-      return;
-    case 0x012E:
-      FState.TextAlign = r.U16(p);
-      return;
-    case 0x0214:
-      return MoveTo(r.I16(p + 2), r.I16(p));
-    case 0x0213:
-      return LineTo(r.I16(p + 2), r.I16(p));
-    case 0x041B:
-      return Rectangle(r.I16(p + 6), r.I16(p + 4), r.I16(p + 2), r.I16(p));
-    case 0x061C:
-      return Rectangle(r.I16(p + 10), r.I16(p + 8), r.I16(p + 6), r.I16(p + 4));  // ROUNDRECT
-    case 0x0418:
-      return Ellipse(r.I16(p + 6), r.I16(p + 4), r.I16(p + 2), r.I16(p));
-    case 0x0324:
-      return Shape(Points(r, p + 2, r.U16(p), true), true, true);  // POLYGON
-    case 0x0325:
-      return Shape(Points(r, p + 2, r.U16(p), true), false, false);  // POLYLINE
-    case 0x0538: {                                                   // POLYPOLYGON
-      uint16_t polygons = r.U16(p);
-      size_t at = p + 2 + 2 * size_t(polygons);
-      std::vector<TFigure> figures;
-      for (uint16_t i = 0; i < polygons && r.Has(at, 0); ++i) {
-        uint16_t count = r.U16(p + 2 + 2 * i);
-        figures.push_back(Points(r, at, count, true));
-        at += 4 * size_t(count);
-      }
-      return PolyPolygon(figures, true);
-    }
-    case 0x061D:
-      return PatBlt(r.I16(p + 10), r.I16(p + 8), r.I16(p + 6), r.I16(p + 4), r.U32(p));
-    case 0x0521: {  // TEXTOUT
-      uint16_t length = r.U16(p);
-      size_t after = p + 2 + ((length + 1) & ~1u);
-      return Text(r.I16(after + 2), r.I16(after), WmfString(r, p + 2, length));
-    }
-    case 0x0A32: {  // EXTTEXTOUT
-      uint16_t length = r.U16(p + 4), options = r.U16(p + 6);
-      size_t text = p + 8 + ((options & 0x0006) ? 8 : 0);
-      return Text(r.I16(p + 2), r.I16(p), WmfString(r, text, length));
-    }
-    case 0x02FA:  // CREATEPENINDIRECT
-      return CreateWmfObject(Pen(r.U16(p), r.I16(p + 2), r.U32(p + 6), false));
-    case 0x02FC:
-      return CreateWmfObject(Brush(r.U16(p), r.U32(p + 2)));  // CREATEBRUSHINDIRECT
-    case 0x02FB:
-      return CreateWmfObject(Font(r.I16(p), r.I16(p + 8), r.U8(p + 10) != 0));
-    case 0x00F7:
-    case 0x01F9:
-    case 0x0142:
-    case 0x06FF:  // palette, pattern brushes, region
-      return CreateWmfObject(function == 0x0142 || function == 0x01F9 ? Brush(5, 0)
-                                                                      : TLogicalObject{TObjectKind::Other});
-    case 0x012D:  // SELECTOBJECT
-      if (r.U16(p) < FObjects.size()) Select(FObjects[r.U16(p)]);
-      return;
-    case 0x01F0:  // DELETEOBJECT
-      if (r.U16(p) < FObjects.size()) FObjects[r.U16(p)] = TLogicalObject{};
-      return;
-    case 0x001E:
-      return SaveDC();
-    case 0x0127:
-      return RestoreDC(r.I16(p));
-    case 0x0F43:  // STRETCHDIB
-      return Dib(r, p + 22, r.I16(p + 20), r.I16(p + 18), r.I16(p + 16), r.I16(p + 14), r.I16(p + 12), r.I16(p + 10),
-                 r.I16(p + 8), r.I16(p + 6), r.U16(p + 4), r.U32(p));
-    case 0x0B41:  // DIBSTRETCHBLT
-      return Dib(r, p + 20, r.I16(p + 18), r.I16(p + 16), r.I16(p + 14), r.I16(p + 12), r.I16(p + 10), r.I16(p + 8),
-                 r.I16(p + 6), r.I16(p + 4), DIB_RGB_COLORS, r.U32(p));
-    case 0x0940:  // DIBBITBLT
-      return Dib(r, p + 16, r.I16(p + 14), r.I16(p + 12), r.I16(p + 10), r.I16(p + 8), r.I16(p + 6), r.I16(p + 4),
-                 r.I16(p + 10), r.I16(p + 8), DIB_RGB_COLORS, r.U32(p));
-    default:
-      return;  // not drawn here
-  }
+void TPlayer::WmfSetWindowOrg(const TBytes& r) {
+  TWmfPoint origin = r.Read<TWmfPoint>();
+  FState.Mapping.WinOrgX = origin.X;
+  FState.Mapping.WinOrgY = origin.Y;
 }
 
+void TPlayer::WmfSetWindowExt(const TBytes& r) {
+  TWmfPoint extent = r.Read<TWmfPoint>();
+  if (extent.X != 0 && extent.Y != 0) {
+    FState.Mapping.WinExtX = extent.X;
+    FState.Mapping.WinExtY = extent.Y;
+  }
+  RealizeAll();
+}
+
+void TPlayer::WmfSetBkColor(const TBytes& r) {
+  FState.BkColor = r.Read<TWmfColor>().Color.Value() & 0xFFFFFF;
+  SetBkColor(FDc, FState.BkColor);
+}
+
+void TPlayer::WmfSetTextColor(const TBytes& r) {
+  FState.TextColor = r.Read<TWmfColor>().Color.Value() & 0xFFFFFF;
+  SetTextColor(FDc, FState.TextColor);
+}
+
+void TPlayer::WmfSetBkMode(const TBytes& r) { FState.BkMode = r.Read<TWmfValue>().Value; }
+
+void TPlayer::WmfSetPolyFillMode(const TBytes& r) { SetFillMode(r.Read<TWmfValue>().Value); }
+
+void TPlayer::WmfSetTextAlign(const TBytes& r) { FState.TextAlign = r.Read<TWmfValue>().Value; }
+
+void TPlayer::WmfMoveTo(const TBytes& r) {
+  TWmfPoint to = r.Read<TWmfPoint>();
+  MoveTo(to.X, to.Y);
+}
+
+void TPlayer::WmfLineTo(const TBytes& r) {
+  TWmfPoint to = r.Read<TWmfPoint>();
+  LineTo(to.X, to.Y);
+}
+
+void TPlayer::WmfRectangle(const TBytes& r) {
+  TWmfBox box = r.Read<TWmfBox>();
+  Rectangle(box.Left, box.Top, box.Right, box.Bottom);
+}
+
+void TPlayer::WmfRoundRect(const TBytes& r) {
+  TWmfRoundRect box = r.Read<TWmfRoundRect>();
+  Rectangle(box.Left, box.Top, box.Right, box.Bottom);
+}
+
+void TPlayer::WmfEllipse(const TBytes& r) {
+  TWmfBox box = r.Read<TWmfBox>();
+  Ellipse(box.Left, box.Top, box.Right, box.Bottom);
+}
+
+void TPlayer::WmfPolygon(const TBytes& r) {
+  Shape(Points(r, sizeof(TWmfValue), r.Read<TWmfValue>().Value, true), true, true);
+}
+
+void TPlayer::WmfPolyline(const TBytes& r) {
+  Shape(Points(r, sizeof(TWmfValue), r.Read<TWmfValue>().Value, true), false, false);
+}
+
+// The polygons' point counts, then all their points.
+void TPlayer::WmfPolyPolygon(const TBytes& r) {
+  uint16_t polygons = r.Read<TWmfValue>().Value;
+  size_t counts = sizeof(TWmfValue), at = counts + 2 * size_t(polygons);
+  std::vector<TFigure> figures;
+  for (uint16_t i = 0; i < polygons && r.Has(at, 0); ++i) {
+    uint16_t count = r.U16(counts + 2 * size_t(i));
+    figures.push_back(Points(r, at, count, true));
+    at += 4 * size_t(count);
+  }
+  PolyPolygon(figures, true);
+}
+
+void TPlayer::WmfPatBlt(const TBytes& r) {
+  TWmfPatBlt blt = r.Read<TWmfPatBlt>();
+  PatBlt(blt.Left, blt.Top, blt.Width, blt.Height, blt.Rop.Value());
+}
+
+// The string, padded to whole words, then the position.
+void TPlayer::WmfTextOut(const TBytes& r) {
+  uint16_t length = r.Read<TWmfValue>().Value;
+  size_t after = sizeof(TWmfValue) + ((length + 1) & ~1u);
+  Text(r.I16(after + 2), r.I16(after), WmfString(r, sizeof(TWmfValue), length));
+}
+
+void TPlayer::WmfExtTextOut(const TBytes& r) {
+  TWmfExtTextOut text = r.Read<TWmfExtTextOut>();
+  size_t at = sizeof(TWmfExtTextOut) + ((text.Options & TextOpaqueOrClipped) ? sizeof(int16_t[4]) : 0);
+  Text(text.X, text.Y, WmfString(r, at, text.Length));
+}
+
+void TPlayer::WmfCreatePenIndirect(const TBytes& r) {
+  TWmfCreatePenIndirect pen = r.Read<TWmfCreatePenIndirect>();
+  CreateWmfObject(Pen(pen.Style, pen.WidthX, pen.Color.Value(), false));
+}
+
+void TPlayer::WmfCreateBrushIndirect(const TBytes& r) {
+  TWmfCreateBrushIndirect brush = r.Read<TWmfCreateBrushIndirect>();
+  CreateWmfObject(Brush(brush.Style, brush.Color.Value()));
+}
+
+void TPlayer::WmfCreateFontIndirect(const TBytes& r) {
+  TWmfCreateFontIndirect font = r.Read<TWmfCreateFontIndirect>();
+  CreateWmfObject(Font(font.Height, font.Weight, font.Italic() != 0));
+}
+
+void TPlayer::WmfCreatePatternBrush(const TBytes&) { CreateWmfObject(Brush(BrushDibPattern, 0)); }
+
+// Palettes and regions take a slot but draw nothing.
+void TPlayer::WmfCreateOther(const TBytes&) { CreateWmfObject(TLogicalObject{TObjectKind::Other}); }
+
+void TPlayer::WmfSelectObject(const TBytes& r) {
+  uint16_t index = r.Read<TWmfValue>().Value;
+  if (index < FObjects.size()) Select(FObjects[index]);
+}
+
+void TPlayer::WmfDeleteObject(const TBytes& r) {
+  uint16_t index = r.Read<TWmfValue>().Value;
+  if (index < FObjects.size()) FObjects[index] = TLogicalObject{};
+}
+
+void TPlayer::WmfSaveDC(const TBytes&) { SaveDC(); }
+
+void TPlayer::WmfRestoreDC(const TBytes& r) { RestoreDC(static_cast<int16_t>(r.Read<TWmfValue>().Value)); }
+
+void TPlayer::WmfStretchDib(const TBytes& r) {
+  TWmfStretchDib dib = r.Read<TWmfStretchDib>();
+  PackedDib(r, sizeof(TWmfStretchDib),
+            {dib.XDest, dib.YDest, dib.DestWidth, dib.DestHeight, dib.XSrc, dib.YSrc, dib.SrcWidth, dib.SrcHeight,
+             dib.Usage, dib.Rop.Value()});
+}
+
+void TPlayer::WmfDibStretchBlt(const TBytes& r) {
+  TWmfDibStretchBlt dib = r.Read<TWmfDibStretchBlt>();
+  PackedDib(r, sizeof(TWmfDibStretchBlt),
+            {dib.XDest, dib.YDest, dib.DestWidth, dib.DestHeight, dib.XSrc, dib.YSrc, dib.SrcWidth, dib.SrcHeight,
+             DIB_RGB_COLORS, dib.Rop.Value()});
+}
+
+void TPlayer::WmfDibBitBlt(const TBytes& r) {
+  TWmfDibBitBlt dib = r.Read<TWmfDibBitBlt>();
+  PackedDib(r, sizeof(TWmfDibBitBlt),
+            {dib.XDest, dib.YDest, dib.Width, dib.Height, dib.XSrc, dib.YSrc, dib.Width, dib.Height, DIB_RGB_COLORS,
+             dib.Rop.Value()});
+}
+
+const TPlayer::THandler<TWmf> TPlayer::WmfHandlers[] = {
+    {TWmf::SetWindowOrg, &TPlayer::WmfSetWindowOrg},
+    {TWmf::SetWindowExt, &TPlayer::WmfSetWindowExt},
+    {TWmf::SetBkColor, &TPlayer::WmfSetBkColor},
+    {TWmf::SetTextColor, &TPlayer::WmfSetTextColor},
+    {TWmf::SetBkMode, &TPlayer::WmfSetBkMode},
+    {TWmf::SetPolyFillMode, &TPlayer::WmfSetPolyFillMode},
+    {TWmf::SetTextAlign, &TPlayer::WmfSetTextAlign},
+    {TWmf::MoveTo, &TPlayer::WmfMoveTo},
+    {TWmf::LineTo, &TPlayer::WmfLineTo},
+    {TWmf::Rectangle, &TPlayer::WmfRectangle},
+    {TWmf::RoundRect, &TPlayer::WmfRoundRect},
+    {TWmf::Ellipse, &TPlayer::WmfEllipse},
+    {TWmf::Polygon, &TPlayer::WmfPolygon},
+    {TWmf::Polyline, &TPlayer::WmfPolyline},
+    {TWmf::PolyPolygon, &TPlayer::WmfPolyPolygon},
+    {TWmf::PatBlt, &TPlayer::WmfPatBlt},
+    {TWmf::TextOut, &TPlayer::WmfTextOut},
+    {TWmf::ExtTextOut, &TPlayer::WmfExtTextOut},
+    {TWmf::CreatePenIndirect, &TPlayer::WmfCreatePenIndirect},
+    {TWmf::CreateBrushIndirect, &TPlayer::WmfCreateBrushIndirect},
+    {TWmf::CreateFontIndirect, &TPlayer::WmfCreateFontIndirect},
+    {TWmf::CreatePalette, &TPlayer::WmfCreateOther},
+    {TWmf::CreateRegion, &TPlayer::WmfCreateOther},
+    {TWmf::CreatePatternBrush, &TPlayer::WmfCreatePatternBrush},
+    {TWmf::DibCreatePatternBrush, &TPlayer::WmfCreatePatternBrush},
+    {TWmf::SelectObject, &TPlayer::WmfSelectObject},
+    {TWmf::DeleteObject, &TPlayer::WmfDeleteObject},
+    {TWmf::SaveDC, &TPlayer::WmfSaveDC},
+    {TWmf::RestoreDC, &TPlayer::WmfRestoreDC},
+    {TWmf::StretchDib, &TPlayer::WmfStretchDib},
+    {TWmf::DibStretchBlt, &TPlayer::WmfDibStretchBlt},
+    {TWmf::DibBitBlt, &TPlayer::WmfDibBitBlt},
+};
+
 void TPlayer::PlayWmf(const TBytes& data, size_t first) {
-  for (size_t at = first; data.Has(at, 6) && !FSpent;) {
-    uint64_t size = uint64_t(data.U32(at)) * 2;
-    uint16_t function = data.U16(at + 4);
-    if (size < 6 || !data.Has(at, size) || function == 0) return;
-    WmfRecord(data.Block(at, static_cast<size_t>(size)), function);
+  for (size_t at = first; data.Has(at, sizeof(TWmfHeader)) && !FSpent;) {
+    TWmfHeader header = data.Read<TWmfHeader>(at);
+    uint64_t size = uint64_t(header.Size.Value()) * 2;
+    if (size < sizeof(TWmfHeader) || !data.Has(at, size) || TWmf(header.Function) == TWmf::Eof) return;
+    Play(WmfHandlers, TWmf(header.Function), data.Block(at, static_cast<size_t>(size)));
     at += static_cast<size_t>(size);
   }
 }
@@ -819,239 +1024,398 @@ std::string EmfString(const TBytes& r, size_t offset, uint64_t count, bool wide)
   return text;
 }
 
-void TPlayer::EmfRecord(const TBytes& r, uint32_t type) {
-  TMapping& m = FState.Mapping;
-  switch (type) {
-    case 2:
-    case 85:
-      return Bezier(Points(r, 28, r.U32(24), type == 85), false);  // POLYBEZIER
-    case 5:
-    case 88: {  // POLYBEZIERTO
-      std::vector<POINT> points = Points(r, 28, r.U32(24), type == 88);
-      Bezier(points, true);
-      if (uint32_t n = r.U32(24); !points.empty()) {
-        size_t last = 28 + (n - 1) * (type == 88 ? 4 : 8);
-        FState.X = type == 88 ? r.I16(last) : r.I32(last), FState.Y = type == 88 ? r.I16(last + 2) : r.I32(last + 4);
-      }
-      return;
-    }
-    case 3:
-    case 86:
-      return Shape(Points(r, 28, r.U32(24), type == 86), true, true);  // POLYGON
-    case 4:
-    case 87:
-      return Shape(Points(r, 28, r.U32(24), type == 87), false, false);  // POLYLINE
-    case 6:
-    case 89: {  // POLYLINETO
-      bool sixteen = type == 89;
-      uint32_t count = r.U32(24);
-      if (!r.Has(28, uint64_t(count) * (sixteen ? 4 : 8))) return;
-      for (uint32_t i = 0; i < count; ++i) {
-        size_t at = 28 + size_t(i) * (sixteen ? 4 : 8);
-        if (sixteen)
-          LineTo(r.I16(at), r.I16(at + 2));
-        else
-          LineTo(r.I32(at), r.I32(at + 4));
-      }
-      return;
-    }
-    case 7:
-    case 8:
-    case 90:
-    case 91: {  // POLYPOLYLINE, POLYPOLYGON
-      bool sixteen = type >= 90;
-      uint32_t polygons = r.U32(24);
-      if (!r.Has(32, uint64_t(polygons) * 4)) return;
-      size_t at = 32 + 4 * size_t(polygons);
-      std::vector<TFigure> figures;
-      for (uint32_t i = 0; i < polygons; ++i) {
-        uint32_t count = r.U32(32 + 4 * size_t(i));
-        if (!r.Has(at, uint64_t(count) * (sixteen ? 4 : 8))) return;
-        figures.push_back(Points(r, at, count, sixteen));
-        at += size_t(count) * (sixteen ? 4 : 8);
-      }
-      return PolyPolygon(figures, type == 8 || type == 91);
-    }
-    case 9:
-      if (r.I32(8) && r.I32(12)) m.WinExtX = r.I32(8), m.WinExtY = r.I32(12);
-      return RealizeAll();
-    case 10:
-      m.WinOrgX = r.I32(8), m.WinOrgY = r.I32(12);
-      return;
-    case 11:
-      if (r.I32(8) && r.I32(12)) m.VpExtX = r.I32(8), m.VpExtY = r.I32(12);
-      return RealizeAll();
-    case 12:
-      m.VpOrgX = r.I32(8), m.VpOrgY = r.I32(12);
-      return;
-    case 17:
-      m.MapMode = static_cast<int>(r.U32(8));
-      return RealizeAll();
-    case 18:
-      FState.BkMode = static_cast<int>(r.U32(8));
-      return;
-    case 19:
-      FState.FillMode = r.U32(8) == WINDING ? WINDING : ALTERNATE, SetPolyFillMode(FDc, FState.FillMode);
-      return;
-    case 21:
-      SetStretchBltMode(FDc, static_cast<int>(r.U32(8)));
-      return;
-    case 22:
-      FState.TextAlign = static_cast<int>(r.U32(8));
-      return;
-    case 24:
-      FState.TextColor = r.U32(8) & 0xFFFFFF, SetTextColor(FDc, FState.TextColor);
-      return;
-    case 25:
-      FState.BkColor = r.U32(8) & 0xFFFFFF, SetBkColor(FDc, FState.BkColor);
-      return;
-    case 27:
-      return MoveTo(r.I32(8), r.I32(12));
-    case 54:
-      return LineTo(r.I32(8), r.I32(12));
-    case 33:
-      return SaveDC();
-    case 34:
-      return RestoreDC(r.I32(8));
-    case 35:  // SETWORLDTRANSFORM
-      m.M11 = r.F32(8), m.M12 = r.F32(12), m.M21 = r.F32(16), m.M22 = r.F32(20), m.Dx = r.F32(24), m.Dy = r.F32(28);
-      return RealizeAll();
-    case 36: {  // MODIFYWORLDTRANSFORM: identity, left or right multiply, set
-      TMapping x;
-      x.M11 = r.F32(8), x.M12 = r.F32(12), x.M21 = r.F32(16), x.M22 = r.F32(20), x.Dx = r.F32(24), x.Dy = r.F32(28);
-      uint32_t mode = r.U32(32);
-      const TMapping& a = mode == 2 ? x : m;
-      const TMapping& b = mode == 2 ? m : x;
-      TMapping product = m;
-      product.M11 = a.M11 * b.M11 + a.M12 * b.M21, product.M12 = a.M11 * b.M12 + a.M12 * b.M22;
-      product.M21 = a.M21 * b.M11 + a.M22 * b.M21, product.M22 = a.M21 * b.M12 + a.M22 * b.M22;
-      product.Dx = a.Dx * b.M11 + a.Dy * b.M21 + b.Dx, product.Dy = a.Dx * b.M12 + a.Dy * b.M22 + b.Dy;
-      if (mode == 1) m.M11 = 1, m.M12 = 0, m.M21 = 0, m.M22 = 1, m.Dx = 0, m.Dy = 0;
-      if (mode == 2 || mode == 3) m = product;
-      if (mode == 4) m.M11 = x.M11, m.M12 = x.M12, m.M21 = x.M21, m.M22 = x.M22, m.Dx = x.Dx, m.Dy = x.Dy;
-      return RealizeAll();
-    }
-    case 37:  // SELECTOBJECT
-      if (r.U32(8) & 0x80000000u) return SelectStock(r.U32(8) & 0x7FFFFFFF);
-      if (r.U32(8) < FObjects.size()) Select(FObjects[r.U32(8)]);
-      return;
-    case 38:  // CREATEPEN
-      if (TLogicalObject* slot = Slot(r.U32(8))) *slot = Pen(r.U32(12), r.I32(16), r.U32(24), false);
-      return;
-    case 95:  // EXTCREATEPEN: geometric pens have logical widths
-      if (TLogicalObject* slot = Slot(r.U32(8)))
-        *slot = Pen(r.U32(28), r.U32(32), r.U32(40), (r.U32(28) & 0x00010000) == 0);
-      return;
-    case 39:  // CREATEBRUSHINDIRECT
-      if (TLogicalObject* slot = Slot(r.U32(8))) *slot = Brush(r.U32(12), r.U32(16));
-      return;
-    case 93:
-    case 94:  // pattern brushes
-      if (TLogicalObject* slot = Slot(r.U32(8))) *slot = Brush(5, 0);
-      return;
-    case 82:  // EXTCREATEFONTINDIRECTW
-      if (TLogicalObject* slot = Slot(r.U32(8))) *slot = Font(r.I32(12), r.I32(28), r.U8(32) != 0);
-      return;
-    case 49:  // CREATEPALETTE
-      if (TLogicalObject* slot = Slot(r.U32(8))) *slot = TLogicalObject{TObjectKind::Other};
-      return;
-    case 40:  // DELETEOBJECT
-      if (r.U32(8) < FObjects.size()) FObjects[r.U32(8)] = TLogicalObject{};
-      return;
-    case 42:
-      return Ellipse(r.I32(8), r.I32(12), r.I32(16), r.I32(20));
-    case 43:
-    case 44:
-      return Rectangle(r.I32(8), r.I32(12), r.I32(16), r.I32(20));
-    case 59:
-      FInPath = true, FPath.clear(), FPathClosed.clear();
-      return;  // BEGINPATH
-    case 60:
-      FInPath = false;
-      return;  // ENDPATH
-    case 61:
-      if (!FPathClosed.empty()) FPathClosed.back() = true;
-      return;  // CLOSEFIGURE
-    case 62:
-      return UsePath(false, true);
-    case 63:
-      return UsePath(true, true);
-    case 64:
-      return UsePath(true, false);
-    case 67:
-    case 68:
-      FInPath = false, FPath.clear(), FPathClosed.clear();
-      return;
-    case 76:
-    case 77: {  // BITBLT, STRETCHBLT
-      bool stretch = type == 77;
-      int width = r.I32(32), height = r.I32(36);
-      if (r.U32(88) == 0) return PatBlt(r.I32(24), r.I32(28), width, height, r.U32(40));
-      int srcWidth = stretch ? r.I32(100) : width, srcHeight = stretch ? r.I32(104) : height;
-      return Dib(r, r.U32(84), r.U32(88), r.U32(92), r.U32(96), r.I32(24), r.I32(28), width, height, r.I32(44),
-                 r.I32(48), srcWidth, srcHeight, r.U32(80), r.U32(40));
-    }
-    case 81:  // STRETCHDIBITS
-      return Dib(r, r.U32(48), r.U32(52), r.U32(56), r.U32(60), r.I32(24), r.I32(28), r.I32(72), r.I32(76), r.I32(32),
-                 r.I32(36), r.I32(40), r.I32(44), r.U32(64), r.U32(68));
-    case 83:
-    case 84:  // EXTTEXTOUTA, EXTTEXTOUTW
-      return Text(r.I32(36), r.I32(40), EmfString(r, r.U32(48), r.U32(44), type == 84));
-    default:
-      return;  // not drawn here
+constexpr size_t PointBytes(bool sixteen) { return sixteen ? 4 : 8; }
+
+template <bool Sixteen>
+void TPlayer::EmfPolyBezier(const TBytes& r) {
+  Bezier(Points(r, sizeof(TEmrPoly), r.Read<TEmrPoly>().Count, Sixteen), false);
+}
+
+// The last point becomes the current position, in logical units.
+template <bool Sixteen>
+void TPlayer::EmfPolyBezierTo(const TBytes& r) {
+  uint32_t count = r.Read<TEmrPoly>().Count;
+  std::vector<POINT> points = Points(r, sizeof(TEmrPoly), count, Sixteen);
+  Bezier(points, true);
+  if (points.empty()) return;
+  size_t last = sizeof(TEmrPoly) + (count - 1) * PointBytes(Sixteen);
+  FState.X = Sixteen ? r.I16(last) : r.I32(last);
+  FState.Y = Sixteen ? r.I16(last + 2) : r.I32(last + 4);
+}
+
+template <bool Sixteen>
+void TPlayer::EmfPolygon(const TBytes& r) {
+  Shape(Points(r, sizeof(TEmrPoly), r.Read<TEmrPoly>().Count, Sixteen), true, true);
+}
+
+template <bool Sixteen>
+void TPlayer::EmfPolyline(const TBytes& r) {
+  Shape(Points(r, sizeof(TEmrPoly), r.Read<TEmrPoly>().Count, Sixteen), false, false);
+}
+
+template <bool Sixteen>
+void TPlayer::EmfPolylineTo(const TBytes& r) {
+  uint32_t count = r.Read<TEmrPoly>().Count;
+  if (!r.Has(sizeof(TEmrPoly), uint64_t(count) * PointBytes(Sixteen))) return;
+  for (uint32_t i = 0; i < count; ++i) {
+    size_t at = sizeof(TEmrPoly) + size_t(i) * PointBytes(Sixteen);
+    if (Sixteen)
+      LineTo(r.I16(at), r.I16(at + 2));
+    else
+      LineTo(r.I32(at), r.I32(at + 4));
   }
 }
 
-void TPlayer::PlayEmf(const TBytes& data) {
-  for (size_t at = 0; data.Has(at, 8) && !FSpent;) {
-    uint32_t type = data.U32(at), size = data.U32(at + 4);
-    if (size < 8 || size % 4 != 0 || !data.Has(at, size) || type == 14) return;
-    if (type != 1) EmfRecord(data.Block(at, size), type);
-    at += size;
+// The polygons' point counts, then all their points.
+template <bool Sixteen, bool Fill>
+void TPlayer::EmfPolyPoly(const TBytes& r) {
+  uint32_t polygons = r.Read<TEmrPolyPoly>().Polygons;
+  constexpr size_t counts = sizeof(TEmrPolyPoly);
+  if (!r.Has(counts, uint64_t(polygons) * 4)) return;
+  size_t at = counts + 4 * size_t(polygons);
+  std::vector<TFigure> figures;
+  for (uint32_t i = 0; i < polygons; ++i) {
+    uint32_t count = r.U32(counts + 4 * size_t(i));
+    if (!r.Has(at, uint64_t(count) * PointBytes(Sixteen))) return;
+    figures.push_back(Points(r, at, count, Sixteen));
+    at += size_t(count) * PointBytes(Sixteen);
   }
+  PolyPolygon(figures, Fill);
+}
+
+void TPlayer::EmfSetWindowExtEx(const TBytes& r) {
+  TEmrPoint extent = r.Read<TEmrPoint>();
+  if (extent.X && extent.Y) {
+    FState.Mapping.WinExtX = extent.X;
+    FState.Mapping.WinExtY = extent.Y;
+  }
+  RealizeAll();
+}
+
+void TPlayer::EmfSetWindowOrgEx(const TBytes& r) {
+  TEmrPoint origin = r.Read<TEmrPoint>();
+  FState.Mapping.WinOrgX = origin.X;
+  FState.Mapping.WinOrgY = origin.Y;
+}
+
+void TPlayer::EmfSetViewportExtEx(const TBytes& r) {
+  TEmrPoint extent = r.Read<TEmrPoint>();
+  if (extent.X && extent.Y) {
+    FState.Mapping.VpExtX = extent.X;
+    FState.Mapping.VpExtY = extent.Y;
+  }
+  RealizeAll();
+}
+
+void TPlayer::EmfSetViewportOrgEx(const TBytes& r) {
+  TEmrPoint origin = r.Read<TEmrPoint>();
+  FState.Mapping.VpOrgX = origin.X;
+  FState.Mapping.VpOrgY = origin.Y;
+}
+
+void TPlayer::EmfSetMapMode(const TBytes& r) {
+  FState.Mapping.MapMode = static_cast<int>(r.Read<TEmrValue>().Value);
+  RealizeAll();
+}
+
+void TPlayer::EmfSetBkMode(const TBytes& r) { FState.BkMode = static_cast<int>(r.Read<TEmrValue>().Value); }
+
+void TPlayer::EmfSetPolyFillMode(const TBytes& r) { SetFillMode(r.Read<TEmrValue>().Value); }
+
+void TPlayer::EmfSetStretchBltMode(const TBytes& r) {
+  SetStretchBltMode(FDc, static_cast<int>(r.Read<TEmrValue>().Value));
+}
+
+void TPlayer::EmfSetTextAlign(const TBytes& r) { FState.TextAlign = static_cast<int>(r.Read<TEmrValue>().Value); }
+
+void TPlayer::EmfSetTextColor(const TBytes& r) {
+  FState.TextColor = r.Read<TEmrValue>().Value & 0xFFFFFF;
+  SetTextColor(FDc, FState.TextColor);
+}
+
+void TPlayer::EmfSetBkColor(const TBytes& r) {
+  FState.BkColor = r.Read<TEmrValue>().Value & 0xFFFFFF;
+  SetBkColor(FDc, FState.BkColor);
+}
+
+void TPlayer::EmfMoveToEx(const TBytes& r) {
+  TEmrPoint to = r.Read<TEmrPoint>();
+  MoveTo(to.X, to.Y);
+}
+
+void TPlayer::EmfLineTo(const TBytes& r) {
+  TEmrPoint to = r.Read<TEmrPoint>();
+  LineTo(to.X, to.Y);
+}
+
+void TPlayer::EmfSaveDC(const TBytes&) { SaveDC(); }
+
+void TPlayer::EmfRestoreDC(const TBytes& r) { RestoreDC(static_cast<int32_t>(r.Read<TEmrValue>().Value)); }
+
+void TPlayer::EmfSetWorldTransform(const TBytes& r) {
+  FState.Mapping.World = World(r.Read<TEmrSetWorldTransform>().Transform);
+  RealizeAll();
+}
+
+void TPlayer::EmfModifyWorldTransform(const TBytes& r) {
+  TEmrModifyWorldTransform modify = r.Read<TEmrModifyWorldTransform>();
+  TWorld given = World(modify.Transform), &world = FState.Mapping.World;
+  switch (modify.Mode) {
+    case WorldIdentity:
+      world = TWorld{};
+      break;
+    case WorldLeftMultiply:
+      world = Multiply(given, world);
+      break;
+    case WorldRightMultiply:
+      world = Multiply(world, given);
+      break;
+    case WorldSet:
+      world = given;
+      break;
+    default:
+      break;
+  }
+  RealizeAll();
+}
+
+void TPlayer::EmfSelectObject(const TBytes& r) {
+  uint32_t index = r.Read<TEmrValue>().Value;
+  if (index & StockObjectBit) return SelectStock(index & ~StockObjectBit);
+  if (index < FObjects.size()) Select(FObjects[index]);
+}
+
+void TPlayer::EmfCreatePen(const TBytes& r) {
+  TEmrCreatePen pen = r.Read<TEmrCreatePen>();
+  if (TLogicalObject* slot = Slot(pen.Index)) *slot = Pen(pen.Style, pen.WidthX, pen.Color, false);
+}
+
+// Geometric pens have logical widths.
+void TPlayer::EmfExtCreatePen(const TBytes& r) {
+  TEmrExtCreatePen pen = r.Read<TEmrExtCreatePen>();
+  if (TLogicalObject* slot = Slot(pen.Index))
+    *slot = Pen(pen.PenStyle, pen.Width, pen.Color, (pen.PenStyle & PenGeometric) == 0);
+}
+
+void TPlayer::EmfCreateBrushIndirect(const TBytes& r) {
+  TEmrCreateBrushIndirect brush = r.Read<TEmrCreateBrushIndirect>();
+  if (TLogicalObject* slot = Slot(brush.Index)) *slot = Brush(brush.Style, brush.Color);
+}
+
+void TPlayer::EmfCreatePatternBrush(const TBytes& r) {
+  if (TLogicalObject* slot = Slot(r.Read<TEmrValue>().Value)) *slot = Brush(BrushDibPattern, 0);
+}
+
+void TPlayer::EmfExtCreateFontIndirectW(const TBytes& r) {
+  TEmrExtCreateFontIndirectW font = r.Read<TEmrExtCreateFontIndirectW>();
+  if (TLogicalObject* slot = Slot(font.Index)) *slot = Font(font.Height, font.Weight, font.Italic() != 0);
+}
+
+void TPlayer::EmfCreatePalette(const TBytes& r) {
+  if (TLogicalObject* slot = Slot(r.Read<TEmrValue>().Value)) *slot = TLogicalObject{TObjectKind::Other};
+}
+
+void TPlayer::EmfDeleteObject(const TBytes& r) {
+  uint32_t index = r.Read<TEmrValue>().Value;
+  if (index < FObjects.size()) FObjects[index] = TLogicalObject{};
+}
+
+void TPlayer::EmfEllipse(const TBytes& r) {
+  TRectL box = r.Read<TEmrBox>().Box;
+  Ellipse(box.Left, box.Top, box.Right, box.Bottom);
+}
+
+void TPlayer::EmfRectangle(const TBytes& r) {
+  TRectL box = r.Read<TEmrBox>().Box;
+  Rectangle(box.Left, box.Top, box.Right, box.Bottom);
+}
+
+void TPlayer::EmfBeginPath(const TBytes&) {
+  FInPath = true;
+  FPath.clear();
+  FPathClosed.clear();
+}
+
+void TPlayer::EmfEndPath(const TBytes&) { FInPath = false; }
+
+void TPlayer::EmfCloseFigure(const TBytes&) {
+  if (!FPathClosed.empty()) FPathClosed.back() = true;
+}
+
+void TPlayer::EmfFillPath(const TBytes&) { UsePath(false, true); }
+
+void TPlayer::EmfStrokeAndFillPath(const TBytes&) { UsePath(true, true); }
+
+void TPlayer::EmfStrokePath(const TBytes&) { UsePath(true, false); }
+
+// Clipping to the path is not done here: the path is dropped as on abort.
+void TPlayer::EmfAbortPath(const TBytes&) {
+  FInPath = false;
+  FPath.clear();
+  FPathClosed.clear();
+}
+
+// A blit without a bitmap paints with its raster operation alone.
+void TPlayer::Blt(const TBytes& r, const TEmrBitBlt& blt, int32_t srcWidth, int32_t srcHeight) {
+  if (blt.BmiSize == 0) return PatBlt(blt.XDest, blt.YDest, blt.CxDest, blt.CyDest, blt.Rop);
+  Dib(r, blt.BmiOffset, blt.BmiSize, blt.BitsOffset, blt.BitsSize,
+      {blt.XDest, blt.YDest, blt.CxDest, blt.CyDest, blt.XSrc, blt.YSrc, srcWidth, srcHeight, blt.SourceUsage,
+       blt.Rop});
+}
+
+void TPlayer::EmfBitBlt(const TBytes& r) {
+  TEmrBitBlt blt = r.Read<TEmrBitBlt>();
+  Blt(r, blt, blt.CxDest, blt.CyDest);
+}
+
+void TPlayer::EmfStretchBlt(const TBytes& r) {
+  TEmrStretchBlt blt = r.Read<TEmrStretchBlt>();
+  Blt(r, blt.Blt, blt.CxSrc, blt.CySrc);
+}
+
+void TPlayer::EmfStretchDIBits(const TBytes& r) {
+  TEmrStretchDIBits dib = r.Read<TEmrStretchDIBits>();
+  Dib(r, dib.BmiOffset, dib.BmiSize, dib.BitsOffset, dib.BitsSize,
+      {dib.XDest, dib.YDest, dib.CxDest, dib.CyDest, dib.XSrc, dib.YSrc, dib.CxSrc, dib.CySrc, dib.Usage, dib.Rop});
+}
+
+template <bool Wide>
+void TPlayer::EmfExtTextOut(const TBytes& r) {
+  TEmrExtTextOut text = r.Read<TEmrExtTextOut>();
+  Text(text.X, text.Y, EmfString(r, text.StringOffset, text.Chars, Wide));
+}
+
+const TPlayer::THandler<TEmr> TPlayer::EmfHandlers[] = {
+    {TEmr::PolyBezier, &TPlayer::EmfPolyBezier<false>},
+    {TEmr::PolyBezier16, &TPlayer::EmfPolyBezier<true>},
+    {TEmr::PolyBezierTo, &TPlayer::EmfPolyBezierTo<false>},
+    {TEmr::PolyBezierTo16, &TPlayer::EmfPolyBezierTo<true>},
+    {TEmr::Polygon, &TPlayer::EmfPolygon<false>},
+    {TEmr::Polygon16, &TPlayer::EmfPolygon<true>},
+    {TEmr::Polyline, &TPlayer::EmfPolyline<false>},
+    {TEmr::Polyline16, &TPlayer::EmfPolyline<true>},
+    {TEmr::PolylineTo, &TPlayer::EmfPolylineTo<false>},
+    {TEmr::PolylineTo16, &TPlayer::EmfPolylineTo<true>},
+    {TEmr::PolyPolyline, &TPlayer::EmfPolyPoly<false, false>},
+    {TEmr::PolyPolyline16, &TPlayer::EmfPolyPoly<true, false>},
+    {TEmr::PolyPolygon, &TPlayer::EmfPolyPoly<false, true>},
+    {TEmr::PolyPolygon16, &TPlayer::EmfPolyPoly<true, true>},
+    {TEmr::SetWindowExtEx, &TPlayer::EmfSetWindowExtEx},
+    {TEmr::SetWindowOrgEx, &TPlayer::EmfSetWindowOrgEx},
+    {TEmr::SetViewportExtEx, &TPlayer::EmfSetViewportExtEx},
+    {TEmr::SetViewportOrgEx, &TPlayer::EmfSetViewportOrgEx},
+    {TEmr::SetMapMode, &TPlayer::EmfSetMapMode},
+    {TEmr::SetBkMode, &TPlayer::EmfSetBkMode},
+    {TEmr::SetPolyFillMode, &TPlayer::EmfSetPolyFillMode},
+    {TEmr::SetStretchBltMode, &TPlayer::EmfSetStretchBltMode},
+    {TEmr::SetTextAlign, &TPlayer::EmfSetTextAlign},
+    {TEmr::SetTextColor, &TPlayer::EmfSetTextColor},
+    {TEmr::SetBkColor, &TPlayer::EmfSetBkColor},
+    {TEmr::MoveToEx, &TPlayer::EmfMoveToEx},
+    {TEmr::LineTo, &TPlayer::EmfLineTo},
+    {TEmr::SaveDC, &TPlayer::EmfSaveDC},
+    {TEmr::RestoreDC, &TPlayer::EmfRestoreDC},
+    {TEmr::SetWorldTransform, &TPlayer::EmfSetWorldTransform},
+    {TEmr::ModifyWorldTransform, &TPlayer::EmfModifyWorldTransform},
+    {TEmr::SelectObject, &TPlayer::EmfSelectObject},
+    {TEmr::CreatePen, &TPlayer::EmfCreatePen},
+    {TEmr::ExtCreatePen, &TPlayer::EmfExtCreatePen},
+    {TEmr::CreateBrushIndirect, &TPlayer::EmfCreateBrushIndirect},
+    {TEmr::CreateMonoBrush, &TPlayer::EmfCreatePatternBrush},
+    {TEmr::CreateDIBPatternBrushPt, &TPlayer::EmfCreatePatternBrush},
+    {TEmr::ExtCreateFontIndirectW, &TPlayer::EmfExtCreateFontIndirectW},
+    {TEmr::CreatePalette, &TPlayer::EmfCreatePalette},
+    {TEmr::DeleteObject, &TPlayer::EmfDeleteObject},
+    {TEmr::Ellipse, &TPlayer::EmfEllipse},
+    {TEmr::Rectangle, &TPlayer::EmfRectangle},
+    {TEmr::RoundRect, &TPlayer::EmfRectangle},
+    {TEmr::BeginPath, &TPlayer::EmfBeginPath},
+    {TEmr::EndPath, &TPlayer::EmfEndPath},
+    {TEmr::CloseFigure, &TPlayer::EmfCloseFigure},
+    {TEmr::FillPath, &TPlayer::EmfFillPath},
+    {TEmr::StrokeAndFillPath, &TPlayer::EmfStrokeAndFillPath},
+    {TEmr::StrokePath, &TPlayer::EmfStrokePath},
+    {TEmr::SelectClipPath, &TPlayer::EmfAbortPath},
+    {TEmr::AbortPath, &TPlayer::EmfAbortPath},
+    {TEmr::BitBlt, &TPlayer::EmfBitBlt},
+    {TEmr::StretchBlt, &TPlayer::EmfStretchBlt},
+    {TEmr::StretchDIBits, &TPlayer::EmfStretchDIBits},
+    {TEmr::ExtTextOutA, &TPlayer::EmfExtTextOut<false>},
+    {TEmr::ExtTextOutW, &TPlayer::EmfExtTextOut<true>},
+};
+
+void TPlayer::PlayEmf(const TBytes& data) {
+  for (size_t at = 0; data.Has(at, sizeof(TEmrHeader)) && !FSpent;) {
+    TEmrHeader header = data.Read<TEmrHeader>(at);
+    if (header.Size < sizeof(TEmrHeader) || header.Size % 4 != 0 || !data.Has(at, header.Size) ||
+        TEmr(header.Type) == TEmr::Eof)
+      return;
+    if (TEmr(header.Type) != TEmr::Header) Play(EmfHandlers, TEmr(header.Type), data.Block(at, header.Size));
+    at += header.Size;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The frame is the reference device's pixels that the picture covers; its
+// size is that of the picture frame, or of the bounds without one.
+TInfo InspectEmf(const TBytes& data) {
+  TEmrFileHeader header = data.Read<TEmrFileHeader>();
+  if (header.Header.Size < sizeof(TEmrFileHeader) || !data.Has(0, header.Header.Size)) Invalid();
+  TInfo info;
+  info.Kind = TKind::Emf;
+  const TRectL& b = header.Bounds;
+  const TRectL& f = header.Frame;
+  double deviceX = header.DevicePixelsX, deviceY = header.DevicePixelsY;
+  double mmX = header.DeviceMmX, mmY = header.DeviceMmY;
+  if (deviceX > 0 && deviceY > 0 && mmX > 0 && mmY > 0 && f.Right > f.Left && f.Bottom > f.Top) {
+    double sx = deviceX / (mmX * 100), sy = deviceY / (mmY * 100);
+    info.Frame = {f.Left * sx, f.Top * sy, f.Right * sx, f.Bottom * sy};
+    SetSize(info, (double(f.Right) - f.Left) * PixelsPerInch / 2540, (double(f.Bottom) - f.Top) * PixelsPerInch / 2540);
+  } else {
+    info.Frame = {double(b.Left), double(b.Top), double(b.Right) + 1, double(b.Bottom) + 1};
+    SetSize(info, info.Frame.Right - info.Frame.Left, info.Frame.Bottom - info.Frame.Top);
+  }
+  return info;
+}
+
+TInfo InspectPlaceableWmf(const TBytes& data) {
+  if (!IsWmfHeader(data, sizeof(TWmfPlaceableHeader))) Invalid();
+  TWmfPlaceableHeader header = data.Read<TWmfPlaceableHeader>();
+  TInfo info;
+  info.Kind = TKind::PlaceableWmf;
+  info.FirstRecord = sizeof(TWmfPlaceableHeader) + sizeof(TWmfFileHeader);
+  double left = header.Left, top = header.Top, right = header.Right, bottom = header.Bottom;
+  double inch = header.UnitsPerInch ? header.UnitsPerInch : 1440;
+  if (right == left || bottom == top) Invalid();
+  info.Frame = {left, top, right, bottom};
+  SetSize(info, (right - left) * PixelsPerInch / inch, (bottom - top) * PixelsPerInch / inch);
+  return info;
+}
+
+TInfo InspectPlainWmf(const TBytes& data) {
+  TInfo info;
+  info.Kind = TKind::Wmf;
+  info.FirstRecord = sizeof(TWmfFileHeader);
+  info.Frame = WindowOfPlainWmf(data);
+  if (info.Frame.Right == info.Frame.Left || info.Frame.Bottom == info.Frame.Top) Invalid();
+  SetSize(info, info.Frame.Right - info.Frame.Left, info.Frame.Bottom - info.Frame.Top);
+  return info;
 }
 
 }  // namespace
 
 TInfo Inspect(const std::vector<uint8_t>& bytes) {
   TBytes data(bytes.data(), bytes.size());
-  TInfo info;
-  if (data.Has(0, 88) && data.U32(0) == 1 && data.U32(40) == EmfSignature) {
-    uint32_t headerSize = data.U32(4);
-    if (headerSize < 88 || !data.Has(0, headerSize)) Invalid();
-    info.Kind = TKind::Emf;
-    double bounds[4] = {double(data.I32(8)), double(data.I32(12)), double(data.I32(16)) + 1, double(data.I32(20)) + 1};
-    double frame[4] = {double(data.I32(24)), double(data.I32(28)), double(data.I32(32)), double(data.I32(36))};
-    double deviceX = data.I32(72), deviceY = data.I32(76), mmX = data.I32(80), mmY = data.I32(84);
-    if (deviceX > 0 && deviceY > 0 && mmX > 0 && mmY > 0 && frame[2] > frame[0] && frame[3] > frame[1]) {
-      double sx = deviceX / (mmX * 100), sy = deviceY / (mmY * 100);
-      info.Frame = {frame[0] * sx, frame[1] * sy, frame[2] * sx, frame[3] * sy};
-      SetSize(info, (frame[2] - frame[0]) * PixelsPerInch / 2540, (frame[3] - frame[1]) * PixelsPerInch / 2540);
-    } else {
-      info.Frame = {bounds[0], bounds[1], bounds[2], bounds[3]};
-      SetSize(info, bounds[2] - bounds[0], bounds[3] - bounds[1]);
-    }
-    return info;
+  if (data.Has(0, sizeof(TEmrFileHeader))) {
+    TEmrFileHeader header = data.Read<TEmrFileHeader>();
+    if (TEmr(header.Header.Type) == TEmr::Header && header.Signature == EmfSignature) return InspectEmf(data);
   }
-  if (data.Has(0, 22) && data.U32(0) == PlaceableKey) {
-    if (!IsWmfHeader(data, 22)) Invalid();
-    info.Kind = TKind::PlaceableWmf;
-    info.FirstRecord = 22 + 18;
-    double left = data.I16(6), top = data.I16(8), right = data.I16(10), bottom = data.I16(12);
-    double inch = data.U16(14) ? data.U16(14) : 1440;
-    if (right == left || bottom == top) Invalid();
-    info.Frame = {left, top, right, bottom};
-    SetSize(info, (right - left) * PixelsPerInch / inch, (bottom - top) * PixelsPerInch / inch);
-    return info;
-  }
-  if (IsWmfHeader(data, 0)) {
-    info.Kind = TKind::Wmf;
-    info.FirstRecord = 18;
-    info.Frame = WindowOfPlainWmf(data);
-    if (info.Frame.Right == info.Frame.Left || info.Frame.Bottom == info.Frame.Top) Invalid();
-    SetSize(info, info.Frame.Right - info.Frame.Left, info.Frame.Bottom - info.Frame.Top);
-    return info;
-  }
+  if (data.Has(0, sizeof(TWmfPlaceableHeader)) && data.Read<TWmfPlaceableHeader>().Key.Value() == PlaceableKey)
+    return InspectPlaceableWmf(data);
+  if (IsWmfHeader(data, 0)) return InspectPlainWmf(data);
   Invalid();
 }
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "platform/resources/ByteReader.h"
-#include "platform/resources/IconPng.h"
 #include "platform/resources/Icons.h"
 
 using namespace ostrane_resources;
@@ -11,6 +10,7 @@ using namespace ostrane_resources;
 namespace {
 
 constexpr int MaxIconSide = 256;
+TPngIconReader PngIconReader = nullptr;
 constexpr uint8_t PngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
 bool IsPng(std::span<const uint8_t> data) {
@@ -55,7 +55,9 @@ std::optional<TIconImage> DecodeDib(std::span<const uint8_t> data) {
 
 }  // namespace
 
+void RegisterPngIconReader(TPngIconReader reader) { PngIconReader = reader; }
+
 std::optional<TIconImage> DecodeIconImage(std::span<const uint8_t> data) {
-  if (IsPng(data)) return DecodePngIconImage(data);
+  if (IsPng(data)) return PngIconReader ? PngIconReader(data) : std::nullopt;
   return DecodeDib(data);
 }

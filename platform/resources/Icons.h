@@ -45,5 +45,11 @@ std::vector<uint8_t> IconFileBytes(HICON icon);
 int IconLiveCount();
 
 // One icon image's resource data (32-bit DIB with mask, or PNG) decoded;
-// none when it is malformed or of another depth.
+// none when it is malformed or of another depth, and for a PNG image while
+// no PNG reader is registered.
 std::optional<TIconImage> DecodeIconImage(std::span<const uint8_t> data);
+
+// The PNG codec sits above this layer: the program registers its reader of
+// PNG icon images at start-up and registers none (nullptr) at the end.
+using TPngIconReader = std::optional<TIconImage> (*)(std::span<const uint8_t> data);
+void RegisterPngIconReader(TPngIconReader reader);

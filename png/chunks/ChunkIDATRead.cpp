@@ -74,15 +74,15 @@ void UnfilterPaeth(uint8_t* x, const uint8_t* p, uint32_t length) {
 
 void UnfilterGeneric(uint8_t filterType, uint8_t* x, const uint8_t* p, uint32_t length, uint32_t n) {
   const uint32_t lead = n < length ? n : length;
-  switch (filterType) {
-    case 1:
+  switch (TFilter(filterType)) {
+    case TFilter::pfSub:
       for (uint32_t i = n; i < length; ++i) x[i] = static_cast<uint8_t>(x[i] + x[i - n]);
       break;
-    case 3:
+    case TFilter::pfAverage:
       for (uint32_t i = 0; i < lead; ++i) x[i] = static_cast<uint8_t>(x[i] + (p[i] >> 1));
       for (uint32_t i = n; i < length; ++i) x[i] = static_cast<uint8_t>(x[i] + ((p[i] + x[i - n]) >> 1));
       break;
-    case 4:
+    case TFilter::pfPaeth:
       // Without a left neighbour the predictor is the byte above.
       for (uint32_t i = 0; i < lead; ++i) x[i] = static_cast<uint8_t>(x[i] + p[i]);
       for (uint32_t i = n; i < length; ++i)
@@ -96,14 +96,14 @@ void UnfilterGeneric(uint8_t filterType, uint8_t* x, const uint8_t* p, uint32_t 
 template <int N>
 bool UnfilterWholePixels(uint8_t filterType, uint8_t* x, const uint8_t* p, uint32_t length) {
   if (length % N != 0) return false;
-  switch (filterType) {
-    case 1:
+  switch (TFilter(filterType)) {
+    case TFilter::pfSub:
       UnfilterSub<N>(x, length);
       return true;
-    case 3:
+    case TFilter::pfAverage:
       UnfilterAverage<N>(x, p, length);
       return true;
-    case 4:
+    case TFilter::pfPaeth:
       UnfilterPaeth<N>(x, p, length);
       return true;
     default:
@@ -149,8 +149,8 @@ void UnfilterUp(uint8_t* x, const uint8_t* p, uint32_t length) {
 }  // namespace
 
 void UnfilterRow(uint8_t filterType, uint8_t* x, const uint8_t* p, uint32_t length, uint32_t n) {
-  if (filterType == 2) return UnfilterUp(x, p, length);
-  if (filterType == 0 || filterType > 4) return;
+  if (TFilter(filterType) == TFilter::pfUp) return UnfilterUp(x, p, length);
+  if (TFilter(filterType) == TFilter::pfNone || filterType > uint8_t(TFilter::pfPaeth)) return;
   if (!UnfilterFast(filterType, x, p, length, n)) UnfilterGeneric(filterType, x, p, length, n);
 }
 
@@ -335,8 +335,8 @@ void UnfilterAndStore(const TRowFormat& f, uint8_t* row, const uint8_t* previous
   const uint8_t* p = previous + 1;
   const int32_t width = f.Width;
   uint8_t a[N], c[N];
-  switch (row[0]) {
-    case 1:
+  switch (TFilter(row[0])) {
+    case TFilter::pfSub:
       EachByte<N>([&](int k) { a[k] = x[k]; });
       TPixel::Store(f, a, 0, px, alpha, low);
       for (int32_t col = 1; col < width; ++col) {
@@ -345,10 +345,10 @@ void UnfilterAndStore(const TRowFormat& f, uint8_t* row, const uint8_t* previous
         TPixel::Store(f, a, col, px, alpha, low);
       }
       return;
-    case 2:
+    case TFilter::pfUp:
       UnfilterUp(x, p, static_cast<uint32_t>(f.ScanlineBytes));
       break;
-    case 3:
+    case TFilter::pfAverage:
       EachByte<N>([&](int k) { x[k] = a[k] = uint8_t(x[k] + (p[k] >> 1)); });
       TPixel::Store(f, a, 0, px, alpha, low);
       for (int32_t col = 1; col < width; ++col) {
@@ -358,7 +358,7 @@ void UnfilterAndStore(const TRowFormat& f, uint8_t* row, const uint8_t* previous
         TPixel::Store(f, a, col, px, alpha, low);
       }
       return;
-    case 4:
+    case TFilter::pfPaeth:
       EachByte<N>([&](int k) {
         x[k] = a[k] = uint8_t(x[k] + p[k]);
         c[k] = p[k];
@@ -415,35 +415,35 @@ constexpr TRoutines Packed() {
 // The routines for a colour type and bit depth; both none for combinations
 // that have no row routine.
 TRoutines RoutinesFor(uint8_t colorType, uint8_t bitDepth, bool useGamma) {
-  switch (colorType * 100 + bitDepth) {
-    case 1:
-    case 301:
+  switch (PixelLayout(colorType, bitDepth)) {
+    case PixelLayout(ctGrey, 1):
+    case PixelLayout(ctPalette, 1):
       return Packed<&StoreCopy, &StorePackedPassRow<1>>();
-    case 2:
+    case PixelLayout(ctGrey, 2):
       return Packed<&StoreTwoBitRow<true>, &StoreTwoBitPassRow<true>>();
-    case 302:
+    case PixelLayout(ctPalette, 2):
       return Packed<&StoreTwoBitRow<false>, &StoreTwoBitPassRow<false>>();
-    case 4:
-    case 304:
+    case PixelLayout(ctGrey, 4):
+    case PixelLayout(ctPalette, 4):
       return Packed<&StoreCopy, &StorePackedPassRow<4>>();
-    case 8:
-    case 308:
+    case PixelLayout(ctGrey, 8):
+    case PixelLayout(ctPalette, 8):
       return Packed<&StoreCopy, &StoreWholePassRow<TIndex8>>();
-    case 16:
+    case PixelLayout(ctGrey, 16):
       return WholeBytes<TGrey16>();
-    case 208:
+    case PixelLayout(ctRgb, 8):
       return useGamma ? WholeBytes<TRgb8<true>>()
                       : TRoutines{&StoreRgb8Row, &StoreWholePassRow<TRgb8<false>>,
                                   &UnfilterAndStore<TRgb8<false>, &StoreRgb8Row>};
-    case 216:
+    case PixelLayout(ctRgb, 16):
       return useGamma ? WholeBytes<TRgb16<true>>() : WholeBytes<TRgb16<false>>();
-    case 408:
+    case PixelLayout(ctGreyAlpha, 8):
       return WholeBytes<TGreyAlpha8>();
-    case 416:
+    case PixelLayout(ctGreyAlpha, 16):
       return WholeBytes<TGreyAlpha16>();
-    case 608:
+    case PixelLayout(ctRgbAlpha, 8):
       return useGamma ? WholeBytes<TRgba8<true>>() : WholeBytes<TRgba8<false>>();
-    case 616:
+    case PixelLayout(ctRgbAlpha, 16):
       return useGamma ? WholeBytes<TRgba16<true>>() : WholeBytes<TRgba16<false>>();
     default:
       return {nullptr, nullptr, nullptr};
@@ -503,7 +503,7 @@ void TChunkIDAT::ChooseRowRoutines() {
 
 void TChunkIDAT::BuildGreyRamp() {
   const uint8_t colorType = FHeaderChunk->FHeader.ColorType;
-  if (colorType != 0 && colorType != 4) return;
+  if (colorType != ctGrey && colorType != ctGreyAlpha) return;
   const int entries = 1 << FHeaderChunk->BitCount();
   const TGammaTable& gamma = FPngObject->GammaTable();
   LOGPALETTE logical;
@@ -543,8 +543,8 @@ bool TChunkIDAT::ReadChunk(TStream& stream, const TChunkName& chunkType, int32_t
   FScanlineBuffers[1] = AllocateZeroed(rowSize);
   FCurrentScanline = 1;
 
-  if (FPngObject->InterlaceMethod() == 0) DecodeSequentialRows(state, crc);
-  if (FPngObject->InterlaceMethod() == 1) DecodeAdam7Passes(state, crc);
+  if (FPngObject->InterlaceMethod() == imNone) DecodeSequentialRows(state, crc);
+  if (FPngObject->InterlaceMethod() == imAdam7) DecodeAdam7Passes(state, crc);
   FScanlineBytes = geometry.RowBytes;
   FinishLastChunk(state, crc);
   EndInflateState(state);

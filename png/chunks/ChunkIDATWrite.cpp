@@ -258,20 +258,20 @@ struct TEncoderPair {
 // combination has none (the pixel layout of the header then has no PNG form).
 TEncoderPair EncodersFor(uint8_t colorType, uint8_t bitDepth) {
   switch (colorType) {
-    case 0:
-    case 3:
+    case ctGrey:
+    case ctPalette:
       if (bitDepth == 1 || bitDepth == 4 || bitDepth == 8) return {&EncodePackedRow, &EncodePackedPassRow};
       if (bitDepth == 16) return OSTRANE_ENCODERS(EncodeGrey16Row);
       break;
-    case 2:
+    case ctRgb:
       if (bitDepth == 8) return OSTRANE_ENCODERS(EncodeRgb8Row);
       if (bitDepth == 16) return OSTRANE_ENCODERS(EncodeRgb16Row);
       break;
-    case 4:
+    case ctGreyAlpha:
       if (bitDepth == 8) return OSTRANE_ENCODERS(EncodeGreyAlpha8Row);
       if (bitDepth == 16) return OSTRANE_ENCODERS(EncodeGreyAlpha16Row);
       break;
-    case 6:
+    case ctRgbAlpha:
       if (bitDepth == 8) return OSTRANE_ENCODERS(EncodeRgba8Row);
       if (bitDepth == 16) return OSTRANE_ENCODERS(EncodeRgba16Row);
       break;
@@ -297,7 +297,7 @@ bool BufferMatchesLayout(const TChunkIHDR& header) {
   const uint8_t colorType = header.FHeader.ColorType;
   if (!header.HasBuffer() || header.BitCount() != DibBitCountFor(colorType, WrittenBitDepth(header.FHeader)))
     return false;
-  return (colorType != 4 && colorType != 6) || header.FAlphaPlane;
+  return !HasAlphaSample(colorType) || header.FAlphaPlane;
 }
 
 // Refuses, before anything of the image data is written, what the encoder
@@ -307,7 +307,7 @@ void CheckEncodable(const TChunkIHDR& header, const TPNGObject& owner) {
   if (h.Width == 0 || h.Height == 0 || h.Width > INT32_MAX || h.Height > INT32_MAX ||
       !EncodersFor(h.ColorType, WrittenBitDepth(h)).Sequential || !BufferMatchesLayout(header))
     RaisePngError<EPngInvalidIHDR>(PngText::SInvalidIHDR);
-  if (owner.InterlaceMethod() > 1) RaisePngError<EPNGUnknownInterlace>(PngText::SUnknownInterlace);
+  if (owner.InterlaceMethod() > imAdam7) RaisePngError<EPNGUnknownInterlace>(PngText::SUnknownInterlace);
   // zlib itself refuses these levels when the stream is set up.
   if (owner.CompressionLevel() > 9)
     RaisePngError<EPNGZLIBError>(std::string(PngText::SZlibError) + ZlibErrorText(Z_STREAM_ERROR));
@@ -347,13 +347,13 @@ bool TChunkIDAT::WriteChunk(TStream& stream) {
   const uint64_t slotBytes = CheckedAdd(static_cast<uint64_t>(FScanlineBytes), 1);
   FRowSlots[CurrentRowSlot] = AllocateZeroed(slotBytes);
   FRowSlots[0] = AllocateZeroed(slotBytes);
-  for (int t = 1; t <= 4; ++t)
-    if (owner.Filters() & (1u << t)) FRowSlots[t] = AllocateZeroed(slotBytes);
+  for (int t = int(TFilter::pfSub); t <= int(TFilter::pfPaeth); ++t)
+    if (owner.Filters() & FilterBit(TFilter(t))) FRowSlots[t] = AllocateZeroed(slotBytes);
 
   TZlibStreamState state;
   InitDeflateState(stream, owner.CompressionLevel(), static_cast<uint32_t>(owner.MaxIdatSize()), state);
   if (state.Kind != TZlibStreamState::TKind::Deflate) RaisePngError<EPNGOutMemory>(PngText::SOutMemory);
-  if (owner.InterlaceMethod() == 1)
+  if (owner.InterlaceMethod() == imAdam7)
     EncodeAdam7Passes(stream, state);
   else
     EncodeSequentialRows(stream, state);
@@ -366,8 +366,8 @@ TChunkIDAT::TEncodeRowRoutine TChunkIDAT::PickRowEncoder(bool interlaced) const 
   const TEncoderPair pair = EncodersFor(h.ColorType, h.BitDepth);
   if (!interlaced && h.BitDepth == 8 && IsIdentity(Owner()->InverseGammaTable())) {
     const bool shuffle = HasShuffle();
-    if (h.ColorType == 2) return shuffle ? EncodeRgb8IdentityRowSsse3 : &EncodeRgb8IdentityRow;
-    if (h.ColorType == 6) return shuffle ? EncodeRgba8IdentityRowSsse3 : &EncodeRgba8IdentityRow;
+    if (h.ColorType == ctRgb) return shuffle ? EncodeRgb8IdentityRowSsse3 : &EncodeRgb8IdentityRow;
+    if (h.ColorType == ctRgbAlpha) return shuffle ? EncodeRgba8IdentityRowSsse3 : &EncodeRgba8IdentityRow;
   }
   return interlaced ? pair.Adam7 : pair.Sequential;
 }
@@ -422,17 +422,17 @@ uint8_t TChunkIDAT::ChooseRowFilter() {
   // The candidate of filter type t in slot t (None: the row itself).
   auto candidate = [&](uint8_t t) -> const uint8_t* {
     uint8_t* out = RowOf(FRowSlots[t]);
-    switch (t) {
-      case 1:
+    switch (TFilter(t)) {
+      case TFilter::pfSub:
         FilterSubRow(raw, out, n, s);
         return out;
-      case 2:
+      case TFilter::pfUp:
         FilterUpRow(raw, above, out, n);
         return out;
-      case 3:
+      case TFilter::pfAverage:
         FilterAverageRow(raw, above, out, n, s);
         return out;
-      case 4:
+      case TFilter::pfPaeth:
         FilterPaethRow(raw, above, out, n, s);
         return out;
       default:
@@ -451,10 +451,13 @@ uint8_t TChunkIDAT::ChooseRowFilter() {
       // is not needed.
       const uint32_t wholeRow = n > 2 ? n - 2 : 0;
       uint32_t bestRun = 0;
-      for (uint8_t t = 0; t <= 4; ++t) {
-        if (!(filters & (1u << t))) continue;
+      for (uint8_t t = 0; t <= uint8_t(TFilter::pfPaeth); ++t) {
+        if (!(filters & FilterBit(TFilter(t)))) continue;
         const uint32_t run = RepeatRun(candidate(t), n);
-        if (run > bestRun) best = t, bestRun = run;
+        if (run > bestRun) {
+          best = t;
+          bestRun = run;
+        }
         if (bestRun == wholeRow) break;
       }
     }

@@ -10,21 +10,23 @@
 
 namespace {
 
-bool UsesColorTable(uint8_t colorType) { return colorType == 0 || colorType == 3 || colorType == 4; }
+bool UsesColorTable(uint8_t colorType) {
+  return colorType == ctGrey || colorType == ctPalette || colorType == ctGreyAlpha;
+}
 
 }  // namespace
 
 int32_t PngRowBytes(uint32_t width, uint8_t colorType, uint8_t bitDepth) {
   const uint64_t bits = uint64_t{width} * bitDepth;
   switch (colorType) {
-    case 0:
-    case 3:
+    case ctGrey:
+    case ctPalette:
       return static_cast<int32_t>((bits + 7) / 8);
-    case 2:
+    case ctRgb:
       return static_cast<int32_t>(bits * 3 / 8);
-    case 4:
+    case ctGreyAlpha:
       return static_cast<int32_t>(bits * 2 / 8);
-    case 6:
+    case ctRgbAlpha:
       return static_cast<int32_t>(bits * 4 / 8);
     default:
       return 0;
@@ -33,15 +35,15 @@ int32_t PngRowBytes(uint32_t width, uint8_t colorType, uint8_t bitDepth) {
 
 uint32_t PngPixelStride(uint8_t colorType, uint8_t bitDepth) {
   switch (colorType) {
-    case 0:
+    case ctGrey:
       return bitDepth == 16 ? 2 : 1;
-    case 3:
+    case ctPalette:
       return 1;
-    case 2:
+    case ctRgb:
       return bitDepth * 3u / 8;
-    case 4:
+    case ctGreyAlpha:
       return bitDepth * 2u / 8;
-    case 6:
+    case ctRgbAlpha:
       return bitDepth * 4u / 8;
     default:
       return 0;
@@ -49,7 +51,7 @@ uint32_t PngPixelStride(uint8_t colorType, uint8_t bitDepth) {
 }
 
 int DibBitCountFor(uint8_t colorType, uint8_t bitDepth) {
-  if (colorType == 2 || colorType == 6) return 24;
+  if (colorType == ctRgb || colorType == ctRgbAlpha) return 24;
   if (!UsesColorTable(colorType)) return 0;
   switch (bitDepth) {
     case 1:
@@ -84,7 +86,7 @@ bool TChunkIHDR::ReadChunk(TStream& stream, const TChunkName& chunkType, int32_t
   FHeader.InterlaceMethod = p[12];
   if (FHeader.Width > 65535 || FHeader.Height > 65535) RaisePngError<EPNGSizeExceeds>(PngText::SSizeExceeds);
   if (FHeader.CompressionMethod != 0) RaisePngError<EPNGUnknownCompression>(PngText::SUnknownCompression);
-  if (FHeader.InterlaceMethod > 1) RaisePngError<EPNGUnknownInterlace>(PngText::SUnknownInterlace);
+  if (FHeader.InterlaceMethod > imAdam7) RaisePngError<EPNGUnknownInterlace>(PngText::SUnknownInterlace);
   // A header whose layout has no pixel format, or an empty image, would
   // leave nothing to decode into: refused here rather than half-prepared.
   if (FHeader.Width == 0 || FHeader.Height == 0 || DibBitCountFor(FHeader.ColorType, FHeader.BitDepth) == 0)
@@ -130,15 +132,15 @@ void TChunkIHDR::PrepareImageBuffer() {
   const uint64_t rowBytes = DibRowBytes(FHeader.Width, bitCount);
   FRowBytes = static_cast<int32_t>(rowBytes);
   const uint64_t pixelBytes = CheckedSize({rowBytes, FHeader.Height});
-  if (FHeader.ColorType == 4 || FHeader.ColorType == 6)
-    FAlphaPlane = AllocateZeroed(CheckedSize({FHeader.Width, FHeader.Height}));
+  if (HasAlphaSample(FHeader.ColorType)) FAlphaPlane = AllocateZeroed(CheckedSize({FHeader.Width, FHeader.Height}));
   if (FHeader.BitDepth == 16) FLowBytes = AllocateZeroed(pixelBytes);
 
   FDibDC = CreateCompatibleDC(HDC{});
   if (!FDibDC) RaisePngError<EPNGOutMemory>(PngText::SOutMemory);
   if (FPngObject) FPngObject->ImageCanvas().SetHandle(FDibDC);
   if (FUsesPalette) {
-    FPaletteHandle = FHeader.ColorType == 3 ? CreateHalftonePalette(FDibDC) : CreateGreyPalette(FHeader.BitDepth);
+    FPaletteHandle =
+        FHeader.ColorType == ctPalette ? CreateHalftonePalette(FDibDC) : CreateGreyPalette(FHeader.BitDepth);
     if (!FPaletteHandle) RaisePngError<EPNGOutMemory>(PngText::SOutMemory);
     const UINT entries = 1u << bitCount;
     ResizePalette(FPaletteHandle, entries);

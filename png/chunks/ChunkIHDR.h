@@ -27,6 +27,7 @@
 
 #include "platform/base/Memory.h"
 #include "platform/gdi/Gdi.h"
+#include "png/PngFormat.h"
 #include "png/chunks/Chunk.h"
 
 // The header record as it stands in the chunk, in machine order.

@@ -25,11 +25,11 @@ bool TChunktRNS::ReadChunk(TStream& stream, const TChunkName& chunkType, int32_t
   FAlphaValues.fill(255);
   std::memcpy(FAlphaValues.data(), FPayload.get(), FPayloadSize);
   switch (OwnerHeader().FHeader.ColorType) {
-    case 0:
-    case 2:
+    case ctGrey:
+    case ctRgb:
       FBinaryTransparency = true;
       break;
-    case 3:
+    case ctPalette:
       // All-or-nothing only when exactly one entry is not opaque.
       FBinaryTransparency = std::count_if(FAlphaValues.begin(), FAlphaValues.begin() + FPayloadSize,
                                           [](uint8_t a) { return a != 255; }) == 1;
@@ -48,15 +48,15 @@ bool TChunktRNS::WriteChunk(TStream& stream) {
 TColor TChunktRNS::KeyColor() const {
   const TChunkIHDR& header = OwnerHeader();
   switch (header.FHeader.ColorType) {
-    case 0: {
+    case ctGrey: {
       const uint8_t red = header.FBitmapInfo.bmiColors[FAlphaValues[1]].rgbRed;
       return static_cast<TColor>(RGB(red, red, red));
     }
-    case 2: {
+    case ctRgb: {
       const TGammaTable& gamma = FPngObject->GammaTable();
       return static_cast<TColor>(RGB(gamma[FAlphaValues[1]], gamma[FAlphaValues[3]], gamma[FAlphaValues[5]]));
     }
-    case 3: {
+    case ctPalette: {
       const auto* palette = FPngObject->Chunks().FirstOfClass<TChunkPLTE>();
       const int count = std::min<int32_t>(FPayloadSize, 256);
       const auto transparent = std::find(FAlphaValues.begin(), FAlphaValues.begin() + count, 0);
@@ -76,17 +76,17 @@ void TChunktRNS::SetKeyColor(TColor color) {
   FBinaryTransparency = true;
   const TChunkIHDR& header = OwnerHeader();
   switch (header.FHeader.ColorType) {
-    case 0:
+    case ctGrey:
       SetPayloadSize(2);
       FAlphaValues[1] = GetRValue(rgb);
       break;
-    case 2:
+    case ctRgb:
       SetPayloadSize(6);
       FAlphaValues[1] = GetRValue(rgb);
       FAlphaValues[3] = GetGValue(rgb);
       FAlphaValues[5] = GetBValue(rgb);
       break;
-    case 3: {
+    case ctPalette: {
       const int used = std::min<int>(static_cast<int>(header.FBitmapInfo.bmiHeader.biClrUsed), 256);
       int k = 0;
       while (k < used) {

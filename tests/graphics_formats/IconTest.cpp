@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include "platform/base/Exceptions.h"
@@ -154,9 +154,10 @@ TEST(Icon, PngImagesThroughTheRegisteredReader) {
 // Icons written by another program (ImageMagick, test-only): a 32-bit BMP
 // image, and a PNG image beside a small BMP one.
 TEST(Icon, FilesOfAnotherWriterLoadAndBlend) {
-  char folder[] = "/tmp/ostrane-icons-XXXXXX";
-  ASSERT_TRUE(mkdtemp(folder));
-  std::string small = std::string(folder) + "/small.ico", large = std::string(folder) + "/large.ico";
+  std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("ostrane-icons-" + std::to_string(std::random_device{}()));
+  ASSERT_TRUE(std::filesystem::create_directory(folder));
+  std::string small = (folder / "small.ico").string(), large = (folder / "large.ico").string();
   std::string command = "convert -size 48x32 gradient:red-blue -alpha set -channel A -fx 'i/w' +channel " + small +
                         " && convert -size 256x256 xc:lime -alpha set -channel A -fx 'j/h' +channel -define "
                         "icon:auto-resize=256,16 " +

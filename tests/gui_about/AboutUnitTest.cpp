@@ -19,9 +19,10 @@
 #include "platform/graphics/Icon.h"
 #include "platform/graphics/Picture.h"
 #include "platform/resources/VersionInfo.h"
-#include "platform/resources/tools/ResourceWriter.h"
 #include "png/PngCodec.h"
+#include "png/PngIconImage.h"
 #include "tests/resources/ResourceTestSupport.h"
+#include "tools/resgen/ResourceWriter.h"
 
 namespace {
 
@@ -43,6 +44,7 @@ class AboutUnitTest : public ::testing::Test {
     if (GScope) return;
     GScope = new TApplicationScope(GArgc, GArgv);
     PngCodecStartup();
+    RegisterPngIconReader(ReadPngIconImage);
     RegisterStandardComponents();
     InitializeAboutBoxUnit();
   }

@@ -11,7 +11,7 @@
 #include <sstream>
 
 #include "about/nbFileVersionInfo.h"
-#include "platform/resources/tools/IconArt.h"
+#include "tools/resgen/IconArt.h"
 #include "tests/resources/ResourceTestSupport.h"
 
 namespace fs = std::filesystem;

@@ -16,14 +16,16 @@ using namespace GuiTest;
 
 inline bool WithWindowManager() {
   const char* mode = std::getenv("OSTRANE_WM_MODE");
-  return mode && std::string(mode) == "wm";
+  return mode && std::string(mode) != "nowm";
 }
 
 // The target program, started for one test and killed after it.
 class TTarget {
  public:
-  TTarget(TTestDisplay& display, int x, int y) : FDisplay(display) {
-    FProcess = TTestProcess({OSTRANE_CAPTURE_TARGET, "--at", std::to_string(x) + "," + std::to_string(y)}, "/dev/null");
+  TTarget(TTestDisplay& display, int x, int y, const std::vector<std::string>& options = {}) : FDisplay(display) {
+    std::vector<std::string> argv = {OSTRANE_CAPTURE_TARGET, "--at", std::to_string(x) + "," + std::to_string(y)};
+    argv.insert(argv.end(), options.begin(), options.end());
+    FProcess = TTestProcess(argv, "/dev/null");
     Window = display.WaitForWindow(CaptureTarget::Title);
     display.SteadyGeometry(display.TopLevelFrame(Window));
     // Captures are compared with the known pixels, so wait until they show.

@@ -7,6 +7,7 @@
 #include "platform/desktop/Desktop.h"
 #include "platform/desktop/DesktopBackend.h"
 #include "tests/gui_capture/target/TargetLayout.h"
+#include "tests/gui_desktop/FakeActivationWm.h"
 #include "tests/gui_support/GuiSupport.h"
 
 using namespace GuiTest;
@@ -253,6 +254,21 @@ TEST_F(DesktopTest, ActivatingAndRaisingAWindowCoveredByAnother) {
   EXPECT_TRUE(WaitUntil([&] { return Display.ActiveWindow() == lower.Window; }, 3s));
   EXPECT_FALSE(SetForegroundWindow(HWND()));
   EXPECT_FALSE(BringWindowToTop(GetDesktopWindow()));
+}
+
+// Without a window manager the test plays one that announces
+// _NET_ACTIVE_WINDOW and reads the request it is sent.
+TEST_F(DesktopTest, ActivationIsAskedForAsAPagerWithTheServersTime) {
+  if (WithWindowManager()) GTEST_SKIP() << "a window manager holds the root window's redirection";
+  TTarget target(Display);
+  TFakeActivationWm wm;
+  const uint64_t before = wm.ServerTime();
+  EXPECT_TRUE(SetForegroundWindow(Handle(target.Child("target green"))));
+  auto request = wm.WaitForRequest(3s);
+  ASSERT_TRUE(request);
+  EXPECT_EQ(request->Window, target.Window) << "the top-level, not the child";
+  EXPECT_EQ(request->Source, 2) << "source indication: a pager";
+  EXPECT_GE(request->Time, before) << "a current server time, not 0";
 }
 
 TEST(DesktopWithoutDisplay, TheNullBackendFindsNothing) {

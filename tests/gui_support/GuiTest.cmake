@@ -1,10 +1,11 @@
-# ostrane_gui_test(NAME SOURCES ... LIBS ... [ENVIRONMENT VAR=value ...] [WM_ONLY] [NO_WM_ONLY])
+# ostrane_gui_test(NAME SOURCES ... LIBS ... [ENVIRONMENT VAR=value ...] [WM_ONLY] [NO_WM_ONLY] [XFWM4])
 # A GoogleTest executable that drives the desktop, run as a whole on a
 # virtual display of its own (tests/gui/with-display.sh): once with the
-# openbox window manager (NAME.wm) and once without one (NAME.nowm).
+# openbox window manager (NAME.wm) and once without one (NAME.nowm); with
+# XFWM4 also under xfwm4 and its compositor (NAME.xfwm4).
 # Screenshots go to the build's screenshots folder.
 function(ostrane_gui_test name)
-  cmake_parse_arguments(T "WM_ONLY;NO_WM_ONLY" "" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(T "WM_ONLY;NO_WM_ONLY;XFWM4" "" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} ostrane_gui_support GTest::gtest GTest::gtest_main)
   set(env OSTRANE_SCREENSHOT_DIR=${CMAKE_BINARY_DIR}/screenshots ${T_ENVIRONMENT})
@@ -15,10 +16,15 @@ function(ostrane_gui_test name)
   if(NOT T_WM_ONLY)
     list(APPEND modes nowm)
   endif()
+  if(T_XFWM4)
+    list(APPEND modes xfwm4)
+  endif()
   foreach(mode ${modes})
     set(flags)
     if(mode STREQUAL "nowm")
       set(flags --no-wm)
+    elseif(mode STREQUAL "xfwm4")
+      set(flags --wm xfwm4)
     endif()
     add_test(NAME ${name}.${mode} COMMAND ${PROJECT_SOURCE_DIR}/tests/gui/with-display.sh ${flags}
                                           $<TARGET_FILE:${name}> --gtest_color=no

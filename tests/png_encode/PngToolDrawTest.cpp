@@ -141,7 +141,7 @@ class PngToolDraw : public ::testing::TestWithParam<std::string> {};
 TEST_P(PngToolDraw, CompositeOverWhiteMatchesTheOneFromLibpngSamples) {
   const std::string in = SuiteFolder + GetParam();
   const std::string out = ::testing::TempDir() + "pngtool_draw_" + std::to_string(getpid()) + ".bmp";
-  const std::string command = std::string("'") + PNGTOOL_PATH + "' draw '" + in + "' '" + out + "'";
+  const std::string command = std::string(PNGTOOL_PATH) + " draw \"" + in + "\" \"" + out + "\"";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
   int width = 0, height = 0;
   const std::vector<TRgb> drawn = ReadBmp(FileBytes(out), width, height);

@@ -18,8 +18,10 @@ std::string TempFile(const std::string& name) {
 }
 
 int RunPngTool(const std::string& subcommand, const std::string& in, const std::string& out, bool quiet = false) {
-  const std::string command = std::string("'") + PNGTOOL_PATH + "' " + subcommand + " '" + in + "' '" + out + "'" +
-                              (quiet ? " 2>/dev/null" : "");
+  // Double quotes mean the same to a POSIX shell and to cmd.exe, which
+  // strips a first one around the program.
+  const std::string command = std::string(PNGTOOL_PATH) + " " + subcommand + " \"" + in + "\" \"" + out + "\"" +
+                              (quiet ? " 2>" NULL_DEVICE : "");
   return std::system(command.c_str());
 }
 

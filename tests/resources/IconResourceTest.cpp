@@ -4,10 +4,11 @@
 #include <functional>
 
 #include "platform/resources/Icons.h"
-#include "platform/resources/tools/IconArt.h"
-#include "platform/resources/tools/PngFrames.h"
 #include "png/PngCodec.h"
+#include "png/PngIconImage.h"
 #include "tests/resources/ResourceTestSupport.h"
+#include "tools/resgen/IconArt.h"
+#include "tools/resgen/PngFrames.h"
 
 using namespace resources_test;
 
@@ -25,8 +26,14 @@ const uint8_t* Pixel(const TIconImage& image, int x, int y) { return &image.Bgra
 // The icon images are PNG streams: the codec runs for these tests.
 class TPngCodecTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { PngCodecStartup(); }
-  static void TearDownTestSuite() { PngCodecShutdown(); }
+  static void SetUpTestSuite() {
+    PngCodecStartup();
+    RegisterPngIconReader(ReadPngIconImage);
+  }
+  static void TearDownTestSuite() {
+    RegisterPngIconReader(nullptr);
+    PngCodecShutdown();
+  }
 };
 using MainIcon = TPngCodecTest;
 using IconImages = TPngCodecTest;

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "platform/resources/VersionInfo.h"
-#include "platform/resources/tools/ResourceWriter.h"
+#include "tools/resgen/ResourceWriter.h"
 #include "tests/resources/ElfImage.h"
 
 namespace resources_test {

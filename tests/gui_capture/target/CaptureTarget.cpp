@@ -1,7 +1,7 @@
 // A window to capture: a top-level with child windows of known colours and
 // a known pattern, all painted by the server from their backgrounds, so the
 // program needs no drawing of its own.
-//   ostrane_capture_target [--at X,Y] [--title TEXT] [--frame-extents L,R,T,B]
+//   ostrane_capture_target [--at X,Y] [--title TEXT] [--frame-extents L,R,T,B] [--focus-look]
 // It prints "ready WINDOW" once mapped and runs until killed or closed.
 
 #include <X11/Xatom.h>
@@ -51,6 +51,9 @@ int main(int argc, char** argv) {
   int atX = 100, atY = 100;
   std::string title = CaptureTarget::Title;
   std::vector<long> extents;
+  bool focusLook = false;
+  for (int i = 1; i < argc; ++i)
+    if (!std::strcmp(argv[i], "--focus-look")) focusLook = true;
   for (int i = 1; i + 1 < argc; i += 2) {
     if (!std::strcmp(argv[i], "--at")) std::sscanf(argv[i + 1], "%d,%d", &atX, &atY);
     if (!std::strcmp(argv[i], "--title")) title = argv[i + 1];
@@ -136,10 +139,37 @@ int main(int argc, char** argv) {
   XMapWindow(display, passThrough);
   XMapWindow(display, notched);
 
-  XSelectInput(display, top, StructureNotifyMask);
+  Window look = 0;
+  if (focusLook) {
+    look = XCreateSimpleWindow(display, top, CaptureTarget::FocusLookX, CaptureTarget::FocusLookY,
+                               CaptureTarget::FocusLookWidth, CaptureTarget::FocusLookHeight, 0, 0,
+                               Pixel(display, CaptureTarget::UnfocusedColor));
+    XStoreName(display, look, CaptureTarget::FocusLookName);
+    XMapWindow(display, look);
+  }
+
+  XSelectInput(display, top, StructureNotifyMask | PropertyChangeMask | (focusLook ? FocusChangeMask : 0));
+  if (focusLook) {
+    // As toolkits do: the time of the last user input, here the present,
+    // which a manager preventing focus stealing weighs a request against.
+    Atom userTime = XInternAtom(display, "_NET_WM_USER_TIME", False);
+    XChangeProperty(display, top, userTime, XA_CARDINAL, 32, PropModeAppend, nullptr, 0);
+    XEvent stamp;
+    XWindowEvent(display, top, PropertyChangeMask, &stamp);
+    long now = static_cast<long>(stamp.xproperty.time);
+    XChangeProperty(display, top, userTime, XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&now),
+                    1);
+  }
   XMapWindow(display, top);
   for (XEvent event;;) {
     XNextEvent(display, &event);
+    if ((event.type == FocusIn || event.type == FocusOut) && look) {
+      bool focused = event.type == FocusIn && event.xfocus.detail != NotifyPointer;
+      XSetWindowBackground(display, look,
+                           Pixel(display, focused ? CaptureTarget::FocusedColor : CaptureTarget::UnfocusedColor));
+      XClearWindow(display, look);
+      XFlush(display);
+    }
     if (event.type == MapNotify && event.xmap.window == top) {
       std::printf("ready %lu\n", top);
       std::fflush(stdout);

@@ -38,6 +38,12 @@ inline constexpr int InputOnlyX = 150, InputOnlyY = 30, InputOnlyWidth = 40, Inp
 inline constexpr int PassThroughX = 20, PassThroughY = 240, PassThroughWidth = 60, PassThroughHeight = 40;
 inline constexpr int NotchedX = 100, NotchedY = 240, NotchedWidth = 60, NotchedHeight = 40;
 
+// With --focus-look, a child that shows whether the top-level has the
+// keyboard focus, as toolkits draw active and inactive windows apart.
+inline constexpr const char* FocusLookName = "target focus look";
+inline constexpr int FocusLookX = 330, FocusLookY = 190, FocusLookWidth = 70, FocusLookHeight = 60;
+inline constexpr uint32_t FocusedColor = 0x00FF80, UnfocusedColor = 0x804000;
+
 // The pattern child's pixel at (x, y): stripes, a checkerboard and gradients,
 // so shifted, mirrored or channel-swapped copies all differ.
 inline uint32_t PatternPixel(int x, int y) {

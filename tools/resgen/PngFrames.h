@@ -3,7 +3,7 @@
 // colour goes in through a bitmap, the alpha into the image's alpha plane.
 
 #include "platform/resources/Icons.h"
-#include "platform/resources/tools/ResourceWriter.h"
+#include "tools/resgen/ResourceWriter.h"
 
 namespace ostrane_resgen {
 

@@ -17,9 +17,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/resources/tools/IconArt.h"
-#include "platform/resources/tools/PngFrames.h"
-#include "platform/resources/tools/ResourceWriter.h"
+#include "tools/resgen/IconArt.h"
+#include "tools/resgen/PngFrames.h"
+#include "tools/resgen/ResourceWriter.h"
 #include "png/PngCodec.h"
 
 using namespace ostrane_resgen;

@@ -1,4 +1,4 @@
-#include "platform/resources/tools/ResourceWriter.h"
+#include "tools/resgen/ResourceWriter.h"
 
 #include <cstring>
 #include <sstream>

@@ -1,4 +1,4 @@
-#include "platform/resources/tools/PngFrames.h"
+#include "tools/resgen/PngFrames.h"
 
 #include <cstring>
 

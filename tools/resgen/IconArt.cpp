@@ -1,4 +1,4 @@
-#include "platform/resources/tools/IconArt.h"
+#include "tools/resgen/IconArt.h"
 
 #include <algorithm>
 #include <cmath>

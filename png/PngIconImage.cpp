@@ -1,4 +1,4 @@
-#include "platform/resources/IconPng.h"
+#include "png/PngIconImage.h"
 
 #include "platform/base/Exceptions.h"
 #include "platform/base/Streams.h"
@@ -41,7 +41,7 @@ TIconImage ImageOf(const TPNGObject& png) {
 
 }  // namespace
 
-std::optional<TIconImage> DecodePngIconImage(std::span<const uint8_t> data) {
+std::optional<TIconImage> ReadPngIconImage(std::span<const uint8_t> data) {
   if (!SizeFits(data)) return std::nullopt;
   try {
     TPNGObject png;

@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# Cross-builds the Windows edition with MinGW-w64: scripts/build-windows.sh [DIR] [cmake options...]
+# (default build-windows/). The result is one self-contained DIR/app/Ostrane.exe;
+# the tests are built beside it and run under Wine (scripts/test-windows.sh).
+#
+# libjpeg-turbo (and libpng, the tests' reference decoder) are built from
+# Debian's own source packages, GoogleTest from the sources libgtest-dev
+# ships; all three are installed into DIR/deps/prefix once and kept there.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+dir="${1:-build-windows}"
+shift || true
+mkdir -p "$dir"
+dir=$(cd "$dir" && pwd)
+deps="$dir/deps"
+prefix="$deps/prefix"
+jobs=$(nproc)
+
+scripts/install-deps.sh windows
+
+generator=()
+command -v ninja >/dev/null && generator=(-G Ninja)
+cross=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/MinGW64.cmake" -DOSTRANE_WINDOWS_PREFIX="$prefix"
+       -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=Release)
+
+# apt with a source list of its own, so the machine's apt setup is left as
+# it is: the machine's Debian entries, as deb-src.
+fetch_source() {
+  local package=$1 apt="$deps/apt"
+  if [ ! -d "$apt/lists" ]; then
+    mkdir -p "$apt/parts" "$apt/lists/partial" "$apt/cache/archives/partial"
+    for f in /etc/apt/sources.list.d/*.sources; do
+      [ -f "$f" ] && grep -q 'debian' "$f" && sed 's/^Types: deb$/Types: deb-src/' "$f" >"$apt/parts/$(basename "$f")"
+    done
+    [ -f /etc/apt/sources.list ] && sed -n 's/^deb \(.*debian.*\)/deb-src \1/p' /etc/apt/sources.list >"$apt/parts/list.list"
+    apt_private update >/dev/null
+  fi
+  # The newest version whose files the mirrors serve (a security update's
+  # sources may be missing there).
+  local version
+  for version in $(apt_cache_private showsrc "$package" 2>/dev/null | sed -n 's/^Version: //p' | sort -rV | uniq); do
+    if (cd "$deps" && apt_private source --download-only "$package=$version" >/dev/null 2>&1); then
+      (cd "$deps" && dpkg-source --no-check -x "${package}_${version#*:}.dsc" "src-$package" >/dev/null)
+      return 0
+    fi
+  done
+  echo "No source of $package could be fetched" >&2
+  exit 1
+}
+apt_options() {
+  local apt="$deps/apt"
+  echo -o Dir::Etc::SourceList=/dev/null -o Dir::Etc::SourceParts="$apt/parts" \
+    -o Dir::State::Lists="$apt/lists" -o Dir::Cache="$apt/cache"
+}
+apt_private() { apt-get $(apt_options) "$@"; }
+apt_cache_private() { apt-cache $(apt_options) "$@"; }
+
+# One CMake project from SRC into the prefix, unless STAMP is already there.
+build_dep() {
+  local name=$1 src=$2 stamp=$3
+  shift 3
+  [ -e "$prefix/$stamp" ] && return 0
+  echo "Building $name for Windows"
+  cmake -S "$src" -B "$deps/build-$name" "${generator[@]}" "${cross[@]}" "$@" >"$deps/$name.log" 2>&1 ||
+    { cat "$deps/$name.log"; exit 1; }
+  cmake --build "$deps/build-$name" --parallel "$jobs" >>"$deps/$name.log" 2>&1 || { tail -50 "$deps/$name.log"; exit 1; }
+  cmake --install "$deps/build-$name" >>"$deps/$name.log" 2>&1
+}
+
+mkdir -p "$deps"
+if [ ! -e "$prefix/lib/libjpeg.a" ]; then
+  [ -d "$deps/src-libjpeg-turbo" ] || fetch_source libjpeg-turbo
+  build_dep libjpeg-turbo "$deps/src-libjpeg-turbo" lib/libjpeg.a \
+    -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF -DWITH_SIMD=ON -DCMAKE_ASM_NASM_COMPILER=nasm
+fi
+if [ ! -e "$prefix/lib/libpng.a" ]; then
+  [ -d "$deps/src-libpng1.6" ] || fetch_source libpng1.6
+  build_dep libpng "$deps/src-libpng1.6" lib/libpng.a \
+    -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF -DPNG_BUILD_ZLIB=OFF -DSKIP_INSTALL_PROGRAMS=ON
+fi
+build_dep googletest /usr/src/googletest lib/libgtest.a -Dgtest_force_shared_crt=OFF
+
+generator_cache=()
+[ -f "$dir/CMakeCache.txt" ] || generator_cache=("${generator[@]}")
+cmake -S . -B "$dir" "${generator_cache[@]}" "${cross[@]}" -DCMAKE_INSTALL_PREFIX="$dir/install" \
+  -DOSTRANE_BENCH=OFF -DOSTRANE_GUI=OFF -DOSTRANE_WINE="$root/scripts/wine.sh" "$@" >/dev/null
+cmake --build "$dir" --parallel "$jobs"

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Cross-builds the Windows edition (scripts/build-windows.sh) and runs its
+# tests under Wine, in a Wine prefix of the build's own; the tests that need
+# a display run on a virtual X server (tests/gui/with-display.sh).
+#   scripts/test-windows.sh [ctest options...]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+dir=build-windows
+scripts/build-windows.sh "$dir"
+cd "$dir"
+status=0
+# Wine's own programs must not reach the display of whoever runs this.
+env -u DISPLAY -u WAYLAND_DISPLAY ctest --output-on-failure --parallel "$(nproc)" --timeout 600 -LE gui "$@" || status=$?
+if [ -n "$(ctest -N -L gui | sed -n 's/^Total Tests: //p' | grep -v '^0$')" ]; then
+  ../tests/gui/with-display.sh ctest --output-on-failure --timeout 600 -L gui "$@" || status=$?
+fi
+# The prefix's server goes with the last test.
+WINEPREFIX="$PWD/wine" /usr/lib/wine/wineserver -k 2>/dev/null || true
+exit "$status"

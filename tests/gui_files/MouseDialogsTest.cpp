@@ -1,0 +1,231 @@
+// Every dialog and message box of the main window opened by a mouse click
+// and used by mouse clicks alone: rows, the type box, Open, Save, Cancel
+// and OK. A click's button kept the pointer while the dialog it opened
+// ran, so the dialog took no click at all.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "tests/gui_capture/CaptureDrive.h"
+#include "tests/gui_support/GuiSupport.h"
+
+using namespace GuiTest;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TPlace {
+  int X, Y;
+};
+// Client positions in the main window (its form description).
+constexpr TPlace OpenButton{8 + 37, 8 + 12};
+constexpr TPlace SaveButton{96 + 37, 8 + 12};
+constexpr TPlace CaptureButton{480 + 52, 8 + 12};
+constexpr TPlace ViewOrigin{0 + 1, 48 + 1};
+constexpr TPlace InView{300, 200};
+// The About box's OK button, in its client area.
+constexpr TPlace AboutOk{111 + 37, 180 + 12};
+// The file dialog: the rows of its detail view from its top-left corner;
+// its buttons and the type box from its bottom-right one.
+constexpr int FirstRowX = 100, FirstRowY = 66, RowHeight = 14;
+constexpr TPlace AcceptFromCorner{52, 51};
+constexpr TPlace CancelFromCorner{52, 23};
+constexpr TPlace TypeBoxFromCorner{380, 23};
+constexpr int TypeItemHeight = 22;
+// A message box's only button sits in its bottom-right corner too.
+constexpr TPlace BoxButtonFromCorner{52, 23};
+// The view's pop-up menu opens at the pointer; its items from there.
+constexpr int MenuItemX = 40, MenuSaveY = 56, MenuAboutY = 80;
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+class MouseDialogsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/ostranemouse-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    Folder = pattern;
+    // Sorted by name: the junk first, the picture second.
+    std::ofstream(Folder / "a-notes.jpg") << "not a picture\n";
+    fs::copy_file("../shared/pngsuite/basn2c08.png", Folder / "b-picture.png");
+    Picture = DecodePng(ReadFile(Folder / "b-picture.png"));
+    // Started in the folder, so the dialogs list it.
+    App = TTestProcess({"/bin/sh", "-c", "cd \"$0\" && exec \"$1\"", Folder.string(), OSTRANE_EXE},
+                       "/tmp/ostrane-mouse-dialogs.log");
+    Window = Display.WaitForWindow("Ostrane", 20s);
+    Client = Display.SteadyGeometry(Window);
+  }
+  void TearDown() override {
+    App.Stop();
+    if (!HasFailure()) fs::remove_all(Folder);
+  }
+
+  void ClickAt(int x, int y, int button = 1) {
+    Display.MovePointer(x, y);
+    std::this_thread::sleep_for(100ms);
+    Display.Click(button);
+  }
+  void ClickIn(const TGeometry& area, TPlace place) { ClickAt(area.X + place.X, area.Y + place.Y); }
+  void ClickFromCorner(const TGeometry& area, TPlace place) {
+    ClickAt(area.X + area.Width - place.X, area.Y + area.Height - place.Y);
+  }
+
+  // Waits for the window to show and keep its place; its geometry.
+  TGeometry Opened(const std::string& title) {
+    TWindowId window = Display.WaitForWindow(title, 20s);
+    TGeometry geometry = Display.SteadyGeometry(window);
+    // Laid out and painted before it is clicked.
+    std::this_thread::sleep_for(300ms);
+    return geometry;
+  }
+  TGeometry OpenedByClick(TPlace button, const std::string& title) {
+    ClickIn(Client, button);
+    return Opened(title);
+  }
+  ::testing::AssertionResult Gone(const std::string& title) {
+    if (Display.WaitForWindowGone(title, 10s)) return ::testing::AssertionSuccess();
+    SaveScreenshot(Display, "mouse-dialog-stuck-" + title);
+    return ::testing::AssertionFailure() << title << " still shows after the click";
+  }
+  void ClickRow(const TGeometry& dialog, int row) {
+    ClickAt(dialog.X + FirstRowX, dialog.Y + FirstRowY + row * RowHeight);
+  }
+  bool RowShowsName(const TGeometry& dialog, int row) {
+    return Display.ShowsDarkText(
+        {dialog.X + FirstRowX - 12, dialog.Y + FirstRowY + row * RowHeight - 5, 80, RowHeight - 4});
+  }
+  // Opens the view's pop-up menu by a right click and clicks an item.
+  void ClickMenuItem(int itemY) {
+    const int x = Client.X + InView.X, y = Client.Y + InView.Y;
+    ClickAt(x, y, 3);
+    std::this_thread::sleep_for(500ms);
+    ClickAt(x + MenuItemX, y + itemY);
+  }
+
+  TTestImage ViewArea(int width, int height) {
+    return Display.ScreenArea({Client.X + ViewOrigin.X, Client.Y + ViewOrigin.Y, width, height});
+  }
+  bool ViewShows(const TTestImage& image) {
+    return WaitUntil([&] { return ViewArea(image.Width, image.Height) == image; }, 10s, 100ms);
+  }
+  // The picture opened by clicks alone: its row, then Open.
+  void OpenPictureByClicks() {
+    TGeometry dialog = OpenedByClick(OpenButton, "Open");
+    ClickRow(dialog, 1);
+    ClickFromCorner(dialog, AcceptFromCorner);
+    ASSERT_TRUE(Gone("Open"));
+    ASSERT_TRUE(ViewShows(Picture)) << DescribeDifference(ViewArea(Picture.Width, Picture.Height), Picture);
+  }
+
+  fs::path Folder;
+  TTestImage Picture;
+  TTestDisplay Display;
+  TTestProcess App;
+  TWindowId Window = 0;
+  TGeometry Client;
+};
+
+TEST_F(MouseDialogsTest, OpenDialogTakesClicksOnTheTypeBoxRowsAndButtons) {
+  // The type box: bitmaps only, so neither file is listed any more.
+  TGeometry dialog = OpenedByClick(OpenButton, "Open");
+  ASSERT_TRUE(RowShowsName(dialog, 0) && RowShowsName(dialog, 1));
+  ClickFromCorner(dialog, TypeBoxFromCorner);
+  std::this_thread::sleep_for(500ms);
+  ClickAt(dialog.X + dialog.Width - TypeBoxFromCorner.X,
+          dialog.Y + dialog.Height - TypeBoxFromCorner.Y + 4 * TypeItemHeight);
+  EXPECT_TRUE(WaitUntil([&] { return !RowShowsName(dialog, 0) && !RowShowsName(dialog, 1); }, 5s, 100ms))
+      << SaveScreenshot(Display, "mouse-dialog-type-box");
+  ClickFromCorner(dialog, CancelFromCorner);
+  ASSERT_TRUE(Gone("Open"));
+  EXPECT_TRUE(App.Running());
+
+  // A row and Open.
+  OpenPictureByClicks();
+}
+
+TEST_F(MouseDialogsTest, MessageBoxesAfterOpenTakeTheirOkClick) {
+  struct TCase {
+    int Row;  // picked by a click, or -1: a name typed
+    const char* Title;
+  } cases[] = {{0, "Invalid file type"}, {-1, "File not found"}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Title);
+    TGeometry dialog = OpenedByClick(OpenButton, "Open");
+    if (c.Row >= 0) {
+      ClickRow(dialog, c.Row);
+    } else {
+      // The name field, clicked, then the name typed.
+      ClickAt(dialog.X + dialog.Width / 2, dialog.Y + dialog.Height - AcceptFromCorner.Y);
+      Display.TypeText("missing");
+    }
+    ClickFromCorner(dialog, AcceptFromCorner);
+    TGeometry box = Opened(c.Title);
+    SaveScreenshot(Display, std::string("mouse-box-") + c.Title);
+    ClickFromCorner(box, BoxButtonFromCorner);
+    ASSERT_TRUE(Gone(c.Title));
+    ASSERT_TRUE(WaitUntil([&] { return !Display.FindWindow("Open"); }, 5s));
+  }
+  // The main window takes clicks again.
+  OpenPictureByClicks();
+}
+
+TEST_F(MouseDialogsTest, SaveDialogFromTheButtonAndTheMenuTakesClicks) {
+  OpenPictureByClicks();
+  // Cancel writes nothing.
+  TGeometry dialog = OpenedByClick(SaveButton, "Save As");
+  ClickFromCorner(dialog, CancelFromCorner);
+  ASSERT_TRUE(Gone("Save As"));
+
+  // From the menu: the name typed into the clicked field, then Save clicked.
+  ClickMenuItem(MenuSaveY);
+  dialog = Opened("Save As");
+  ClickAt(dialog.X + dialog.Width / 2, dialog.Y + dialog.Height - AcceptFromCorner.Y);
+  Display.TypeText("saved");
+  ClickFromCorner(dialog, AcceptFromCorner);
+  ASSERT_TRUE(Gone("Save As"));
+  ASSERT_TRUE(WaitUntil([&] { return fs::exists(Folder / "saved.png"); }, 10s));
+  ASSERT_TRUE(WaitUntil([&] { return ReadFile(Folder / "saved.png").size() > 8; }, 5s));
+  EXPECT_EQ(DecodePng(ReadFile(Folder / "saved.png")), Picture);
+  EXPECT_EQ(std::distance(fs::directory_iterator(Folder), fs::directory_iterator()), 3) << "Cancel saved nothing";
+}
+
+TEST_F(MouseDialogsTest, AboutBoxFromTheMenuClosesByItsOkClick) {
+  for (int round = 0; round < 2; ++round) {
+    ClickMenuItem(MenuAboutY);
+    TGeometry about = Opened("About ostrane");
+    ClickIn(about, AboutOk);
+    ASSERT_TRUE(Gone("About ostrane")) << "round " << round;
+  }
+}
+
+TEST_F(MouseDialogsTest, CaptureWorksAfterDialogsWereUsed) {
+  CaptureDrive::TTarget target(Display, 1100, 120);
+  TGeometry dialog = OpenedByClick(OpenButton, "Open");
+  ClickFromCorner(dialog, CancelFromCorner);
+  ASSERT_TRUE(Gone("Open"));
+  ClickMenuItem(MenuAboutY);
+  ClickIn(Opened("About ostrane"), AboutOk);
+  ASSERT_TRUE(Gone("About ostrane"));
+
+  auto [x, y] = CaptureDrive::ChildPoint(target, "target pattern");
+  const TGeometry before = Client;
+  CaptureDrive::Drag(Display, Client.X + CaptureButton.X, Client.Y + CaptureButton.Y, x, y, 1);
+  ASSERT_TRUE(WaitUntil([&] { return Display.Geometry(Window).value() == before; }, 15s));
+  const TTestImage expected = CaptureDrive::ChildImage("target pattern");
+  EXPECT_TRUE(ViewShows(expected)) << DescribeDifference(ViewArea(expected.Width, expected.Height), expected);
+  // And the button still opens its dialog to a click.
+  dialog = OpenedByClick(OpenButton, "Open");
+  ClickFromCorner(dialog, CancelFromCorner);
+  EXPECT_TRUE(Gone("Open"));
+}
+
+}  // namespace
