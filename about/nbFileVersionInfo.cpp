@@ -2,6 +2,7 @@
 
 #include "platform/base/Memory.h"
 #include "platform/controls/Forms.h"
+#include "platform/resources/ResourceFile.h"
 #include "platform/resources/VersionInfo.h"
 
 namespace {
@@ -12,7 +13,8 @@ std::unique_ptr<Tnb_File_Version_Info> GVersionInfo;
 // from the resource's translation list.
 constexpr const char* StringTablePath = "StringFileInfo\\040904E4\\";
 
-std::string ApplicationExeName() { return Application ? Application->ExeName() : std::string(); }
+// Without the application object (the command line) the running file itself.
+std::string ApplicationExeName() { return Application ? Application->ExeName() : ExecutableFileName(); }
 
 }  // namespace
 

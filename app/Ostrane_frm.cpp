@@ -1,5 +1,7 @@
 #include "app/Ostrane_frm.h"
 
+#include <filesystem>
+
 #include "imagefiles/OpenImages.h"
 #include "imagefiles/SaveImages.h"
 #include "platform/controls/Clipboard.h"
@@ -66,3 +68,15 @@ void TForm1::ImagePaste_ActionUpdate(TObject* Sender) {
 
 // Bound by the image-file commands.
 void TForm1::Open_UIButtonClick(TObject*) { OpenImageFile(*Image1); }
+
+void TForm1::OpenStartFile(const std::string& fileName) {
+  Show();
+  // The dialog hands the command a full path; so does the command line.
+  std::error_code error;
+  std::filesystem::path path = std::filesystem::absolute(fileName, error);
+  try {
+    OpenPictureFileNamed(Image1->Picture(), error ? fileName : path.string());
+  } catch (...) {
+    Application->HandleException(this);
+  }
+}

@@ -45,4 +45,7 @@ class TForm1 : public TForm {
   void Open_UIButtonClick(TObject* Sender);
 
   explicit TForm1(TComponent* owner);
+  // Shows the window, then opens the file named on the command line as the
+  // Open command does with a chosen file, with the same messages.
+  void OpenStartFile(const std::string& fileName);
 };

@@ -1,61 +1,21 @@
-// The program's start and end: the units start in dependency order, the
-// main window is created from its description and the message loop runs;
-// everything is shut down in reverse order.
+// The program's start and end. Without a command the units start in
+// dependency order, the main window is created from its description (and
+// shows the file named on the command line) and the message loop runs;
+// everything is shut down in reverse order. The commands of the command
+// line run on the same units without a window.
 
-#include "about/nbAboutBoxAction.h"
+#include "app/Commands.h"
 #include "app/Ostrane_frm.h"
-#include "capture/GetWindowsHandleButton.h"
-#include "platform/controls/Clipboard.h"
-#include "platform/controls/FormReader.h"
+#include "app/ProgramUnits.h"
 #include "platform/controls/Forms.h"
-#include "platform/graphics/Icon.h"
-#include "platform/graphics/Picture.h"
 #include "platform/resources/ApplicationIcon.h"
 #include "platform/resources/ResourceFile.h"
-#include "png/PngCodec.h"
-#include "png/PngIconImage.h"
-#include "png/PngObject.h"
-
-// Generated from the form descriptions of this program.
-void RegisterAppForms();
 
 namespace {
 
-constexpr const char* kPngClipboardType = "image/png";
-
-// The units of the program, started in order and stopped in reverse.
-class TUnits {
- public:
-  TUnits() {
-    RegisterPlatformGraphicFormats();
-    PngCodecStartup();
-    TIcon::RegisterPngEntryReader(TGraphicClass::Of<TPNGObject>());
-    RegisterPngIconReader(ReadPngIconImage);
-    RegisterClipboardImageFormat(kPngClipboardType, TGraphicClass::Of<TPNGObject>());
-    RegisterStandardComponents();
-    RegisterCaptureComponents();
-    InitializeAboutBoxUnit();
-    RegisterAppForms();
-  }
-  ~TUnits() {
-    UnregisterFormResources();
-    FinalizeAboutBoxUnit();
-    UnregisterCaptureComponents();
-    UnregisterStandardComponents();
-    UnregisterClipboardImageFormat(kPngClipboardType);
-    RegisterPngIconReader(nullptr);
-    TIcon::RegisterPngEntryReader(TGraphicClass());
-    PngCodecShutdown();
-  }
-  TUnits(const TUnits&) = delete;
-  TUnits& operator=(const TUnits&) = delete;
-};
-
-}  // namespace
-
-int main(int argc, char** argv) {
+int RunWindow(int argc, char** argv, const std::string& fileName) {
   TApplicationScope scope(argc, argv);
-  TUnits units;
+  TProgramUnits units;
   int status = 0;
   try {
     Application->Initialize();
@@ -63,6 +23,7 @@ int main(int argc, char** argv) {
     SetApplicationIcon(HInstance(), "MAINICON");
     TForm1* Form1 = nullptr;
     Application->CreateForm(Form1);
+    if (!fileName.empty()) Form1->OpenStartFile(fileName);
     Application->Run();
   } catch (...) {
     Application->HandleException(Application);
@@ -71,4 +32,14 @@ int main(int argc, char** argv) {
   // The forms go before the units they use.
   Application->DestroyComponents();
   return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::optional<TCommandLine> commandLine = ReadCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  if (!commandLine) return ExitUsage;
+  if (commandLine->Kind == TCommandKind::ckWindow) return RunWindow(argc, argv, commandLine->FileName);
+  TProgramUnits units;
+  return RunCommand(*commandLine);
 }

@@ -1,5 +1,6 @@
 #include "capture/GetWindowsHandleButton.h"
 
+#include "capture/WindowCopy.h"
 #include "platform/base/ScopeExit.h"
 #include "platform/controls/FormReader.h"
 #include "platform/controls/Forms.h"
@@ -94,12 +95,8 @@ void TnbGetWindowsHandleButton::RestoreParentForm() {
 }
 
 void TnbGetWindowsHandleButton::CaptureWindow(HWND target) {
-  RECT rect;
-  if (!GetWindowRect(target, &rect)) return;
-  FCaptureBitmap->SetWidth(rect.right - rect.left);
-  FCaptureBitmap->SetHeight(rect.bottom - rect.top);
+  if (!PrepareCaptureBitmap(target, *FCaptureBitmap)) return;
   TCanvas& canvas = FCaptureBitmap->Canvas();
-  canvas.FillRect(RECT{0, 0, FCaptureBitmap->Width(), FCaptureBitmap->Height()});
   canvas.Lock();
   TScopeExit unlockAndShow([this, &canvas] {
     canvas.Unlock();
@@ -114,8 +111,7 @@ void TnbGetWindowsHandleButton::CaptureWindow(HWND target) {
   BringWindowToTop(target);
   FWaitTimer->SetEnabled(true);
   while (FWaitTimer->Enabled()) Application->ProcessMessages();
-  TWindowDC windowDC(target);
-  BitBlt(canvas.Handle(), 0, 0, FCaptureBitmap->Width(), FCaptureBitmap->Height(), windowDC.Handle(), 0, 0, SRCCOPY);
+  CopyWindowPixels(target, *FCaptureBitmap);
 }
 
 void TnbGetWindowsHandleButton::ShowParentForm() {

@@ -33,12 +33,15 @@ void ShowErrorBox(const std::string& title, const std::string& text) { ImageFile
 void OpenImageFile(TImage& image) { OpenPictureFile(image.Picture()); }
 
 void OpenPictureFile(TPicture& view) {
-  const std::string joiner = "\r\n\r\n";
   std::unique_ptr<TOpenDialog> dialog = ImageFileUi().NewOpenDialog();
   dialog->SetDefaultExt(ImageFileDefaultExt);
   dialog->SetFilter(ImageFileFilter);
   if (!dialog->Execute()) return;
-  const std::string fileName = dialog->FileName();
+  OpenPictureFileNamed(view, dialog->FileName());
+}
+
+void OpenPictureFileNamed(TPicture& view, const std::string& fileName) {
+  const std::string joiner = "\r\n\r\n";
   try {
     LoadIntoView(fileName, view);
   } catch (const EInvalidGraphic& error) {

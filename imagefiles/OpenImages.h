@@ -12,5 +12,7 @@ class TPicture;
 void OpenImageFile(TImage& image);
 // The same on the view's picture.
 void OpenPictureFile(TPicture& picture);
+// What the command does with the name chosen, with the same messages.
+void OpenPictureFileNamed(TPicture& picture, const std::string& fileName);
 // The application's message box with the error icon and an OK button.
 void ShowErrorBox(const std::string& title, const std::string& text);

@@ -18,7 +18,10 @@ void SavePictureFile(TPicture& picture, int32_t quality) {
   dialog->SetDefaultExt(ImageFileDefaultExt);
   dialog->SetFilter(ImageFileFilter);
   if (!dialog->Execute()) return;
-  const std::string fileName = dialog->FileName();
+  SavePictureAs(picture, dialog->FileName(), quality);
+}
+
+void SavePictureAs(TPicture& picture, const std::string& fileName, int32_t quality) {
   const std::string ext = ExtractFileExt(fileName);
   if (SameText(ext, ".bmp")) {
     if (TGraphic* graphic = picture.Graphic()) SaveGraphicToFile(*graphic, fileName);
@@ -27,6 +30,11 @@ void SavePictureFile(TPicture& picture, int32_t quality) {
   } else {
     SaveGraphicAsJpeg(picture.Bitmap(), fileName, quality);
   }
+}
+
+bool IsImageFileName(const std::string& fileName) {
+  const std::string ext = ExtractFileExt(fileName);
+  return SameText(ext, ".bmp") || SameText(ext, ".png") || SameText(ext, ".jpg") || SameText(ext, ".jpeg");
 }
 
 void SaveGraphicAsPng(const TGraphic& graphic, const std::string& fileName) {

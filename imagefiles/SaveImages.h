@@ -19,6 +19,11 @@ inline constexpr const char* ImageFileDefaultExt = "aadummy";
 void SaveImageFile(TImage& image, int32_t quality);
 // The same on the view's picture.
 void SavePictureFile(TPicture& picture, int32_t quality);
+// What the command does with the name chosen: writes the picture in the
+// format the extension picks, and nothing for any other extension.
+void SavePictureAs(TPicture& picture, const std::string& fileName, int32_t quality);
+// Whether the name's extension picks one of the formats above.
+bool IsImageFileName(const std::string& fileName);
 // Only for a ".png" name (any case); otherwise nothing.
 void SaveGraphicAsPng(const TGraphic& graphic, const std::string& fileName);
 // Only for a ".jpg" or ".jpeg" name (any case); the quality is clamped to 50..100.

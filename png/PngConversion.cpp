@@ -77,7 +77,7 @@ void TPNGObject::BuildFromBitmapHandle(HBITMAP handle, bool useKey, TColor key) 
   ClearChunks();
   auto header = std::make_unique<TChunkIHDR>(this);
   header->FillFromBitmap(handle, description);
-  const bool usesPalette = header->FUsesPalette;
+  const bool usesPalette = header->UsesPalette();
   std::unique_ptr<TChunkPLTE> palette = usesPalette ? std::make_unique<TChunkPLTE>(this) : nullptr;
   std::unique_ptr<TChunktRNS> transparency = useKey ? std::make_unique<TChunktRNS>(this) : nullptr;
   TChunkPLTE* paletteChunk = palette.get();
@@ -91,13 +91,13 @@ void TPNGObject::BuildFromBitmapHandle(HBITMAP handle, bool useKey, TColor key) 
   AppendChunk(*FChunks, std::make_unique<TChunkIEND>(this));
 
   if (usesPalette) {
-    const int entries = 1 << headerChunk->FHeader.BitDepth;
+    const int entries = 1 << headerChunk->Header().BitDepth;
     paletteChunk->FEntryCount = entries;
     LOGPALETTE logical;
     logical.palVersion = 0x300;
     logical.palNumEntries = static_cast<WORD>(entries);
     for (int i = 0; i < entries; ++i) {
-      const RGBQUAD& colour = headerChunk->FBitmapInfo.bmiColors[i];
+      const RGBQUAD& colour = headerChunk->BitmapInfo().bmiColors[i];
       logical.palPalEntry[i] = PALETTEENTRY{colour.rgbRed, colour.rgbGreen, colour.rgbBlue, 0};
     }
     // The colour table already holds these colours.
@@ -147,19 +147,19 @@ void TPNGObject::CopyFromPNG(const TPNGObject& source) {
 
 uint8_t* TPNGObject::PixelRow(int y) const {
   const TChunkIHDR& header = HeaderChunk();
-  return header.FPixels + int64_t{header.FRowBytes} * (int64_t{header.FHeader.Height} - 1 - y);
+  return header.Pixels() + int64_t{header.RowBytes()} * (int64_t{header.Header().Height} - 1 - y);
 }
 
 uint8_t* TPNGObject::AlphaRow(int y) const {
   const TChunkIHDR& header = HeaderChunk();
-  if (!HasAlphaSample(header.FHeader.ColorType)) return nullptr;
-  return header.FAlphaPlane.get() + int64_t{header.FHeader.Width} * y;
+  if (!HasAlphaSample(header.Header().ColorType)) return nullptr;
+  return header.AlphaPlane() + int64_t{header.Header().Width} * y;
 }
 
 uint8_t* TPNGObject::LowByteRow(int y) const {
   const TChunkIHDR& header = HeaderChunk();
-  if (header.FHeader.BitDepth != 16) return nullptr;
-  return header.FLowBytes.get() + int64_t{header.FRowBytes} * (int64_t{header.FHeader.Height} - 1 - y);
+  if (header.Header().BitDepth != 16) return nullptr;
+  return header.LowBytes() + int64_t{header.RowBytes()} * (int64_t{header.Header().Height} - 1 - y);
 }
 
 // ---- Transparency
@@ -167,7 +167,7 @@ uint8_t* TPNGObject::LowByteRow(int y) const {
 TPNGTransparency TPNGObject::TransparencyKind() const {
   const TChunkIHDR& header = HeaderChunk();
   const TChunktRNS* trns = Chunks().FirstOfClass<TChunktRNS>();
-  switch (header.FHeader.ColorType) {
+  switch (header.Header().ColorType) {
     case ctGrey:
     case ctRgb:
       return trns ? TPNGTransparency::trBinary : TPNGTransparency::trNone;
@@ -195,13 +195,13 @@ TColor TPNGObject::GetPixelColor(int x, int y) const {
   if (!header.HasBuffer()) return 0;
   const uint8_t* row = PixelRow(y);
   const int b = header.BitCount();
-  switch (header.FHeader.ColorType) {
+  switch (header.Header().ColorType) {
     case ctGrey:
     case ctPalette: {
       if (b != 1 && b != 4 && b != 8) return 0;
       const TCellPosition at = CellOf(x, b);
       const unsigned cell = (row[at.Byte] >> at.Shift) & ((1u << b) - 1);
-      if (header.FHeader.ColorType == ctGrey) {
+      if (header.Header().ColorType == ctGrey) {
         const uint8_t g = FGammaTable[b == 1 ? cell * 255 : b == 4 ? cell * 17 : cell];
         return static_cast<TColor>(RGB(g, g, g));
       }
@@ -228,7 +228,7 @@ void TPNGObject::SetPixelColor(int x, int y, TColor color) {
   uint8_t* row = PixelRow(y);
   const int b = header.BitCount();
   const auto value = static_cast<uint32_t>(color);
-  switch (header.FHeader.ColorType) {
+  switch (header.Header().ColorType) {
     case ctGrey:
     case ctPalette: {
       if (b != 1 && b != 4 && b != 8) return;
@@ -256,28 +256,28 @@ void TPNGObject::ResizeImage(int newWidth, int newHeight) {
   if (newWidth < 1 || newHeight < 1) RaisePngError<EPNGInvalidNewSize>(PngText::SInvalidNewSize);
   TChunkIHDR& header = HeaderChunk();
   const int bitCount = header.BitCount();
-  const int oldWidth = static_cast<int>(header.FHeader.Width);
+  const int oldWidth = static_cast<int>(header.Header().Width);
   // A header without a buffer has no rows to keep.
-  const int oldHeight = header.HasBuffer() ? static_cast<int>(header.FHeader.Height) : 0;
-  const int32_t oldRowBytes = header.FRowBytes;
+  const int oldHeight = header.HasBuffer() ? static_cast<int>(header.Header().Height) : 0;
+  const int32_t oldRowBytes = header.RowBytes();
   const uint64_t newRowBytes = DibRowBytes(static_cast<uint64_t>(newWidth), static_cast<unsigned>(bitCount));
   CheckedSize({newRowBytes, static_cast<uint64_t>(newHeight)});
   if (newRowBytes > INT32_MAX) throw EOutOfMemory(RtlText::SOutOfMemory);
 
   // Everything new is made before anything old is let go, so a failure
   // leaves the image as it was.
-  BITMAPINFO info = header.FBitmapInfo;
+  BITMAPINFO info = header.BitmapInfo();
   info.bmiHeader.biWidth = newWidth;
   info.bmiHeader.biHeight = newHeight;
-  TOwnedDC dc(CreateCompatibleDC(header.FDibDC));
+  TOwnedDC dc(CreateCompatibleDC(header.DibDC()));
   void* bits = nullptr;
   TOwnedObject<HBITMAP> section(dc ? CreateDIBSection(dc.Get(), &info, DIB_RGB_COLORS, &bits, 0, 0) : HBITMAP{});
   if (!section || !bits) RaisePngError<EPNGOutMemory>(PngText::SOutMemory);
   auto* pixels = static_cast<uint8_t*>(bits);
 
-  const uint8_t colorType = header.FHeader.ColorType;
+  const uint8_t colorType = header.Header().ColorType;
   const bool hasAlpha = HasAlphaSample(colorType);
-  const bool hasLowBytes = header.FHeader.BitDepth == 16;
+  const bool hasLowBytes = header.Header().BitDepth == 16;
   TZeroedBlock alpha, lowBytes;
   if (hasAlpha) {
     alpha = AllocateZeroed(CheckedSize({static_cast<uint64_t>(newWidth), static_cast<uint64_t>(newHeight)}));
@@ -291,28 +291,16 @@ void TPNGObject::ResizeImage(int newWidth, int newHeight) {
   for (int y = 0; y < keptRows; ++y) {
     const size_t newRow = newRowBytes * static_cast<size_t>(newHeight - 1 - y);
     std::memcpy(pixels + newRow, PixelRow(y), keptBytes);
-    if (hasAlpha && header.FAlphaPlane)
+    if (hasAlpha && header.AlphaPlane())
       std::memcpy(alpha.get() + static_cast<size_t>(y) * newWidth, AlphaRow(y), keptAlpha);
-    if (hasLowBytes && header.FLowBytes) std::memcpy(lowBytes.get() + newRow, LowByteRow(y), keptBytes);
+    if (hasLowBytes && header.LowBytes()) std::memcpy(lowBytes.get() + newRow, LowByteRow(y), keptBytes);
   }
 
-  // The new section stays selected into the new context for its lifetime;
-  // the old context goes first, so that its section is no longer selected
-  // when it is deleted.
+  // The new section stays selected into the new context for its lifetime.
   SelectObject(dc.Get(), section.Get());
-  if (header.FDibDC) DeleteDC(header.FDibDC);
-  if (header.FDibHandle) DeleteObject(header.FDibHandle);
-  header.FBitmapInfo.bmiHeader.biWidth = newWidth;
-  header.FBitmapInfo.bmiHeader.biHeight = newHeight;
-  header.FRowBytes = static_cast<int32_t>(newRowBytes);
-  header.FHeader.Width = static_cast<uint32_t>(newWidth);
-  header.FHeader.Height = static_cast<uint32_t>(newHeight);
-  header.FPixels = pixels;
-  header.FDibHandle = section.Release();
-  header.FDibDC = dc.Release();
-  if (hasAlpha) header.FAlphaPlane = std::move(alpha);
-  if (hasLowBytes) header.FLowBytes = std::move(lowBytes);
-  FImageCanvas->SetHandle(header.FDibDC);
+  header.AdoptBuffer({newWidth, newHeight, static_cast<int32_t>(newRowBytes), pixels, section.Release(), dc.Release(),
+                      std::move(alpha), std::move(lowBytes)});
+  FImageCanvas->SetHandle(header.DibDC());
 }
 
 // ---- Clipboard

@@ -88,7 +88,7 @@ void TPNGObject::DrawOnCanvas(TCanvas& canvas, const RECT& rect) {
   const HDC dc = canvas.Handle();
   switch (TransparencyKind()) {
     case TPNGTransparency::trBinary:
-      DrawWithTransparentColor(dc, header.FPixels, header.FBitmapInfo, ColorToRGB(KeyColor()), rect);
+      DrawWithTransparentColor(dc, header.Pixels(), header.BitmapInfo(), ColorToRGB(KeyColor()), rect);
       break;
     case TPNGTransparency::trPartial:
       DrawWithAlpha(dc, rect);
@@ -99,8 +99,8 @@ void TPNGObject::DrawOnCanvas(TCanvas& canvas, const RECT& rect) {
       if (width != static_cast<int32_t>(width) || height != static_cast<int32_t>(height)) return;
       SetStretchBltMode(dc, COLORONCOLOR);
       StretchDIBits(dc, rect.left, rect.top, static_cast<int>(width), static_cast<int>(height), 0, 0,
-                    static_cast<int>(header.FHeader.Width), static_cast<int>(header.FHeader.Height), header.FPixels,
-                    &header.FBitmapInfo, DIB_RGB_COLORS, SRCCOPY);
+                    static_cast<int>(header.Header().Width), static_cast<int>(header.Header().Height), header.Pixels(),
+                    &header.BitmapInfo(), DIB_RGB_COLORS, SRCCOPY);
       break;
     }
   }
@@ -149,8 +149,8 @@ void TPNGObject::DrawWithAlpha(HDC dc, const RECT& rect) {
   CheckDrawableSize(area);
   const int W = static_cast<int>(area.Width), H = static_cast<int>(area.Height);
   const TChunkIHDR& header = HeaderChunk();
-  const int32_t imageWidth = static_cast<int32_t>(header.FHeader.Width);
-  const int32_t imageHeight = static_cast<int32_t>(header.FHeader.Height);
+  const int32_t imageWidth = static_cast<int32_t>(header.Header().Width);
+  const int32_t imageHeight = static_cast<int32_t>(header.Header().Height);
   if (!header.HasBuffer() || imageWidth <= 0 || imageHeight <= 0) return;
   // The blend buffer: 32-bit, rows top-down, W x H.
   BITMAPINFO bufferInfo{};
@@ -171,13 +171,13 @@ void TPNGObject::DrawWithAlpha(HDC dc, const RECT& rect) {
   const std::vector<int32_t> columns = SourceColumns(W, imageWidth, stretched);
   const std::vector<int32_t> rows = SourceColumns(H, imageHeight, stretched);
   const int bitCount = header.BitCount();
-  const uint8_t colorType = header.FHeader.ColorType;
-  const uint8_t* alphaPlane = header.FAlphaPlane.get();
+  const uint8_t colorType = header.Header().ColorType;
+  const uint8_t* alphaPlane = header.AlphaPlane();
   TPaletteBlend palette{Chunks().FirstOfClass<TChunkPLTE>(), Chunks().FirstOfClass<TChunktRNS>()};
   auto* out = static_cast<uint8_t*>(bits);
   for (int r = 0; r < H; ++r, out += 4 * static_cast<size_t>(W)) {
     const int32_t sy = rows[static_cast<size_t>(r)];
-    const uint8_t* source = header.FPixels + int64_t{header.FRowBytes} * (imageHeight - 1 - sy);
+    const uint8_t* source = header.Pixels() + int64_t{header.RowBytes()} * (imageHeight - 1 - sy);
     const uint8_t* alpha = alphaPlane ? alphaPlane + int64_t{imageWidth} * sy : nullptr;
     uint8_t* pixel = out;
     if (bitCount == 24 && alpha) {
@@ -236,7 +236,7 @@ void TPNGObject::CopyInto(TPersistent& dest) const {
 
 TPixelFormat TPNGObject::BitmapFormatFor() const {
   if (TransparencyKind() == TPNGTransparency::trPartial) return TPixelFormat::pf24bit;
-  const TIHDRHeader& h = HeaderChunk().FHeader;
+  const TIHDRHeader& h = HeaderChunk().Header();
   if (h.BitDepth == 1) return TPixelFormat::pf1bit;
   if (h.BitDepth == 2 || h.BitDepth == 4) return TPixelFormat::pf4bit;
   if (h.BitDepth == 8 || h.BitDepth == 16) {

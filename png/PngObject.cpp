@@ -65,31 +65,28 @@ TChunkIHDR& TPNGObject::HeaderChunk() const {
 
 TRowGeometry TPNGObject::RowGeometry() const {
   if (!HasHeader()) return {};
-  const TIHDRHeader& h = HeaderChunk().FHeader;
+  const TIHDRHeader& h = HeaderChunk().Header();
   return {PngRowBytes(h.Width, h.ColorType, h.BitDepth), PngPixelStride(h.ColorType, h.BitDepth)};
 }
 
 void TPNGObject::InstallPalette(HPALETTE palette, bool refreshColorTable) {
   TChunkIHDR& header = HeaderChunk();
-  if (!header.FUsesPalette) return;
+  if (!header.UsesPalette()) return;
   if (refreshColorTable) header.CopyPaletteToColorTable(palette);
-  SelectPalette(header.FDibDC, palette, FALSE);
-  RealizePalette(header.FDibDC);
-  if (header.FPaletteHandle && !(header.FPaletteHandle == palette)) DeleteObject(header.FPaletteHandle);
-  header.FPaletteHandle = palette;
+  header.TakePalette(palette);
 }
 
 bool TPNGObject::IsEmpty() const { return FChunks->SlotCount() == 0; }
 
-int TPNGObject::ImageWidth() const { return HasHeader() ? static_cast<int>(HeaderChunk().FHeader.Width) : 0; }
+int TPNGObject::ImageWidth() const { return HasHeader() ? static_cast<int>(HeaderChunk().Header().Width) : 0; }
 
-int TPNGObject::ImageHeight() const { return HasHeader() ? static_cast<int>(HeaderChunk().FHeader.Height) : 0; }
+int TPNGObject::ImageHeight() const { return HasHeader() ? static_cast<int>(HeaderChunk().Header().Height) : 0; }
 
 void TPNGObject::SetImageWidth(int width) { ResizeImage(width, ImageHeight()); }
 
 void TPNGObject::SetImageHeight(int height) { ResizeImage(ImageWidth(), height); }
 
-HPALETTE TPNGObject::CurrentPalette() const { return HeaderChunk().FPaletteHandle; }
+HPALETTE TPNGObject::CurrentPalette() const { return HeaderChunk().PaletteHandle(); }
 
 void TPNGObject::AdoptPalette(HPALETTE palette) { InstallPalette(palette, true); }
 

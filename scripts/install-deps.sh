@@ -1,33 +1,44 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the program and the tests need,
-# when any of them is missing. Debian 12; run as root (or through sudo).
-#   scripts/install-deps.sh            the Linux edition
+# Installs the Debian packages that are missing. Debian 12; run as root (or
+# through sudo).
+#   scripts/install-deps.sh            what building and running the program need
+#   scripts/install-deps.sh --test     that, and what the tests, benchmarks and fuzzing need
 #   scripts/install-deps.sh windows    the Windows edition's cross-build and Wine
 set -euo pipefail
 
-packages=(
+# Building and running the program.
+run_packages=(
   build-essential cmake ninja-build pkg-config
   zlib1g-dev libjpeg62-turbo-dev
-  qt6-base-dev libgl-dev fonts-liberation2 libx11-dev libxext-dev libxtst-dev libxfixes-dev
+  qt6-base-dev qt6-qpa-plugins libgl-dev libx11-dev libxext-dev fonts-liberation2
+)
+# The tests, benchmarks and fuzzing, on top of those.
+test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # test oracles and benchmark peers (tests and bench only)
   libpng-dev libspng-dev liblodepng-dev imagemagick scrot maim
   # fuzzing with clang's libFuzzer and sanitizers
   clang-14 libclang-rt-14-dev
-  # GUI tests: virtual display, window manager, clipboard and screen tools
+  # GUI tests: virtual display, window managers, input, clipboard and screen tools
+  libxtst-dev libxfixes-dev
   xvfb xauth openbox xfwm4 dbus-daemon x11-xserver-utils xclip x11-utils x11-apps xdotool
   desktop-file-utils
 )
-if [ "${1:-}" = windows ]; then
-  packages=(
-    cmake ninja-build libgtest-dev
-    g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev
-    # libjpeg-turbo and libpng from Debian's source packages
-    dpkg-dev nasm
-    # the tests: Wine on a virtual display
-    wine wine64 xvfb xauth openbox xclip x11-utils xdotool
-  )
-fi
+
+case "${1:-}" in
+  "") packages=("${run_packages[@]}") ;;
+  --test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+  windows)
+    packages=(
+      cmake ninja-build libgtest-dev
+      g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev
+      # libjpeg-turbo and libpng from Debian's source packages
+      dpkg-dev nasm
+      # the tests: Wine on a virtual display
+      wine wine64 xvfb xauth openbox xclip x11-utils xdotool
+    ) ;;
+  *) echo "usage: $0 [--test | windows]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

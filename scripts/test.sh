@@ -3,7 +3,7 @@
 # display start their own virtual X server (tests/gui/with-display.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
+scripts/install-deps.sh --test
 scripts/build.sh build
 cd build
 ctest --output-on-failure --parallel "$(nproc)" --timeout 600 "$@"

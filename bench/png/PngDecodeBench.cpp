@@ -11,9 +11,9 @@
 #include <cstdio>
 #include <functional>
 
-#include "AllocationMeter.h"
-#include "BenchCorpus.h"
 #include "PeerDecoders.h"
+#include "bench/png/BenchFiles.h"
+#include "bench/support/AllocationMeter.h"
 #include "platform/base/Streams.h"
 #include "png/PngCodec.h"
 #include "png/PngObject.h"
@@ -25,7 +25,7 @@ void DecodeWithOstrane(const std::vector<uint8_t>& file) {
   TPNGObject png;
   TByteViewStream in(file.data(), int64_t(file.size()));
   png.ReadFromStream(in);
-  benchmark::DoNotOptimize(png.HeaderChunk().FPixels);
+  benchmark::DoNotOptimize(png.HeaderChunk().Pixels());
 }
 
 // Heap bytes beyond the pixel rows and planes while our decoder runs.
@@ -39,9 +39,9 @@ double ExtraDecodeKiB(const std::vector<uint8_t>& file) {
     peak = meter.PeakBytes();
   }
   const TChunkIHDR& h = png.HeaderChunk();
-  const uint64_t rows = uint64_t(h.FRowBytes) * h.FHeader.Height;
+  const uint64_t rows = uint64_t(h.RowBytes()) * h.Header().Height;
   const uint64_t buffer =
-      rows + (h.FAlphaPlane ? uint64_t(h.FHeader.Width) * h.FHeader.Height : 0) + (h.FLowBytes ? rows : 0);
+      rows + (h.AlphaPlane() ? uint64_t(h.Header().Width) * h.Header().Height : 0) + (h.LowBytes() ? rows : 0);
   return (double(peak) - double(buffer)) / 1024.0;
 }
 

@@ -16,8 +16,8 @@
 #include <memory>
 #include <string>
 
-#include "AllocationCounter.h"
-#include "BenchCorpus.h"
+#include "bench/support/AllocationMeter.h"
+#include "bench/support/BenchCorpus.h"
 #include "platform/base/Streams.h"
 #include "png/PngCodec.h"
 #include "png/PngObject.h"
@@ -257,12 +257,12 @@ void EncoderHeap(benchmark::State& state) {
   int64_t peak = 0;
   for (auto _ : state) {
     TCountingStream out;
-    bench::BeginHeapSpan();
+    TAllocationMeter meter;
     png->WriteToStream(out);
-    peak = bench::EndHeapSpan();
+    peak = static_cast<int64_t>(meter.PeakBytes());
   }
   state.counters["peak_heap_bytes"] = static_cast<double>(peak);
-  state.counters["pixel_buffer_bytes"] = static_cast<double>(png->HeaderChunk().FRowBytes) * height;
+  state.counters["pixel_buffer_bytes"] = static_cast<double>(png->HeaderChunk().RowBytes()) * height;
 }
 
 // ---- Ratios after the run

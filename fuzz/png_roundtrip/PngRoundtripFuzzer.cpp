@@ -44,12 +44,13 @@ bool GammaRoundTrips(const TPNGObject& png) {
 bool SameImage(const TPNGObject& a, const TPNGObject& b) {
   const TChunkIHDR& ha = a.HeaderChunk();
   const TChunkIHDR& hb = b.HeaderChunk();
-  if (ha.FHeader.Width != hb.FHeader.Width || ha.FHeader.Height != hb.FHeader.Height || ha.BitCount() != hb.BitCount())
+  if (ha.Header().Width != hb.Header().Width || ha.Header().Height != hb.Header().Height ||
+      ha.BitCount() != hb.BitCount())
     return false;
   const int bits = ha.BitCount();
-  for (int y = 0; y < static_cast<int>(ha.FHeader.Height); ++y) {
+  for (int y = 0; y < static_cast<int>(ha.Header().Height); ++y) {
     const uint8_t *ra = a.PixelRow(y), *rb = b.PixelRow(y);
-    for (int64_t x = 0; x < ha.FHeader.Width; ++x) {
+    for (int64_t x = 0; x < ha.Header().Width; ++x) {
       const int64_t bit = x * bits;
       const unsigned mask = bits >= 8 ? 0xFF : ((1u << bits) - 1) << (8 - bits - bit % 8);
       for (int64_t i = bit / 8; i < (bit + bits + 7) / 8; ++i)

@@ -2,12 +2,15 @@
 
 #include <QFile>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QListView>
+#include <QScreen>
 #include <QStringList>
-#include <QToolButton>
 #include <QTreeView>
 
 #include "platform/controls/QtBridge.h"
+#include "platform/controls/StyleIcons.h"
 
 namespace {
 
@@ -32,23 +35,22 @@ QString ToQt(const std::string& text) { return QString::fromStdString(text); }
 
 std::string FileNameOf(const QString& name) { return QFile::encodeName(name).toStdString(); }
 
-// The platform's style draws no standard icons, so the dialog's tool
-// buttons would be blank squares: they get short captions instead, and
-// room for them.
-void LabelToolButtons(QFileDialog& dialog) {
-  const struct {
-    const char* Name;
-    const char* Caption;
-  } buttons[] = {{"backButton", "<"},        {"forwardButton", ">"},     {"toParentButton", "Up"},
-                 {"newFolderButton", "New"}, {"listModeButton", "List"}, {"detailModeButton", "Details"}};
-  for (const auto& entry : buttons) {
-    auto* button = dialog.findChild<QToolButton*>(entry.Name);
-    if (!button || !button->icon().isNull()) continue;
-    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    button->setText(entry.Caption);
-    button->setMinimumSize(0, 0);
-    button->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    button->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+// Every column of the detail view as wide as its longest text, the name
+// taking the room left, and the side bar as wide as its longest place.
+void SizeColumns(QFileDialog& dialog) {
+  if (auto* details = dialog.findChild<QTreeView*>("treeView")) {
+    QHeaderView* header = details->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int column = 1; column < header->count(); ++column)
+      header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+  }
+  if (auto* sidebar = dialog.findChild<QListView*>("sidebar"); sidebar && sidebar->model()) {
+    const QFontMetrics metrics(sidebar->font());
+    int widest = 0;
+    for (int row = 0; row < sidebar->model()->rowCount(); ++row)
+      widest = std::max(widest, metrics.horizontalAdvance(sidebar->model()->index(row, 0).data().toString()));
+    sidebar->setMinimumWidth(widest + sidebar->iconSize().width() + 2 * metrics.height());
   }
 }
 
@@ -110,6 +112,8 @@ bool TOpenDialog::ExecuteDialog(bool save) {
   QStringList qtFilters;
   for (const TFileFilter& filter : filters) qtFilters << ToQt(ToolkitFilter(filter));
 
+  // Declared first, so it outlives the dialog that draws with it.
+  TDrawnFileIcons icons;
   QFileDialog dialog(ostrane::controls::DialogParent(), ToQt(FTitle), ToQt(FInitialDir));
   dialog.setOption(QFileDialog::DontUseNativeDialog, true);
   dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
@@ -117,11 +121,13 @@ bool TOpenDialog::ExecuteDialog(bool save) {
   // that asked reports what it cannot open.
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
-  LabelToolButtons(dialog);
-  // Wide enough for the whole dates of the detail view, which take the
-  // room the other columns leave.
-  dialog.resize(dialog.sizeHint().expandedTo(QSize(760, 480)));
-  if (auto* details = dialog.findChild<QTreeView*>("treeView")) details->header()->setStretchLastSection(true);
+  dialog.setIconProvider(&icons);
+  SizeColumns(dialog);
+  // Room for the detail view's columns and a name beside them, at the
+  // screen's resolution.
+  const qreal scale =
+      QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->logicalDotsPerInchY() / 96 : 1;
+  dialog.resize(dialog.sizeHint().expandedTo(QSize(qRound(760 * scale), qRound(480 * scale))));
   if (!qtFilters.isEmpty()) {
     dialog.setNameFilters(qtFilters);
     if (FFilterIndex >= 1 && FFilterIndex <= qtFilters.size()) dialog.selectNameFilter(qtFilters[FFilterIndex - 1]);

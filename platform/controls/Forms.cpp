@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFontDatabase>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
@@ -25,6 +26,7 @@
 #include "platform/controls/FormReader.h"
 #include "platform/controls/QtBridge.h"
 #include "platform/controls/StdCtrls.h"
+#include "platform/controls/StyleIcons.h"
 
 TApplication* Application = nullptr;
 TScreen* Screen = nullptr;
@@ -75,8 +77,9 @@ class TFormWidget : public TBridge<QWidget> {
   }
 };
 
-// The toolkit's style without its standard icons: they are image files the
-// toolkit would decode with its own codecs (PNG among them).
+// The toolkit's style with standard icons drawn by the platform: the
+// toolkit's own are image files it would decode with its own codecs (PNG
+// among them).
 class TPlatformStyle : public QProxyStyle {
  public:
   TPlatformStyle() : QProxyStyle(QStyleFactory::create("Fusion")) {}
@@ -85,8 +88,13 @@ class TPlatformStyle : public QProxyStyle {
     if (hint == SH_DialogButtonBox_ButtonsHaveIcons) return 0;
     return QProxyStyle::styleHint(hint, option, widget, returnData);
   }
-  QIcon standardIcon(StandardPixmap, const QStyleOption*, const QWidget*) const override { return QIcon(); }
-  QPixmap standardPixmap(StandardPixmap, const QStyleOption*, const QWidget*) const override { return QPixmap(); }
+  QIcon standardIcon(StandardPixmap kind, const QStyleOption*, const QWidget*) const override {
+    return ostrane::controls::DrawnStandardIcon(kind);
+  }
+  QPixmap standardPixmap(StandardPixmap kind, const QStyleOption* option, const QWidget* widget) const override {
+    const int size = pixelMetric(PM_SmallIconSize, option, widget);
+    return ostrane::controls::DrawnStandardIcon(kind).pixmap(size, size);
+  }
 };
 
 // Shortcuts go to the action lists of the form whose window receives the
@@ -128,10 +136,14 @@ void ForEachControl(TControl& parent, const std::function<void(TControl&)>& visi
 QPixmap MessageIcon(unsigned flags) {
   unsigned kind = flags & 0xF0;
   if (!kind) return {};
-  QPixmap pixmap(32, 32);
+  // Drawn on a 32-pixel grid scaled to the screen's resolution.
+  const qreal scale = Screen ? Screen->PixelsPerInch() / 96.0 : 1.0;
+  const int side = qRound(32 * scale);
+  QPixmap pixmap(side, side);
   pixmap.fill(Qt::transparent);
   QPainter painter(&pixmap);
   painter.setRenderHint(QPainter::Antialiasing);
+  painter.scale(scale, scale);
   QFont font = painter.font();
   font.setBold(true);
   font.setPixelSize(20);
@@ -163,6 +175,20 @@ QPixmap MessageIcon(unsigned flags) {
 }
 
 }  // namespace
+
+// A message box is as narrow as its text, and the window manager then cuts
+// its title short beside the frame's buttons: it gets room for the whole
+// title in a bold face, with the frame's icon and buttons beside it.
+void ReserveTitleWidth(QMessageBox& box) {
+  auto* layout = qobject_cast<QGridLayout*>(box.layout());
+  if (!layout) return;
+  QFont bold = box.font();
+  bold.setBold(true);
+  const QFontMetrics metrics(bold);
+  const int width = metrics.horizontalAdvance(box.windowTitle()) + 8 * metrics.height();
+  layout->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), layout->rowCount(), 0, 1,
+                  layout->columnCount());
+}
 
 // ---- The barrier and the Qt helpers
 
@@ -614,6 +640,7 @@ int TApplication::MessageBox(const std::string& text, const std::string& caption
       break;
   }
   box.setWindowModality(Qt::ApplicationModal);
+  ReserveTitleWidth(box);
   ostrane::controls::ReleaseMouseCapture();
   switch (box.exec()) {
     case QMessageBox::Cancel:
@@ -789,6 +816,10 @@ TApplicationScope::TApplicationScope(int& argc, char** argv) : FImpl(std::make_u
     std::exit(1);
   }
   FImpl->App = std::make_unique<QApplication>(argc, argv);
+  // No icon theme: its files would be decoded by the toolkit's codecs.
+  QIcon::setThemeSearchPaths({});
+  QIcon::setFallbackSearchPaths({});
+  QIcon::setThemeName(QString());
   QApplication::setStyle(new TPlatformStyle);
   QApplication::setQuitOnLastWindowClosed(false);
   FImpl->Filter = std::make_unique<TShortCutFilter>();

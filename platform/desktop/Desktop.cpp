@@ -57,3 +57,29 @@ int ReleaseDC(HWND, HDC dc) {
   if (!dc) return 0;
   return DeleteDC(dc) ? 1 : 0;
 }
+
+BOOL IsWindow(HWND window) { return window && DesktopBackend().WindowExists(window) ? TRUE : FALSE; }
+
+std::vector<HWND> GetTopLevelWindows() { return DesktopBackend().TopLevelWindows(); }
+
+std::vector<HWND> GetChildWindows(HWND parent) {
+  if (!parent) return {};
+  return DesktopBackend().ChildWindows(parent);
+}
+
+std::string GetWindowText(HWND window) {
+  if (!window) return {};
+  return DesktopBackend().WindowText(window);
+}
+
+HWND GetForegroundWindow() { return DesktopBackend().ActiveWindow(); }
+
+HWND GetAncestor(HWND window, UINT flags) {
+  if (!window || flags != GA_ROOT) return HWND();
+  return DesktopBackend().FrameWindow(window);
+}
+
+HWND GetTopLevelWindow(HWND window) {
+  if (!window) return HWND();
+  return DesktopBackend().TopLevelWindow(window);
+}

@@ -4,6 +4,9 @@
 // pixels shown in its rectangle. On X11 they run on a display connection of
 // their own; without a display every lookup finds none.
 
+#include <string>
+#include <vector>
+
 #include "platform/desktop/WindowHandle.h"
 #include "platform/gdi/Gdi.h"
 
@@ -43,3 +46,23 @@ class TWindowDC {
   HWND FWindow;
   HDC FDc;
 };
+
+// Whether the window exists now.
+BOOL IsWindow(HWND window);
+// The applications' top-level windows shown on the desktop, topmost first:
+// the windows a window manager manages, or without one the mapped children
+// of the desktop window (menus and other unmanaged pop-ups left out).
+std::vector<HWND> GetTopLevelWindows();
+// The windows shown directly inside a window, topmost first.
+std::vector<HWND> GetChildWindows(HWND parent);
+// The window's title or name as UTF-8 text; empty when it has none.
+std::string GetWindowText(HWND window);
+// The top-level window that is active now; none when no window is.
+HWND GetForegroundWindow();
+// GA_ROOT: the outermost window of the window's top-level, the frame a
+// window manager drew around it included; none for none or the desktop.
+inline constexpr UINT GA_ROOT = 2;
+HWND GetAncestor(HWND window, UINT flags);
+// The application's top-level window (the one with the title) that the
+// window belongs to or is the frame of; none for none or the desktop.
+HWND GetTopLevelWindow(HWND window);

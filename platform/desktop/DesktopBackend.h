@@ -4,6 +4,8 @@
 // The functions of Desktop.h reach the one chosen in DesktopBackend().
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/desktop/WindowHandle.h"
 #include "platform/gdi/Gdi.h"
@@ -18,6 +20,17 @@ class TDesktopBackend {
   virtual bool Raise(HWND window) = 0;
   // The pixels shown in the window's rectangle; null when the window is gone.
   virtual std::unique_ptr<TDeviceSurface> WindowSurface(HWND window) = 0;
+
+  // The windows as a list; a backend that knows none finds none.
+  virtual bool WindowExists(HWND) { return false; }
+  virtual std::vector<HWND> TopLevelWindows() { return {}; }
+  virtual std::vector<HWND> ChildWindows(HWND) { return {}; }
+  virtual std::string WindowText(HWND) { return {}; }
+  virtual HWND ActiveWindow() { return HWND(); }
+  // The window with the frame around its top-level, and the application's
+  // own top-level window that a window belongs to.
+  virtual HWND FrameWindow(HWND) { return HWND(); }
+  virtual HWND TopLevelWindow(HWND) { return HWND(); }
 };
 
 // Finds none, measures nothing, reads nothing.

@@ -73,6 +73,13 @@ class TX11Desktop : public TDesktopBackend {
   bool Activate(HWND window) override;
   bool Raise(HWND window) override;
   std::unique_ptr<TDeviceSurface> WindowSurface(HWND window) override;
+  bool WindowExists(HWND window) override;
+  std::vector<HWND> TopLevelWindows() override;
+  std::vector<HWND> ChildWindows(HWND parent) override;
+  std::string WindowText(HWND window) override;
+  HWND ActiveWindow() override;
+  HWND FrameWindow(HWND window) override;
+  HWND TopLevelWindow(HWND window) override;
 
   // Reads the screen block at (x, y) in root coordinates; off screen black.
   void ReadScreen(int x, int y, int width, int height, uint8_t* bgrx, ptrdiff_t stride);
@@ -99,6 +106,8 @@ class TX11Desktop : public TDesktopBackend {
   Window ChildAt(Window window, int& x, int& y);
   std::vector<Window> PathAt(POINT point);
   void ShrinkByFrameExtents(Window window, RECT& rect);
+  bool IsShownInputOutput(Window window, bool* overrideRedirect = nullptr);
+  std::optional<std::string> TextProperty(Window window, Atom property);
 
   TDisplayPtr FDisplay;
   Window FRoot;
@@ -389,6 +398,115 @@ void TX11WindowSurface::ReadPixels(int x, int y, int width, int height, uint8_t*
   uint8_t* target = bgrx + static_cast<ptrdiff_t>(top - y) * stride + (left - x) * 4;
   Blacken(target + (right - left) * 4, x + width - right, bottom - top, stride);
   FDesktop.ReadScreen(FRect.left + left, FRect.top + top, right - left, bottom - top, target, stride);
+}
+
+bool TX11Desktop::WindowExists(HWND handle) {
+  TErrorTrap trap(Dpy());
+  XWindowAttributes a;
+  return XGetWindowAttributes(Dpy(), handle.Value, &a) && !trap.Failed();
+}
+
+// Mapped with all its ancestors, and drawn (not an input-only window).
+bool TX11Desktop::IsShownInputOutput(Window window, bool* overrideRedirect) {
+  XWindowAttributes a;
+  if (!XGetWindowAttributes(Dpy(), window, &a)) return false;
+  if (overrideRedirect) *overrideRedirect = a.override_redirect;
+  return a.c_class == InputOutput && a.map_state == IsViewable;
+}
+
+std::vector<HWND> TX11Desktop::TopLevelWindows() {
+  TErrorTrap trap(Dpy());
+  std::vector<HWND> windows;
+  auto children = Children(FRoot);
+  for (auto it = children.rbegin(); it != children.rend(); ++it) {  // topmost first
+    bool overrideRedirect = false;
+    if (!IsShownInputOutput(*it, &overrideRedirect) || overrideRedirect) continue;
+    Window client = HasWmState(*it) ? *it : FindClient(*it);
+    if (client != 0 && !IsShownInputOutput(client)) continue;
+    windows.push_back(HWND(client != 0 ? client : *it));
+  }
+  if (trap.Failed()) std::erase_if(windows, [&](HWND w) { return !WindowExists(w); });
+  return windows;
+}
+
+std::vector<HWND> TX11Desktop::ChildWindows(HWND parent) {
+  TErrorTrap trap(Dpy());
+  std::vector<HWND> windows;
+  auto children = Children(parent.Value);
+  for (auto it = children.rbegin(); it != children.rend(); ++it)
+    if (IsShownInputOutput(*it)) windows.push_back(HWND(*it));
+  return trap.Failed() ? std::vector<HWND>() : windows;
+}
+
+// A text property as UTF-8: UTF8_STRING as it is, STRING from Latin-1,
+// COMPOUND_TEXT through Xlib's conversion.
+std::optional<std::string> TX11Desktop::TextProperty(Window window, Atom property) {
+  XTextProperty text{};
+  if (!XGetTextProperty(Dpy(), window, &text, property) || !text.value) return std::nullopt;
+  TXPtr<unsigned char> guard(text.value);
+  if (text.format != 8) return std::nullopt;
+  std::string bytes(reinterpret_cast<const char*>(text.value), text.nitems);
+  if (text.encoding == Intern("UTF8_STRING")) return bytes;
+  if (text.encoding == XA_STRING) {
+    std::string utf8;
+    for (unsigned char c : bytes) {
+      if (c < 0x80) {
+        utf8 += static_cast<char>(c);
+      } else {
+        utf8 += static_cast<char>(0xC0 | c >> 6);
+        utf8 += static_cast<char>(0x80 | (c & 0x3F));
+      }
+    }
+    return utf8;
+  }
+  char** list = nullptr;
+  int count = 0;
+  if (Xutf8TextPropertyToTextList(Dpy(), &text, &list, &count) < Success || !list) return std::nullopt;
+  std::string utf8 = count > 0 && list[0] ? list[0] : "";
+  XFreeStringList(list);
+  return utf8;
+}
+
+std::string TX11Desktop::WindowText(HWND handle) {
+  TErrorTrap trap(Dpy());
+  auto text = TextProperty(handle.Value, Intern("_NET_WM_NAME"));
+  if (!text) text = TextProperty(handle.Value, XA_WM_NAME);
+  if (trap.Failed() || !text) return {};
+  // Up to a terminating zero, as a window's text ends there.
+  return text->substr(0, text->find('\0'));
+}
+
+HWND TX11Desktop::ActiveWindow() {
+  TErrorTrap trap(Dpy());
+  Window active = 0;
+  if (WmSupports("_NET_ACTIVE_WINDOW")) {
+    auto value = CardinalProperty(FRoot, Intern("_NET_ACTIVE_WINDOW"), XA_WINDOW);
+    if (value && !value->empty()) active = static_cast<Window>((*value)[0]);
+  } else {
+    int revert = 0;
+    XGetInputFocus(Dpy(), &active, &revert);
+    if (active == PointerRoot) active = 0;
+  }
+  if (active == 0 || active == FRoot || trap.Failed()) return HWND();
+  Window client = ClientOf(active);
+  if (client == 0 || client == FRoot || trap.Failed()) return HWND();
+  return HWND(client);
+}
+
+HWND TX11Desktop::FrameWindow(HWND handle) {
+  TErrorTrap trap(Dpy());
+  if (handle.Value == FRoot) return HWND();
+  Window top = TopLevel(handle.Value);
+  if (top == FRoot || trap.Failed()) return HWND();
+  return HWND(top);
+}
+
+HWND TX11Desktop::TopLevelWindow(HWND handle) {
+  TErrorTrap trap(Dpy());
+  if (handle.Value == FRoot) return HWND();
+  Window client = ClientOf(handle.Value);
+  if (client == 0 || client == FRoot || trap.Failed()) return HWND();
+  return HWND(client);
 }
 
 }  // namespace

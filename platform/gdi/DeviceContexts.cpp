@@ -201,11 +201,6 @@ int SetStretchBltMode(HDC dc, int mode) {
   return std::exchange(context->StretchMode, mode);
 }
 
-int GetStretchBltMode(HDC dc) {
-  TDcObject* context = Find<TDcObject>(dc.Value);
-  return context ? context->StretchMode : 0;
-}
-
 int GetDeviceBitsPerPixel(HDC dc) {
   constexpr int ScreenBits = 32;
   if (!dc) return ScreenBits;

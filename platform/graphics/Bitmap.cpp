@@ -520,17 +520,6 @@ void TBitmap::SetHandle(HBITMAP bitmap) {
   ReadClipboardData(CF_BITMAP, bitmap.Value, HPALETTE{});
 }
 
-HBITMAP TBitmap::ReleaseHandle() {
-  // Out of the bitmap first, so that emptying takes it out of the context
-  // without deleting it.
-  HBITMAP section = std::exchange(FImpl->Section, HBITMAP{});
-  BITMAPINFO info = FImpl->Info;
-  info.bmiHeader.biWidth = info.bmiHeader.biHeight = 0;
-  FImpl->Install(TNewSection{}, info);
-  Changed();
-  return section;
-}
-
 HPALETTE TBitmap::CurrentPalette() const {
   if (FImpl->Palette || BitsPerPixel() > 8) return FImpl->Palette;
   LOGPALETTE logical;

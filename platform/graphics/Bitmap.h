@@ -49,8 +49,6 @@ class TBitmap : public TGraphic {
   // Takes ownership of the handle (none empties the bitmap): the bitmap
   // copies its pixels into a section of its own and deletes the handle.
   void SetHandle(HBITMAP bitmap);
-  // Gives up ownership of the handle and empties the bitmap.
-  HBITMAP ReleaseHandle();
   bool HandleAllocated() const;
   TBitmapHandleType HandleType() const { return TBitmapHandleType::bmDIB; }
 

@@ -1,5 +1,6 @@
 #include "platform/resources/ResourceFile.h"
 
+#include <filesystem>
 #include <optional>
 
 #include "platform/resources/ByteReader.h"
@@ -66,4 +67,10 @@ std::span<const uint8_t> FindResourceData(std::span<const uint8_t> resources, co
     offset = next;
   }
   return {};
+}
+
+std::string ExecutableFileName() {
+  std::error_code error;
+  std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
+  return error ? std::string() : path.string();
 }

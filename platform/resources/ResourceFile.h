@@ -47,3 +47,5 @@ using HINSTANCE = const TResourceModule*;
 
 // The running executable, whose resources are linked into it.
 HINSTANCE HInstance();
+// The running executable's file, as a path; empty when the system does not say.
+std::string ExecutableFileName();

@@ -76,6 +76,8 @@ class TChunkIDAT : public TChunk {
   using TEncodeRowRoutine = void (*)(const TRowEncodeFormat& format, int pass, const uint8_t* pixelRow,
                                      const uint8_t* alphaRow, uint8_t* dest);
 
+ private:
+  // Working state of one load or save; nothing outside the chunk sees it.
   TChunkIHDR* FHeaderChunk = nullptr;
   int32_t FWidth = 0;
   int32_t FHeight = 0;
@@ -89,7 +91,6 @@ class TChunkIDAT : public TChunk {
   uint8_t FCurrentScanline = 0;
   int64_t FChunkEnd = 0;
 
- private:
   // Reading (ChunkIDATRead.cpp).
   int32_t ReadInflated(TZlibStreamState& state, uint8_t* dest, int32_t count, int64_t& chunkEnd, uint32_t& crc);
   void SwitchToNextChunk(TZlibStreamState& state, int64_t& chunkEnd, uint32_t& crc);

@@ -491,18 +491,18 @@ TChunkIDAT::TChunkIDAT(TPNGObject* owner) : TChunk(owner, StaticClass()) {}
 TChunkIDAT::~TChunkIDAT() = default;
 
 void TChunkIDAT::ChooseRowRoutines() {
-  const TIHDRHeader& h = FHeaderChunk->FHeader;
+  const TIHDRHeader& h = FHeaderChunk->Header();
   const TRoutines routines = RoutinesFor(h.ColorType, h.BitDepth, !IsIdentity(FPngObject->GammaTable()));
   // Header combinations outside the standard's table have no row layout to
   // decode into; nothing is stored for them.
-  if (!routines.Row || FPixelBytes == 0 || !FHeaderChunk->FPixels)
+  if (!routines.Row || FPixelBytes == 0 || !FHeaderChunk->Pixels())
     RaisePngError<EPngInvalidIHDR>(PngText::SInvalidIHDR);
   FStorePassRow = routines.PassRow;
   FDecodeRow = routines.DecodeRow;
 }
 
 void TChunkIDAT::BuildGreyRamp() {
-  const uint8_t colorType = FHeaderChunk->FHeader.ColorType;
+  const uint8_t colorType = FHeaderChunk->Header().ColorType;
   if (colorType != ctGrey && colorType != ctGreyAlpha) return;
   const int entries = 1 << FHeaderChunk->BitCount();
   const TGammaTable& gamma = FPngObject->GammaTable();
@@ -520,13 +520,13 @@ void TChunkIDAT::BuildGreyRamp() {
 
 bool TChunkIDAT::ReadChunk(TStream& stream, const TChunkName& chunkType, int32_t length) {
   FHeaderChunk = &OwnerHeader();
-  FWidth = static_cast<int32_t>(FHeaderChunk->FHeader.Width);
-  FHeight = static_cast<int32_t>(FHeaderChunk->FHeader.Height);
+  FWidth = static_cast<int32_t>(FHeaderChunk->Header().Width);
+  FHeight = static_cast<int32_t>(FHeaderChunk->Header().Height);
   const TRowGeometry geometry = FPngObject->RowGeometry();
   FScanlineBytes = geometry.RowBytes;
   FPixelBytes = geometry.PixelBytes;
   ChooseRowRoutines();
-  if (FHeaderChunk->FUsesPalette) BuildGreyRamp();
+  if (FHeaderChunk->UsesPalette()) BuildGreyRamp();
   uint32_t crc = UpdateCrc32(0xFFFFFFFFu, chunkType.data(), 4);
 
   TZlibStreamState state;
@@ -625,25 +625,25 @@ void TChunkIDAT::UnfilterScanline() {
 void TChunkIDAT::DecodeSequentialRows(TZlibStreamState& state, uint32_t& crc) {
   TChunkIHDR& h = *FHeaderChunk;
   const TRowFormat format{FWidth, FScanlineBytes, FPngObject->GammaTable().data()};
-  const int64_t rowBytes = h.FRowBytes;
+  const int64_t rowBytes = h.RowBytes();
   for (int32_t r = 0; r < FHeight; ++r) {
     uint8_t* row = FScanlineBuffers[FCurrentScanline].get();
     if (ReadInflated(state, row, FScanlineBytes + 1, FChunkEnd, crc) == 0) return;
     // Unfiltering and storing in one pass over the row.
     const int64_t bottomUp = rowBytes * (FHeight - 1 - r);
-    FDecodeRow(format, row, FScanlineBuffers[1 - FCurrentScanline].get(), h.FPixels + bottomUp,
-               h.FAlphaPlane ? h.FAlphaPlane.get() + int64_t{FWidth} * r : nullptr,
-               h.FLowBytes ? h.FLowBytes.get() + bottomUp : nullptr);
+    FDecodeRow(format, row, FScanlineBuffers[1 - FCurrentScanline].get(), h.Pixels() + bottomUp,
+               h.AlphaPlane() ? h.AlphaPlane() + int64_t{FWidth} * r : nullptr,
+               h.LowBytes() ? h.LowBytes() + bottomUp : nullptr);
     FCurrentScanline = static_cast<uint8_t>(1 - FCurrentScanline);
   }
 }
 
 void TChunkIDAT::DecodeAdam7Passes(TZlibStreamState& state, uint32_t& crc) {
   TChunkIHDR& h = *FHeaderChunk;
-  const int64_t rowBytes = h.FRowBytes;
+  const int64_t rowBytes = h.RowBytes();
   for (int pass = 0; pass < 7; ++pass) {
     FScanlineBytes =
-        PngRowBytes(static_cast<uint32_t>(Adam7PassWidth(pass, FWidth)), h.FHeader.ColorType, h.FHeader.BitDepth);
+        PngRowBytes(static_cast<uint32_t>(Adam7PassWidth(pass, FWidth)), h.Header().ColorType, h.Header().BitDepth);
     std::memset(FScanlineBuffers[1 - FCurrentScanline].get(), 0, static_cast<size_t>(FScanlineBytes) + 1);
     // An empty pass has no bytes in the stream, not even filter bytes.
     if (FScanlineBytes == 0) continue;
@@ -653,9 +653,9 @@ void TChunkIDAT::DecodeAdam7Passes(TZlibStreamState& state, uint32_t& crc) {
       if (ReadInflated(state, row, FScanlineBytes + 1, FChunkEnd, crc) == 0) return;
       UnfilterScanline();
       const int64_t bottomUp = rowBytes * (FHeight - 1 - r);
-      FStorePassRow(format, pass, row + 1, h.FPixels + bottomUp,
-                    h.FAlphaPlane ? h.FAlphaPlane.get() + int64_t{FWidth} * r : nullptr,
-                    h.FLowBytes ? h.FLowBytes.get() + bottomUp : nullptr);
+      FStorePassRow(format, pass, row + 1, h.Pixels() + bottomUp,
+                    h.AlphaPlane() ? h.AlphaPlane() + int64_t{FWidth} * r : nullptr,
+                    h.LowBytes() ? h.LowBytes() + bottomUp : nullptr);
       FCurrentScanline = static_cast<uint8_t>(1 - FCurrentScanline);
     }
   }

@@ -294,16 +294,16 @@ bool IsIdentity(const TGammaTable& table) {
 uint8_t WrittenBitDepth(const TIHDRHeader& h) { return h.BitDepth == 2 ? 4 : h.BitDepth; }
 
 bool BufferMatchesLayout(const TChunkIHDR& header) {
-  const uint8_t colorType = header.FHeader.ColorType;
-  if (!header.HasBuffer() || header.BitCount() != DibBitCountFor(colorType, WrittenBitDepth(header.FHeader)))
+  const uint8_t colorType = header.Header().ColorType;
+  if (!header.HasBuffer() || header.BitCount() != DibBitCountFor(colorType, WrittenBitDepth(header.Header())))
     return false;
-  return !HasAlphaSample(colorType) || header.FAlphaPlane;
+  return !HasAlphaSample(colorType) || header.AlphaPlane();
 }
 
 // Refuses, before anything of the image data is written, what the encoder
 // cannot turn into a valid PNG stream.
 void CheckEncodable(const TChunkIHDR& header, const TPNGObject& owner) {
-  const TIHDRHeader& h = header.FHeader;
+  const TIHDRHeader& h = header.Header();
   if (h.Width == 0 || h.Height == 0 || h.Width > INT32_MAX || h.Height > INT32_MAX ||
       !EncodersFor(h.ColorType, WrittenBitDepth(h)).Sequential || !BufferMatchesLayout(header))
     RaisePngError<EPngInvalidIHDR>(PngText::SInvalidIHDR);
@@ -334,9 +334,9 @@ bool TChunkIDAT::WriteChunk(TStream& stream) {
   CheckEncodable(*FHeaderChunk, owner);
   // The header's own write has made a 2-bit image a 4-bit one already in
   // every save; the same rule here keeps the encoder whole without it.
-  FHeaderChunk->FHeader.BitDepth = WrittenBitDepth(FHeaderChunk->FHeader);
-  FWidth = static_cast<int32_t>(FHeaderChunk->FHeader.Width);
-  FHeight = static_cast<int32_t>(FHeaderChunk->FHeader.Height);
+  FHeaderChunk->SetBitDepth(WrittenBitDepth(FHeaderChunk->Header()));
+  FWidth = static_cast<int32_t>(FHeaderChunk->Header().Width);
+  FHeight = static_cast<int32_t>(FHeaderChunk->Header().Height);
   const TRowGeometry geometry = owner.RowGeometry();
   FScanlineBytes = geometry.RowBytes;
   FPixelBytes = geometry.PixelBytes ? geometry.PixelBytes : 1;
@@ -362,7 +362,7 @@ bool TChunkIDAT::WriteChunk(TStream& stream) {
 }
 
 TChunkIDAT::TEncodeRowRoutine TChunkIDAT::PickRowEncoder(bool interlaced) const {
-  const TIHDRHeader& h = FHeaderChunk->FHeader;
+  const TIHDRHeader& h = FHeaderChunk->Header();
   const TEncoderPair pair = EncodersFor(h.ColorType, h.BitDepth);
   if (!interlaced && h.BitDepth == 8 && IsIdentity(Owner()->InverseGammaTable())) {
     const bool shuffle = HasShuffle();
@@ -398,7 +398,7 @@ void TChunkIDAT::EncodeAdam7Passes(TStream&, TZlibStreamState& state) {
   const TEncodeRowRoutine encode = PickRowEncoder(true);
   const TRowEncodeFormat format{FWidth, FHeaderChunk->BitCount(), Owner()->InverseGammaTable().data()};
   const TPNGObject& owner = *Owner();
-  const TIHDRHeader& h = FHeaderChunk->FHeader;
+  const TIHDRHeader& h = FHeaderChunk->Header();
   for (int pass = 0; pass < 7; ++pass) {
     FScanlineBytes = PngRowBytes(static_cast<uint32_t>(Adam7PassWidth(pass, FWidth)), h.ColorType, h.BitDepth);
     // Every pass starts from an all-zero previous row.

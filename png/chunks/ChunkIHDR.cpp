@@ -225,3 +225,32 @@ void TChunkIHDR::CopyFrom(const TChunk& source) {
   std::memcpy(FBitmapInfo.bmiColors, other->FBitmapInfo.bmiColors, sizeof(FBitmapInfo.bmiColors));
   CopyPaletteEntries(other->FPaletteHandle, FPaletteHandle);
 }
+
+void TChunkIHDR::TakePalette(HPALETTE palette) {
+  SelectPalette(FDibDC, palette, FALSE);
+  RealizePalette(FDibDC);
+  if (FPaletteHandle && !(FPaletteHandle == palette)) DeleteObject(FPaletteHandle);
+  FPaletteHandle = palette;
+}
+
+// The old context goes first, so that its section is no longer selected
+// when it is deleted.
+void TChunkIHDR::AdoptBuffer(TImageBuffer&& buffer) {
+  if (FDibDC) DeleteDC(FDibDC);
+  if (FDibHandle) DeleteObject(FDibHandle);
+  FBitmapInfo.bmiHeader.biWidth = buffer.Width;
+  FBitmapInfo.bmiHeader.biHeight = buffer.Height;
+  FRowBytes = buffer.RowBytes;
+  FHeader.Width = static_cast<uint32_t>(buffer.Width);
+  FHeader.Height = static_cast<uint32_t>(buffer.Height);
+  FPixels = buffer.Pixels;
+  FDibHandle = buffer.Section;
+  FDibDC = buffer.Dc;
+  if (buffer.AlphaPlane) FAlphaPlane = std::move(buffer.AlphaPlane);
+  if (buffer.LowBytes) FLowBytes = std::move(buffer.LowBytes);
+}
+
+void TChunkIHDR::AddAlphaPlane() {
+  FHeader.ColorType = ctRgbAlpha;
+  FAlphaPlane = AllocateZeroed(CheckedSize({uint64_t{FHeader.Width}, uint64_t{FHeader.Height}}));
+}

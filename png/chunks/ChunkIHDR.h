@@ -51,6 +51,18 @@ uint32_t PngPixelStride(uint8_t colorType, uint8_t bitDepth);
 // the layout has none.
 int DibBitCountFor(uint8_t colorType, uint8_t bitDepth);
 
+// A pixel buffer of a new size, made beside the current one.
+struct TImageBuffer {
+  int32_t Width = 0;
+  int32_t Height = 0;
+  int32_t RowBytes = 0;
+  uint8_t* Pixels = nullptr;  // owned by the section
+  HBITMAP Section;
+  HDC Dc;                   // the section is selected into it
+  TZeroedBlock AlphaPlane;  // none: the old plane stays
+  TZeroedBlock LowBytes;    // none: the old low bytes stay
+};
+
 class TChunkIHDR : public TChunk {
   OSTRANE_CLASS(TChunkIHDR, TChunk)
  public:
@@ -79,9 +91,33 @@ class TChunkIHDR : public TChunk {
   // GetDIBits (conversion from bitmaps).
   void FillFromBitmap(HBITMAP bitmap, const BITMAP& description);
 
+  // Selects the palette into the buffer's context and takes it over; the one
+  // it replaces is deleted.
+  void TakePalette(HPALETTE palette);
+  // Replaces the buffer with one of another size, made whole beforehand.
+  void AdoptBuffer(TImageBuffer&& buffer);
+  // RGB rows with an alpha plane beside them (zeroed): colour type 6.
+  void AddAlphaPlane();
+  // The header record itself, for images built in memory; the buffer is
+  // prepared from it afterwards.
+  void SetHeader(const TIHDRHeader& header) { FHeader = header; }
+  void SetBitDepth(uint8_t bitDepth) { FHeader.BitDepth = bitDepth; }
+  void SetColorTableEntry(int index, RGBQUAD colour) { FBitmapInfo.bmiColors[index] = colour; }
+
   int BitCount() const { return FBitmapInfo.bmiHeader.biBitCount; }
   bool HasBuffer() const { return FPixels != nullptr; }
+  const TIHDRHeader& Header() const { return FHeader; }
+  // The pixel rows, laid out as described at the top of this file.
+  uint8_t* Pixels() const { return FPixels; }
+  int32_t RowBytes() const { return FRowBytes; }
+  const BITMAPINFO& BitmapInfo() const { return FBitmapInfo; }
+  uint8_t* AlphaPlane() const { return FAlphaPlane.get(); }
+  uint8_t* LowBytes() const { return FLowBytes.get(); }
+  bool UsesPalette() const { return FUsesPalette; }
+  HDC DibDC() const { return FDibDC; }
+  HPALETTE PaletteHandle() const { return FPaletteHandle; }
 
+ private:
   HBITMAP FDibHandle;
   HDC FDibDC;
   HPALETTE FPaletteHandle;

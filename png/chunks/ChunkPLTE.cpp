@@ -28,7 +28,7 @@ bool TChunkPLTE::ReadChunk(TStream& stream, const TChunkName& chunkType, int32_t
   }
   // An RGB image's palette is only a suggestion: the header has no colour
   // table to put it in.
-  if (!OwnerHeader().FUsesPalette) return result;
+  if (!OwnerHeader().UsesPalette()) return result;
   const HPALETTE palette = CreatePalette(&logical);
   if (palette) FPngObject->AdoptPalette(palette);
   return result;
@@ -36,11 +36,11 @@ bool TChunkPLTE::ReadChunk(TStream& stream, const TChunkName& chunkType, int32_t
 
 bool TChunkPLTE::WriteChunk(TStream& stream) {
   const TChunkIHDR& header = OwnerHeader();
-  if (FEntryCount == 0) FEntryCount = static_cast<int32_t>(header.FBitmapInfo.bmiHeader.biClrUsed);
+  if (FEntryCount == 0) FEntryCount = static_cast<int32_t>(header.BitmapInfo().bmiHeader.biClrUsed);
   const int count = std::clamp<int32_t>(FEntryCount, 0, 256);
   SetPayloadSize(3 * count);
   PALETTEENTRY entries[256] = {};
-  if (header.FPaletteHandle) GetPaletteEntries(header.FPaletteHandle, 0, 256, entries);
+  if (header.PaletteHandle()) GetPaletteEntries(header.PaletteHandle(), 0, 256, entries);
   const TGammaTable& inverse = FPngObject->InverseGammaTable();
   for (int i = 0; i < count; ++i) {
     uint8_t* rgb = FPayload.get() + 3 * i;
@@ -53,7 +53,7 @@ bool TChunkPLTE::WriteChunk(TStream& stream) {
 
 uint32_t TChunkPLTE::PaletteEntry(int index) const {
   if (index < 0 || index > FEntryCount - 1 || index > 255) RaisePngError<EPngError>(PngText::SNoSuchPaletteEntry);
-  const RGBQUAD& q = OwnerHeader().FBitmapInfo.bmiColors[index];
+  const RGBQUAD& q = OwnerHeader().BitmapInfo().bmiColors[index];
   return uint32_t{q.rgbBlue} | (uint32_t{q.rgbGreen} << 8) | (uint32_t{q.rgbRed} << 16) |
          (uint32_t{q.rgbReserved} << 24);
 }

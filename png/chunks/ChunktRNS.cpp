@@ -24,7 +24,7 @@ bool TChunktRNS::ReadChunk(TStream& stream, const TChunkName& chunkType, int32_t
   if (FPayloadSize > 256) RaisePngError<EPNGInvalidPalette>(PngText::SInvalidPalette);
   FAlphaValues.fill(255);
   std::memcpy(FAlphaValues.data(), FPayload.get(), FPayloadSize);
-  switch (OwnerHeader().FHeader.ColorType) {
+  switch (OwnerHeader().Header().ColorType) {
     case ctGrey:
     case ctRgb:
       FBinaryTransparency = true;
@@ -47,9 +47,9 @@ bool TChunktRNS::WriteChunk(TStream& stream) {
 
 TColor TChunktRNS::KeyColor() const {
   const TChunkIHDR& header = OwnerHeader();
-  switch (header.FHeader.ColorType) {
+  switch (header.Header().ColorType) {
     case ctGrey: {
-      const uint8_t red = header.FBitmapInfo.bmiColors[FAlphaValues[1]].rgbRed;
+      const uint8_t red = header.BitmapInfo().bmiColors[FAlphaValues[1]].rgbRed;
       return static_cast<TColor>(RGB(red, red, red));
     }
     case ctRgb: {
@@ -75,7 +75,7 @@ void TChunktRNS::SetKeyColor(TColor color) {
   FAlphaValues.fill(0);
   FBinaryTransparency = true;
   const TChunkIHDR& header = OwnerHeader();
-  switch (header.FHeader.ColorType) {
+  switch (header.Header().ColorType) {
     case ctGrey:
       SetPayloadSize(2);
       FAlphaValues[1] = GetRValue(rgb);
@@ -87,10 +87,10 @@ void TChunktRNS::SetKeyColor(TColor color) {
       FAlphaValues[5] = GetBValue(rgb);
       break;
     case ctPalette: {
-      const int used = std::min<int>(static_cast<int>(header.FBitmapInfo.bmiHeader.biClrUsed), 256);
+      const int used = std::min<int>(static_cast<int>(header.BitmapInfo().bmiHeader.biClrUsed), 256);
       int k = 0;
       while (k < used) {
-        const RGBQUAD& q = header.FBitmapInfo.bmiColors[k];
+        const RGBQUAD& q = header.BitmapInfo().bmiColors[k];
         if (q.rgbRed == GetRValue(rgb) && q.rgbGreen == GetGValue(rgb) && q.rgbBlue == GetBValue(rgb)) break;
         ++k;
       }

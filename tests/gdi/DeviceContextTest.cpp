@@ -67,8 +67,8 @@ TEST_F(DeviceContextTest, ColoursAndStretchModeReturnPreviousValues) {
   EXPECT_EQ(SetTextColor(dc, RGB(5, 6, 7)), RGB(0, 0, 0));
   EXPECT_EQ(GetTextColor(dc), RGB(5, 6, 7));
   EXPECT_EQ(SetStretchBltMode(dc, COLORONCOLOR), BLACKONWHITE);
-  EXPECT_EQ(GetStretchBltMode(dc), COLORONCOLOR);
   EXPECT_EQ(SetStretchBltMode(dc, 99), 0);
+  EXPECT_EQ(SetStretchBltMode(dc, COLORONCOLOR), COLORONCOLOR) << "the refused mode left it as it was";
   EXPECT_TRUE(DeleteDC(dc));
   EXPECT_EQ(SetBkColor(dc, 0), CLR_INVALID);
   EXPECT_EQ(GetBkColor(HDC{}), CLR_INVALID);

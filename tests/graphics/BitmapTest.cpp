@@ -311,9 +311,6 @@ TEST(Bitmap, HandlesAreReleased) {
     dest.SetSize(30, 30);
     dest.Canvas().StretchDraw(RECT{0, 0, 30, 30}, bitmap);
     bitmap.SetSize(0, 0);
-    HBITMAP released = dest.ReleaseHandle();
-    EXPECT_TRUE(dest.Empty());
-    EXPECT_TRUE(DeleteObject(released));
     dest.SetSize(2, 2);
     dest.SetHandle(HBITMAP{});
     EXPECT_TRUE(dest.Empty());
@@ -322,12 +319,14 @@ TEST(Bitmap, HandlesAreReleased) {
 }
 
 TEST(Bitmap, SetHandleTakesTheImageOver) {
-  TBitmap source;
-  source.SetPixelFormat(TPixelFormat::pf24bit);
-  source.SetSize(4, 2);
-  Fill(source, RECT{0, 0, 1, 1}, clBlue);
   int before = GdiLiveObjectCount();
-  HBITMAP handle = source.ReleaseHandle();
+  // A 4 x 2 section, rows top-down, whose first pixel is blue.
+  BITMAPINFO info{};
+  info.bmiHeader = {40, 4, -2, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+  void* bits = nullptr;
+  HBITMAP handle = CreateDIBSection(HDC{}, &info, DIB_RGB_COLORS, &bits, 0, 0);
+  ASSERT_TRUE(handle && bits);
+  static_cast<uint8_t*>(bits)[0] = 255;
   TBitmap bitmap;
   bitmap.SetHandle(handle);
   EXPECT_EQ(bitmap.Width(), 4);

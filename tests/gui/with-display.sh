@@ -55,7 +55,7 @@ export QT_QPA_PLATFORM=xcb
 unset WAYLAND_DISPLAY
 
 # The screen's resolution as desktops announce it to their programs.
-[ -n "$dpi" ] && echo "Xft.dpi: $dpi" | xrdb -merge -display "$DISPLAY"
+[ -n "$dpi" ] && echo "Xft.dpi: $dpi" | xrdb -nocpp -merge -display "$DISPLAY"
 
 case "$wm" in
   "") ;;

@@ -1,7 +1,9 @@
 // Every dialog and message box of the main window opened by a mouse click
 // and used by mouse clicks alone: rows, the type box, Open, Save, Cancel
 // and OK. A click's button kept the pointer while the dialog it opened
-// ran, so the dialog took no click at all.
+// ran, so the dialog took no click at all. Throughout, the toolkit never
+// creates a PNG reader or writer (a preloaded trap records any): its icons
+// are drawn, every PNG goes through the program's own codec.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -31,7 +33,7 @@ constexpr TPlace InView{300, 200};
 constexpr TPlace AboutOk{111 + 37, 180 + 12};
 // The file dialog: the rows of its detail view from its top-left corner;
 // its buttons and the type box from its bottom-right one.
-constexpr int FirstRowX = 100, FirstRowY = 66, RowHeight = 14;
+constexpr int FirstRowX = 200, FirstRowY = 71, RowHeight = 18;
 constexpr TPlace AcceptFromCorner{52, 51};
 constexpr TPlace CancelFromCorner{52, 23};
 constexpr TPlace TypeBoxFromCorner{380, 23};
@@ -59,15 +61,18 @@ class MouseDialogsTest : public ::testing::Test {
     fs::copy_file("../shared/pngsuite/basn2c08.png", Folder / "b-picture.png");
     Picture = DecodePng(ReadFile(Folder / "b-picture.png"));
     // Started in the folder, so the dialogs list it.
-    App = TTestProcess({"/bin/sh", "-c", "cd \"$0\" && exec \"$1\"", Folder.string(), OSTRANE_EXE},
+    App = TTestProcess({"/bin/sh", "-c", "cd \"$0\" && LD_PRELOAD=\"$2\" OSTRANE_PNG_TRAP=\"$3\" exec \"$1\"",
+                        Folder.string(), OSTRANE_EXE, OSTRANE_PNG_CALL_TRAP, TrapLog()},
                        "/tmp/ostrane-mouse-dialogs.log");
     Window = Display.WaitForWindow("Ostrane", 20s);
     Client = Display.SteadyGeometry(Window);
   }
   void TearDown() override {
     App.Stop();
+    EXPECT_EQ(ReadFile(TrapLog()), "") << "the toolkit's PNG codec was used";
     if (!HasFailure()) fs::remove_all(Folder);
   }
+  std::string TrapLog() const { return Folder.string() + ".png-calls"; }
 
   void ClickAt(int x, int y, int button = 1) {
     Display.MovePointer(x, y);
@@ -101,7 +106,7 @@ class MouseDialogsTest : public ::testing::Test {
   }
   bool RowShowsName(const TGeometry& dialog, int row) {
     return Display.ShowsDarkText(
-        {dialog.X + FirstRowX - 12, dialog.Y + FirstRowY + row * RowHeight - 5, 80, RowHeight - 4});
+        {dialog.X + FirstRowX - 30, dialog.Y + FirstRowY + row * RowHeight - 6, 80, RowHeight - 6});
   }
   // Opens the view's pop-up menu by a right click and clicks an item.
   void ClickMenuItem(int itemY) {
@@ -152,6 +157,27 @@ TEST_F(MouseDialogsTest, OpenDialogTakesClicksOnTheTypeBoxRowsAndButtons) {
   OpenPictureByClicks();
 }
 
+// Saturated pixels of the drawn icons' colours in an area: blue arrows and
+// screens, yellow folders; captions are black or grey.
+int ColouredPixels(const TTestImage& image) {
+  int count = 0;
+  for (uint32_t p : image.Pixels) {
+    const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+    count += std::max({r, g, b}) - std::min({r, g, b}) > 80;
+  }
+  return count;
+}
+
+TEST_F(MouseDialogsTest, FileDialogShowsDrawnIcons) {
+  TGeometry dialog = OpenedByClick(OpenButton, "Open");
+  SaveScreenshot(Display, "mouse-dialog-icons");
+  // The tool buttons beside "Look in:", the side bar and the rows.
+  EXPECT_GT(ColouredPixels(Display.ScreenArea({dialog.X + dialog.Width - 170, dialog.Y + 10, 162, 24})), 40);
+  EXPECT_GT(ColouredPixels(Display.ScreenArea({dialog.X + 10, dialog.Y + 44, 30, 50})), 40);
+  ClickFromCorner(dialog, CancelFromCorner);
+  ASSERT_TRUE(Gone("Open"));
+}
+
 TEST_F(MouseDialogsTest, MessageBoxesAfterOpenTakeTheirOkClick) {
   struct TCase {
     int Row;  // picked by a click, or -1: a name typed
@@ -174,6 +200,21 @@ TEST_F(MouseDialogsTest, MessageBoxesAfterOpenTakeTheirOkClick) {
     ASSERT_TRUE(Gone(c.Title));
     ASSERT_TRUE(WaitUntil([&] { return !Display.FindWindow("Open"); }, 5s));
   }
+  // A damaged PNG reaches the default exception display, a second window
+  // titled "Ostrane".
+  std::string damaged = ReadFile(Folder / "b-picture.png");
+  damaged[29] ^= 0x55;  // the header chunk's CRC
+  std::ofstream(Folder / "c-damaged.png", std::ios::binary) << damaged;
+  TGeometry dialog = OpenedByClick(OpenButton, "Open");
+  ClickRow(dialog, 2);
+  ClickFromCorner(dialog, AcceptFromCorner);
+  ASSERT_TRUE(WaitUntil([&] { return Display.FindWindows("Ostrane").size() == 2; }, 15s));
+  std::vector<TWindowId> windows = Display.FindWindows("Ostrane");
+  const TGeometry box = Display.SteadyGeometry(windows[0] == Window ? windows[1] : windows[0]);
+  std::this_thread::sleep_for(300ms);
+  ClickFromCorner(box, BoxButtonFromCorner);
+  EXPECT_TRUE(WaitUntil([&] { return Display.FindWindows("Ostrane").size() == 1; }, 10s));
+
   // The main window takes clicks again.
   OpenPictureByClicks();
 }

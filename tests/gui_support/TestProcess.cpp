@@ -125,27 +125,26 @@ TCommandResult RunCommand(const std::vector<std::string>& argv, const std::strin
   if (argv.empty()) throw std::runtime_error("no command to run");
   signal(SIGPIPE, SIG_IGN);  // a command that stops reading must not end the test
   auto args = ArgvOf(argv);
-  int in[2], out[2];
+  int in[2], out[2], err[2];
   if (pipe2(in, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-  if (pipe2(out, O_CLOEXEC) != 0) {
-    close(in[0]);
-    close(in[1]);
-    throw std::runtime_error("pipe failed");
-  }
-  TFd inRead{in[0]}, inWrite{in[1]}, outRead{out[0]}, outWrite{out[1]};
+  TFd inRead{in[0]}, inWrite{in[1]};
+  if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  TFd outRead{out[0]}, outWrite{out[1]};
+  if (pipe2(err, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  TFd errRead{err[0]}, errWrite{err[1]};
   pid_t parent = getpid();
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
     dup2(in[0], 0);
     dup2(out[1], 1);
-    int null = open("/dev/null", O_WRONLY);
-    if (null >= 0) dup2(null, 2);
+    dup2(err[1], 2);
     ExecChild(args.data(), parent);
   }
   setpgid(pid, pid);
   inRead.Reset();
   outWrite.Reset();
+  errWrite.Reset();
   fcntl(inWrite.Value, F_SETFL, O_NONBLOCK);
   if (input.empty()) inWrite.Reset();
 
@@ -153,24 +152,27 @@ TCommandResult RunCommand(const std::vector<std::string>& argv, const std::strin
   size_t written = 0;
   auto end = std::chrono::steady_clock::now() + timeout;
   bool timedOut = false;
-  while (outRead.Value >= 0) {
+  auto readInto = [](TFd& fd, std::string& text) {
+    char buffer[65536];
+    ssize_t got = read(fd.Value, buffer, sizeof buffer);
+    if (got > 0)
+      text.append(buffer, got);
+    else if (got == 0 || errno != EINTR)
+      fd.Reset();
+  };
+  while (outRead.Value >= 0 || errRead.Value >= 0) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
       timedOut = true;
       break;
     }
-    pollfd fds[2] = {{outRead.Value, POLLIN, 0}, {inWrite.Value, POLLOUT, 0}};
-    int n = poll(fds, inWrite.Value >= 0 ? 2 : 1, static_cast<int>(left.count()));
+    // A closed descriptor is skipped by poll.
+    pollfd fds[3] = {{outRead.Value, POLLIN, 0}, {errRead.Value, POLLIN, 0}, {inWrite.Value, POLLOUT, 0}};
+    int n = poll(fds, 3, static_cast<int>(left.count()));
     if (n < 0 && errno == EINTR) continue;
-    if (fds[0].revents) {
-      char buffer[65536];
-      ssize_t got = read(outRead.Value, buffer, sizeof buffer);
-      if (got > 0)
-        result.Output.append(buffer, got);
-      else if (got == 0 || errno != EINTR)
-        outRead.Reset();
-    }
-    if (inWrite.Value >= 0 && fds[1].revents) {
+    if (outRead.Value >= 0 && fds[0].revents) readInto(outRead, result.Output);
+    if (errRead.Value >= 0 && fds[1].revents) readInto(errRead, result.Errors);
+    if (inWrite.Value >= 0 && fds[2].revents) {
       ssize_t put = write(inWrite.Value, input.data() + written, input.size() - written);
       if (put > 0) written += put;
       if (put < 0 && errno != EAGAIN && errno != EINTR) inWrite.Reset();

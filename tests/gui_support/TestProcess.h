@@ -42,11 +42,12 @@ class TTestProcess {
 struct TCommandResult {
   int Status = -1;     // exit status, 128 + signal, or -1 when it timed out
   std::string Output;  // standard output
+  std::string Errors;  // standard error
 };
 
 // Runs a command to its end, feeding input to its standard input and
-// collecting its standard output (its errors are dropped); killed when it
-// outlasts the timeout.
+// collecting its standard output and errors; killed when it outlasts the
+// timeout.
 TCommandResult RunCommand(const std::vector<std::string>& argv, const std::string& input = "",
                           std::chrono::milliseconds timeout = 5000ms);
 

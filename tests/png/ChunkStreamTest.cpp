@@ -30,7 +30,7 @@ TPngBuilder GreyImage() { return std::move(TPngBuilder().Header(4, 3, 8, 0)); }
 
 uint8_t GreyPixel(const TPNGObject& png, int x, int y) {
   const TChunkIHDR& h = png.HeaderChunk();
-  return h.FPixels[h.FRowBytes * (h.FHeader.Height - 1 - y) + x];
+  return h.Pixels()[h.RowBytes() * (h.Header().Height - 1 - y) + x];
 }
 
 void ExpectGreyImage(const TPNGObject& png) {
@@ -191,7 +191,7 @@ TEST(ChunkStream, ListHoldsExactlyTheChunksOfALongFile) {
 TEST(ChunkStream, WidthOf65535PassesTheHeaderChecks) {
   TPNGObject png;
   EXPECT_EQ(LoadFailure(png, TPngBuilder().Header(65535, 1, 1, 0).End().Bytes()), "EPNGNoImageData");
-  EXPECT_EQ(png.HeaderChunk().FRowBytes, 8192);
+  EXPECT_EQ(png.HeaderChunk().RowBytes(), 8192);
 }
 
 TEST(ChunkStream, ChunkRunningPastTheEndFailsItsCrcWithoutReservingItsLength) {

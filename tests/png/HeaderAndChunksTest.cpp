@@ -71,12 +71,12 @@ TEST(PixelBuffer, LayoutByColourTypeAndDepth) {
                        .Bytes());
     const TChunkIHDR& h = png.HeaderChunk();
     EXPECT_EQ(h.BitCount(), c.BitCount);
-    EXPECT_EQ(h.FRowBytes, c.RowBytes);
-    EXPECT_EQ(h.FUsesPalette, c.Palette);
-    EXPECT_EQ(bool(h.FPaletteHandle), c.Palette);
-    EXPECT_EQ(bool(h.FAlphaPlane), c.Alpha);
-    EXPECT_EQ(bool(h.FLowBytes), c.Low);
-    EXPECT_EQ(h.FBitmapInfo.bmiHeader.biHeight, LONG(c.Height));  // bottom-up
+    EXPECT_EQ(h.RowBytes(), c.RowBytes);
+    EXPECT_EQ(h.UsesPalette(), c.Palette);
+    EXPECT_EQ(bool(h.PaletteHandle()), c.Palette);
+    EXPECT_EQ(bool(h.AlphaPlane()), c.Alpha);
+    EXPECT_EQ(bool(h.LowBytes()), c.Low);
+    EXPECT_EQ(h.BitmapInfo().bmiHeader.biHeight, LONG(c.Height));  // bottom-up
     EXPECT_TRUE(png.ImageCanvas().HandleAllocated());
   }
 }
@@ -85,13 +85,13 @@ TEST(PixelBuffer, GreyRampsThroughTheGammaTable) {
   TPNGObject png;
   LoadBytes(png, TPngBuilder().Header(1, 1, 1, 0).ImageData(ZeroRows(1, 1, 1, 0)).End().Bytes());
   const TChunkIHDR& h = png.HeaderChunk();
-  EXPECT_EQ(h.FBitmapInfo.bmiHeader.biClrUsed, 2u);
-  EXPECT_EQ(h.FBitmapInfo.bmiColors[0].rgbRed, 0);
-  EXPECT_EQ(h.FBitmapInfo.bmiColors[1].rgbGreen, 255);
+  EXPECT_EQ(h.BitmapInfo().bmiHeader.biClrUsed, 2u);
+  EXPECT_EQ(h.BitmapInfo().bmiColors[0].rgbRed, 0);
+  EXPECT_EQ(h.BitmapInfo().bmiColors[1].rgbGreen, 255);
   // With gamma 1.0 the ramp's levels go through the table.
   LoadBytes(
       png, TPngBuilder().Header(1, 1, 4, 0).Chunk("gAMA", Gamma(100000)).ImageData(ZeroRows(1, 1, 4, 0)).End().Bytes());
-  EXPECT_EQ(png.HeaderChunk().FBitmapInfo.bmiColors[1].rgbBlue, png.GammaTable()[17]);
+  EXPECT_EQ(png.HeaderChunk().BitmapInfo().bmiColors[1].rgbBlue, png.GammaTable()[17]);
 }
 
 TEST(PixelBuffer, TwoBitGreyBecomesFourBitLevels) {
@@ -102,15 +102,15 @@ TEST(PixelBuffer, TwoBitGreyBecomesFourBitLevels) {
     const TBytes rows = interlace ? TBytes{0, 0x00, 0, 0x80, 0, 0x70} : TBytes{0, 0x1B};
     LoadBytes(png, TPngBuilder().Header(4, 1, 2, 0, interlace).ImageData(Compress(rows)).End().Bytes());
     const TChunkIHDR& h = png.HeaderChunk();
-    EXPECT_EQ(h.FPixels[0], 0x05);
-    EXPECT_EQ(h.FPixels[1], 0xAF);
-    EXPECT_EQ(h.FBitmapInfo.bmiColors[5].rgbRed, 85);
-    EXPECT_EQ(h.FBitmapInfo.bmiColors[10].rgbRed, 170);
-    EXPECT_EQ(h.FBitmapInfo.bmiColors[15].rgbRed, 255);
+    EXPECT_EQ(h.Pixels()[0], 0x05);
+    EXPECT_EQ(h.Pixels()[1], 0xAF);
+    EXPECT_EQ(h.BitmapInfo().bmiColors[5].rgbRed, 85);
+    EXPECT_EQ(h.BitmapInfo().bmiColors[10].rgbRed, 170);
+    EXPECT_EQ(h.BitmapInfo().bmiColors[15].rgbRed, 255);
     // Written again, the header says 4 bits, and stays so.
     const TBytes saved = SaveBytes(png);
     EXPECT_EQ(ChunkData(saved, "IHDR")->at(8), 4);
-    EXPECT_EQ(png.HeaderChunk().FHeader.BitDepth, 4);
+    EXPECT_EQ(png.HeaderChunk().Header().BitDepth, 4);
   }
 }
 
@@ -123,7 +123,7 @@ TEST(PixelBuffer, CopyFromOtherClassAndPaletteOnRgb) {
   logical.palNumEntries = 1;
   const HPALETTE handle = CreatePalette(&logical);
   png.InstallPalette(handle, true);
-  EXPECT_FALSE(bool(png.HeaderChunk().FPaletteHandle));
+  EXPECT_FALSE(bool(png.HeaderChunk().PaletteHandle()));
   EXPECT_EQ(GetObjectKind(handle), TGdiKind::Palette);  // still the caller's
   DeleteObject(handle);
 }
@@ -136,11 +136,11 @@ TEST(PixelBuffer, HeaderCopyCarriesPixelsPlanesAndColours) {
   copy.HeaderChunk().CopyFrom(source.HeaderChunk());
   const TChunkIHDR& a = source.HeaderChunk();
   const TChunkIHDR& b = copy.HeaderChunk();
-  const size_t pixels = size_t(a.FRowBytes) * a.FHeader.Height;
-  EXPECT_EQ(0, std::memcmp(a.FPixels, b.FPixels, pixels));
-  EXPECT_EQ(0, std::memcmp(a.FLowBytes.get(), b.FLowBytes.get(), pixels));
-  EXPECT_EQ(0, std::memcmp(a.FAlphaPlane.get(), b.FAlphaPlane.get(), size_t(a.FHeader.Width) * a.FHeader.Height));
-  EXPECT_EQ(0, std::memcmp(a.FBitmapInfo.bmiColors, b.FBitmapInfo.bmiColors, 1024));
+  const size_t pixels = size_t(a.RowBytes()) * a.Header().Height;
+  EXPECT_EQ(0, std::memcmp(a.Pixels(), b.Pixels(), pixels));
+  EXPECT_EQ(0, std::memcmp(a.LowBytes(), b.LowBytes(), pixels));
+  EXPECT_EQ(0, std::memcmp(a.AlphaPlane(), b.AlphaPlane(), size_t(a.Header().Width) * a.Header().Height));
+  EXPECT_EQ(0, std::memcmp(a.BitmapInfo().bmiColors, b.BitmapInfo().bmiColors, 1024));
 }
 
 TEST(PixelBuffer, EveryHandleIsReleased) {
@@ -175,7 +175,7 @@ TEST(Palette, SuggestedPaletteOfAnRgbImageIsNotInstalled) {
   TPNGObject png;
   LoadBytes(png,
             TPngBuilder().Header(1, 1, 8, 2).Chunk("PLTE", PaletteOf(4)).ImageData(ZeroRows(1, 1, 8, 2)).End().Bytes());
-  EXPECT_EQ(png.HeaderChunk().FBitmapInfo.bmiColors[1].rgbGreen, 0);
+  EXPECT_EQ(png.HeaderChunk().BitmapInfo().bmiColors[1].rgbGreen, 0);
   EXPECT_EQ(png.Chunks().FirstOfClass<TChunkPLTE>()->FEntryCount, 4);
   EXPECT_EQ(*ChunkData(SaveBytes(png), "PLTE"), TBytes(12, 0));
 }
@@ -189,7 +189,7 @@ TEST(Palette, GammaGoesInOnReadingAndOutOnWriting) {
                      .ImageData(ZeroRows(1, 1, 8, 3))
                      .End()
                      .Bytes());
-  EXPECT_EQ(png.HeaderChunk().FBitmapInfo.bmiColors[0].rgbRed, 21);
+  EXPECT_EQ(png.HeaderChunk().BitmapInfo().bmiColors[0].rgbRed, 21);
   EXPECT_EQ(png.Chunks().FirstOfClass<TChunkPLTE>()->PaletteEntry(0) >> 16, 21u);
   EXPECT_THROW(png.Chunks().FirstOfClass<TChunkPLTE>()->PaletteEntry(1), EPngError);
   EXPECT_EQ(*ChunkData(SaveBytes(png), "PLTE"), (TBytes{1, 2, 3}));

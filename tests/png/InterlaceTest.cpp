@@ -67,14 +67,14 @@ TBytes ImageData(const TRawImage& image, bool interlaced, uint8_t filter) {
 void ExpectSameBuffer(const TPNGObject& a, const TPNGObject& b) {
   const TChunkIHDR& x = a.HeaderChunk();
   const TChunkIHDR& y = b.HeaderChunk();
-  const size_t rows = size_t(x.FRowBytes) * x.FHeader.Height;
-  ASSERT_EQ(x.FRowBytes, y.FRowBytes);
-  EXPECT_EQ(0, std::memcmp(x.FPixels, y.FPixels, rows));
-  if (x.FLowBytes) {
-    EXPECT_EQ(0, std::memcmp(x.FLowBytes.get(), y.FLowBytes.get(), rows));
+  const size_t rows = size_t(x.RowBytes()) * x.Header().Height;
+  ASSERT_EQ(x.RowBytes(), y.RowBytes());
+  EXPECT_EQ(0, std::memcmp(x.Pixels(), y.Pixels(), rows));
+  if (x.LowBytes()) {
+    EXPECT_EQ(0, std::memcmp(x.LowBytes(), y.LowBytes(), rows));
   }
-  if (x.FAlphaPlane) {
-    EXPECT_EQ(0, std::memcmp(x.FAlphaPlane.get(), y.FAlphaPlane.get(), size_t(x.FHeader.Width) * x.FHeader.Height));
+  if (x.AlphaPlane()) {
+    EXPECT_EQ(0, std::memcmp(x.AlphaPlane(), y.AlphaPlane(), size_t(x.Header().Width) * x.Header().Height));
   }
 }
 

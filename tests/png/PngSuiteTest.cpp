@@ -155,25 +155,25 @@ TPixel ExpectedPixel(const TReference& ref, const TGammaTable& g, uint32_t x, ui
 
 TPixel ActualPixel(const TChunkIHDR& h, uint32_t x, uint32_t y, bool withLow) {
   TPixel p;
-  const int64_t offset = int64_t{h.FRowBytes} * (h.FHeader.Height - 1 - y);
-  const uint8_t* row = h.FPixels + offset;
+  const int64_t offset = int64_t{h.RowBytes()} * (h.Header().Height - 1 - y);
+  const uint8_t* row = h.Pixels() + offset;
   if (h.BitCount() == 24) {
     for (int k = 0; k < 3; ++k) {
       p.Cell[k] = row[3 * x + k];
-      if (h.FLowBytes && withLow) p.Low[k] = h.FLowBytes[offset + 3 * x + k];
+      if (h.LowBytes() && withLow) p.Low[k] = h.LowBytes()[offset + 3 * x + k];
     }
   } else {
     p.Cell[0] = Cell(row, x, h.BitCount());
-    if (h.FLowBytes && withLow) p.Low[0] = h.FLowBytes[offset + x];
+    if (h.LowBytes() && withLow) p.Low[0] = h.LowBytes()[offset + x];
   }
-  if (h.FAlphaPlane) p.Alpha = h.FAlphaPlane[uint64_t{h.FHeader.Width} * y + x];
+  if (h.AlphaPlane()) p.Alpha = h.AlphaPlane()[uint64_t{h.Header().Width} * y + x];
   return p;
 }
 
 // Compares every pixel and the colour table; returns the first difference.
 std::string CompareWithReference(const TPNGObject& png, const TReference& ref) {
   const TChunkIHDR& h = png.HeaderChunk();
-  if (h.FHeader.Width != ref.Width || h.FHeader.Height != ref.Height) return "size differs";
+  if (h.Header().Width != ref.Width || h.Header().Height != ref.Height) return "size differs";
   const TGammaTable gamma = ExpectedGamma(ref.Gamma);
   if (png.GammaTable() != gamma) return "gamma table differs";
   for (uint32_t y = 0; y < ref.Height; ++y)
@@ -185,7 +185,7 @@ std::string CompareWithReference(const TPNGObject& png, const TReference& ref) {
     }
   if (ref.ColorType == 3) {
     for (size_t i = 0; i < ref.Palette.size(); ++i) {
-      const RGBQUAD& q = h.FBitmapInfo.bmiColors[i];
+      const RGBQUAD& q = h.BitmapInfo().bmiColors[i];
       if (q.rgbRed != gamma[ref.Palette[i].red] || q.rgbGreen != gamma[ref.Palette[i].green] ||
           q.rgbBlue != gamma[ref.Palette[i].blue])
         return "palette entry " + std::to_string(i) + " differs";
@@ -195,10 +195,10 @@ std::string CompareWithReference(const TPNGObject& png, const TReference& ref) {
   }
   if (ref.ColorType == 0 || ref.ColorType == 4) {
     const int entries = 1 << h.BitCount();
-    if (h.FBitmapInfo.bmiHeader.biClrUsed != static_cast<DWORD>(entries)) return "grey ramp size differs";
+    if (h.BitmapInfo().bmiHeader.biClrUsed != static_cast<DWORD>(entries)) return "grey ramp size differs";
     for (int i = 0; i < entries; ++i) {
       const uint8_t level = gamma[i * 255 / (entries - 1)];
-      const RGBQUAD& q = h.FBitmapInfo.bmiColors[i];
+      const RGBQUAD& q = h.BitmapInfo().bmiColors[i];
       if (q.rgbRed != level || q.rgbGreen != level || q.rgbBlue != level)
         return "grey ramp entry " + std::to_string(i) + " differs";
     }
@@ -221,7 +221,7 @@ TEST_P(PngSuiteValid, BufferEqualsLibpngDecode) {
   TPNGObject png;
   LoadBytes(png, ReadFileBytes(path));
   EXPECT_EQ(CompareWithReference(png, ref), "");
-  EXPECT_EQ(png.InterlaceMethod(), png.HeaderChunk().FHeader.InterlaceMethod);
+  EXPECT_EQ(png.InterlaceMethod(), png.HeaderChunk().Header().InterlaceMethod);
 }
 
 // The image-data chunks are counted once, and cHRM is dropped.
@@ -262,15 +262,15 @@ TEST_P(PngSuiteValid, SavedFileLoadsToTheSameBuffer) {
   LoadBytes(second, saved);
   const TChunkIHDR& a = first.HeaderChunk();
   const TChunkIHDR& b = second.HeaderChunk();
-  ASSERT_EQ(a.FHeader.Width, b.FHeader.Width);
-  ASSERT_EQ(a.FHeader.Height, b.FHeader.Height);
+  ASSERT_EQ(a.Header().Width, b.Header().Width);
+  ASSERT_EQ(a.Header().Height, b.Header().Height);
   ASSERT_EQ(a.BitCount(), b.BitCount());
-  for (uint32_t y = 0; y < a.FHeader.Height; ++y)
-    for (uint32_t x = 0; x < a.FHeader.Width; ++x) {
+  for (uint32_t y = 0; y < a.Header().Height; ++y)
+    for (uint32_t x = 0; x < a.Header().Width; ++x) {
       const TPixel pa = ActualPixel(a, x, y, false), pb = ActualPixel(b, x, y, false);
       ASSERT_EQ(pa, pb) << "pixel " << x << "," << y << ": " << Describe(pa) << " / " << Describe(pb);
     }
-  EXPECT_EQ(0, std::memcmp(a.FBitmapInfo.bmiColors, b.FBitmapInfo.bmiColors, sizeof(a.FBitmapInfo.bmiColors)));
+  EXPECT_EQ(0, std::memcmp(a.BitmapInfo().bmiColors, b.BitmapInfo().bmiColors, sizeof(a.BitmapInfo().bmiColors)));
   // Chunks of unregistered types come back byte for byte, in order.
   std::vector<TBytes> before, after;
   for (const auto& [type, bytes] : FramedChunks(original))

@@ -211,7 +211,7 @@ TEST(CopyFromPNG, ChunksAreCopiedButGammaTablesStartAsIdentity) {
   }
   const TChunkIHDR& a = original.HeaderChunk();
   const TChunkIHDR& b = copy.HeaderChunk();
-  EXPECT_EQ(0, std::memcmp(a.FPixels, b.FPixels, static_cast<size_t>(a.FRowBytes) * a.FHeader.Height));
+  EXPECT_EQ(0, std::memcmp(a.Pixels(), b.Pixels(), static_cast<size_t>(a.RowBytes()) * a.Header().Height));
 }
 
 // ---- Pixel access
@@ -220,13 +220,13 @@ TEST(PixelAccess, RowAddressesFollowTheBufferLayout) {
   TPNGObject png;
   BuildImage(png, 3, 10, 2, 8);
   const TChunkIHDR& h = png.HeaderChunk();
-  EXPECT_EQ(png.PixelRow(0), h.FPixels + 9 * h.FRowBytes);
-  EXPECT_EQ(png.PixelRow(9), h.FPixels);
+  EXPECT_EQ(png.PixelRow(0), h.Pixels() + 9 * h.RowBytes());
+  EXPECT_EQ(png.PixelRow(9), h.Pixels());
   EXPECT_EQ(png.AlphaRow(0), nullptr);
   EXPECT_EQ(png.LowByteRow(0), nullptr);
   BuildImage(png, 3, 10, 6, 16);
-  EXPECT_EQ(png.AlphaRow(2), png.HeaderChunk().FAlphaPlane.get() + 6);
-  EXPECT_EQ(png.LowByteRow(0), png.HeaderChunk().FLowBytes.get() + 9 * png.HeaderChunk().FRowBytes);
+  EXPECT_EQ(png.AlphaRow(2), png.HeaderChunk().AlphaPlane() + 6);
+  EXPECT_EQ(png.LowByteRow(0), png.HeaderChunk().LowBytes() + 9 * png.HeaderChunk().RowBytes());
   png.ClearChunks();
   EXPECT_THROW(png.PixelRow(0), EPNGHeaderNotPresent);
   EXPECT_THROW(png.AlphaRow(0), EPNGHeaderNotPresent);
@@ -284,7 +284,7 @@ TEST(PixelAccess, SetPixelColorByColourType) {
   BuildImage(png, 9, 1, 3, 4);
   png.PixelRow(0)[0] = 0x35;
   const TChunkIHDR& h = png.HeaderChunk();
-  const RGBQUAD& entry = h.FBitmapInfo.bmiColors[9];
+  const RGBQUAD& entry = h.BitmapInfo().bmiColors[9];
   png.SetPixelColor(1, 0, static_cast<TColor>(RGB(entry.rgbRed, entry.rgbGreen, entry.rgbBlue)));
   EXPECT_EQ(png.PixelRow(0)[0], 0x39);
   EXPECT_EQ(png.GetPixelColor(1, 0), static_cast<TColor>(RGB(entry.rgbRed, entry.rgbGreen, entry.rgbBlue)));
@@ -318,7 +318,7 @@ TEST(PixelAccess, TheGammaTableMapsGreyAndPaletteColoursOnly) {
   BuildImage(png, 2, 1, 3, 8);
   invert();
   png.PixelRow(0)[1] = 7;
-  const RGBQUAD& entry = png.HeaderChunk().FBitmapInfo.bmiColors[7];
+  const RGBQUAD& entry = png.HeaderChunk().BitmapInfo().bmiColors[7];
   EXPECT_EQ(png.GetPixelColor(1, 0),
             static_cast<TColor>(RGB(255 - entry.rgbRed, 255 - entry.rgbGreen, 255 - entry.rgbBlue)));
   // Colour and grey-with-alpha cells as stored.
@@ -404,7 +404,7 @@ TEST(ResizeImage, ShrinkingSixteenBitsKeepsTheLowBytesOfTheKeptPart) {
   for (int y = 0; y < 5; ++y) low.emplace_back(png.LowByteRow(y), png.LowByteRow(y) + 15);
   png.ResizeImage(5, 5);
   for (int y = 0; y < 5; ++y) EXPECT_EQ(TBytes(png.LowByteRow(y), png.LowByteRow(y) + 15), low[y]) << y;
-  EXPECT_EQ(png.HeaderChunk().FRowBytes, 16);
+  EXPECT_EQ(png.HeaderChunk().RowBytes(), 16);
 }
 
 // ---- Clipboard

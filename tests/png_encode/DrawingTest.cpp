@@ -49,8 +49,11 @@ TChunktRNS& AddTransparency(TPNGObject& png, const TBytes& alphas, bool binary) 
 }
 
 void SetPaletteEntry(TPNGObject& png, int index, COLORREF colour) {
-  RGBQUAD& q = png.HeaderChunk().FBitmapInfo.bmiColors[index];
-  q.rgbRed = GetRValue(colour), q.rgbGreen = GetGValue(colour), q.rgbBlue = GetBValue(colour);
+  RGBQUAD q = png.HeaderChunk().BitmapInfo().bmiColors[index];
+  q.rgbRed = GetRValue(colour);
+  q.rgbGreen = GetGValue(colour);
+  q.rgbBlue = GetBValue(colour);
+  png.HeaderChunk().SetColorTableEntry(index, q);
 }
 
 // ---- Alpha blending
@@ -257,7 +260,7 @@ TEST(DrawOnCanvas, PlainImagesAreDrawnThroughTheColourTable) {
   EXPECT_EQ(bitmap.PixelColor(1, 0), RGB(250, 251, 252));
   EXPECT_EQ(bitmap.PixelColor(2, 0), RGB(250, 251, 252));
   EXPECT_EQ(bitmap.PixelColor(3, 0), RGB(1, 2, 3));
-  EXPECT_EQ(GetStretchBltMode(bitmap.Canvas().Handle()), COLORONCOLOR);
+  EXPECT_EQ(SetStretchBltMode(bitmap.Canvas().Handle(), COLORONCOLOR), COLORONCOLOR);
 }
 
 TEST(DrawOnCanvas, ExtentsBeyondThirtyTwoBitsDrawNothing) {

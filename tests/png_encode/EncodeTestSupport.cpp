@@ -199,10 +199,12 @@ void BuildImage(TPNGObject& png, uint32_t width, uint32_t height, uint8_t colorT
   png.ClearChunks();
   auto* header = new TChunkIHDR(&png);
   png.Chunks().AppendItem(header);
-  header->FHeader.Width = width;
-  header->FHeader.Height = height;
-  header->FHeader.ColorType = colorType;
-  header->FHeader.BitDepth = bitDepth;
+  TIHDRHeader record;
+  record.Width = width;
+  record.Height = height;
+  record.ColorType = colorType;
+  record.BitDepth = bitDepth;
+  header->SetHeader(record);
   // Layouts without pixel format and empty images get no buffer, as a
   // load leaves them.
   if (width > 0 && height > 0 && DibBitCountFor(colorType, bitDepth) != 0) header->PrepareImageBuffer();
@@ -219,13 +221,13 @@ void FillImage(TPNGObject& png, uint32_t seed, bool fewValues) {
   TChunkIHDR& h = png.HeaderChunk();
   std::mt19937 random(seed);
   auto next = [&] { return static_cast<uint8_t>(fewValues ? (random() % 3) * 40 : random()); };
-  for (uint32_t y = 0; y < h.FHeader.Height; ++y) {
+  for (uint32_t y = 0; y < h.Header().Height; ++y) {
     uint8_t* row = png.PixelRow(static_cast<int>(y));
     // The fill bytes that pad rows to 32 bits stay zero, as in a decoded image.
-    const uint64_t used = (uint64_t{h.FHeader.Width} * h.BitCount() + 7) / 8;
+    const uint64_t used = (uint64_t{h.Header().Width} * h.BitCount() + 7) / 8;
     for (uint64_t i = 0; i < used; ++i) row[i] = next();
     if (uint8_t* alpha = png.AlphaRow(static_cast<int>(y)))
-      for (uint32_t x = 0; x < h.FHeader.Width; ++x) alpha[x] = next();
+      for (uint32_t x = 0; x < h.Header().Width; ++x) alpha[x] = next();
   }
 }
 
@@ -233,10 +235,10 @@ unsigned ExpectedSample(const TPNGObject& png, uint32_t x, uint32_t y, int chann
   const TChunkIHDR& h = png.HeaderChunk();
   const uint8_t* row = png.PixelRow(static_cast<int>(y));
   const uint8_t* alpha = png.AlphaRow(static_cast<int>(y));
-  const bool wide = h.FHeader.BitDepth == 16;
+  const bool wide = h.Header().BitDepth == 16;
   const TGammaTable& inv = png.InverseGammaTable();
   unsigned value = 0;
-  switch (h.FHeader.ColorType) {
+  switch (h.Header().ColorType) {
     case 0:
     case 3: {
       const int b = h.BitCount();
@@ -260,7 +262,7 @@ unsigned ExpectedSample(const TPNGObject& png, uint32_t x, uint32_t y, int chann
 ::testing::AssertionResult SamplesMatch(const TPNGObject& png, const TDecodedPng& decoded) {
   if (!decoded.Error.empty()) return ::testing::AssertionFailure() << "libpng: " << decoded.Error;
   const TChunkIHDR& h = png.HeaderChunk();
-  if (decoded.Width != h.FHeader.Width || decoded.Height != h.FHeader.Height)
+  if (decoded.Width != h.Header().Width || decoded.Height != h.Header().Height)
     return ::testing::AssertionFailure() << "size " << decoded.Width << "x" << decoded.Height;
   for (uint32_t y = 0; y < decoded.Height; ++y)
     for (uint32_t x = 0; x < decoded.Width; ++x)
@@ -317,7 +319,7 @@ int ReferenceChoice(const TBytes& raw, const TBytes& above, TFilterSet filters, 
 // The PNG row of pass columns (first, step) of image row y, from the samples
 // the encoder must write.
 static TBytes ReferenceRow(const TPNGObject& png, uint32_t y, uint32_t first, uint32_t step, bool interlaced) {
-  const TIHDRHeader& h = png.HeaderChunk().FHeader;
+  const TIHDRHeader& h = png.HeaderChunk().Header();
   const int channels = ChannelsOf(h.ColorType), depth = h.BitDepth;
   // Packed rows of a sequential save are written as stored, with whatever
   // the spare bits of their last byte hold; Adam7 repacks them.
@@ -342,7 +344,7 @@ static TBytes ReferenceRow(const TPNGObject& png, uint32_t y, uint32_t first, ui
 }
 
 TBytes ReferenceStream(const TPNGObject& png, bool interlaced, TFilterSet filters) {
-  const TIHDRHeader& h = png.HeaderChunk().FHeader;
+  const TIHDRHeader& h = png.HeaderChunk().Header();
   const size_t stride = std::max(1, ChannelsOf(h.ColorType) * h.BitDepth / 8);
   TBytes stream;
   for (int pass = 0; pass < (interlaced ? 7 : 1); ++pass) {

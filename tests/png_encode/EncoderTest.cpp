@@ -337,7 +337,7 @@ TEST(EncodeRefusals, ImageDataOfATwoBitImageWrittenOnItsOwnIsWhole) {
   TMemoryStream stream;
   EXPECT_NO_THROW(imageData->WriteChunk(stream));
   EXPECT_GT(stream.Size(), 12);
-  EXPECT_EQ(png.HeaderChunk().FHeader.BitDepth, 4);
+  EXPECT_EQ(png.HeaderChunk().Header().BitDepth, 4);
 }
 
 // A stream that takes only so many bytes, as a full disk does.

@@ -40,7 +40,7 @@ TEST_P(PngSuiteEncode, ReencodedFilesHoldTheOriginalSamples) {
       png.SetFilters(filters);
       png.SetInterlaceMethod(static_cast<uint8_t>(interlace));
       const TBytes file = SaveToBytes(png);
-      ASSERT_EQ(png.HeaderChunk().FHeader.BitDepth, original.BitDepth == 2 ? 4 : original.BitDepth);
+      ASSERT_EQ(png.HeaderChunk().Header().BitDepth, original.BitDepth == 2 ? 4 : original.BitDepth);
       ASSERT_EQ(InflatedImageData(file), ReferenceStream(png, interlace == 1, filters));
       const TDecodedPng decoded = DecodeWithLibpng(file);
       ASSERT_TRUE(SamplesMatch(png, decoded));

@@ -11,8 +11,6 @@
 namespace ostrane_resgen {
 namespace {
 
-constexpr uint8_t ColorTypeRgbAlpha = 6;
-
 void FillBitmap(TBitmap& bitmap, const TIconImage& image) {
   bitmap.SetPixelFormat(TPixelFormat::pf24bit);
   bitmap.SetSize(image.Width, image.Height);
@@ -27,8 +25,7 @@ void FillBitmap(TBitmap& bitmap, const TIconImage& image) {
 // added beside them.
 void AddAlphaPlane(TPNGObject& png, const TIconImage& image) {
   TChunkIHDR& header = png.HeaderChunk();
-  header.FHeader.ColorType = ColorTypeRgbAlpha;
-  header.FAlphaPlane = AllocateZeroed(CheckedSize({uint64_t(image.Width), uint64_t(image.Height)}));
+  header.AddAlphaPlane();
   for (int y = 0; y < image.Height; ++y)
     for (int x = 0; x < image.Width; ++x)
       png.AlphaRow(y)[x] = image.Bgra[(static_cast<size_t>(y) * image.Width + x) * 4 + 3];

@@ -1,7 +1,8 @@
-#include "AllocationCounter.h"
+#include "bench/support/AllocationMeter.h"
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 
@@ -57,17 +58,12 @@ void free(void* block) {
 }
 }
 
-namespace bench {
-
-void BeginHeapSpan() {
+TAllocationMeter::TAllocationMeter() {
   Live = 0;
   Peak = 0;
   Counting = true;
 }
 
-int64_t EndHeapSpan() {
-  Counting = false;
-  return Peak.load();
-}
+TAllocationMeter::~TAllocationMeter() { Counting = false; }
 
-}  // namespace bench
+uint64_t TAllocationMeter::PeakBytes() const { return static_cast<uint64_t>(std::max<int64_t>(Peak.load(), 0)); }

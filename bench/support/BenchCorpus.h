@@ -1,5 +1,5 @@
 #pragma once
-// The encode benchmark's corpus, generated on the fly from a fixed seed:
+// The benchmarks' corpus, generated on the fly from a fixed seed:
 // screenshots (flat areas, text-like edges, gradients), a photo-like image,
 // an image with alpha and an 8-bit palette image. Samples are top-down in
 // PNG order (RGB, RGBA or palette indices).

@@ -1,4 +1,4 @@
-#include "BenchCorpus.h"
+#include "bench/support/BenchCorpus.h"
 
 #include <algorithm>
 #include <cmath>

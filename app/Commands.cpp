@@ -1,0 +1,110 @@
+#include "app/Commands.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <new>
+
+#include "about/nbFileVersionInfo.h"
+#include "app/CaptureCommand.h"
+#include "app/CommandLineErrors.h"
+#include "app/ListCommand.h"
+#include "platform/base/Format.h"
+#include "platform/controls/DisplayCheck.h"
+#include "platform/controls/Forms.h"
+
+namespace {
+
+void WriteAll(int fd, const void* data, size_t size) {
+  // A reader that goes away makes the write fail rather than end the program.
+  ::signal(SIGPIPE, SIG_IGN);
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  size_t done = 0;
+  while (done < size) {
+    ssize_t n = ::write(fd, bytes + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) throw EWriteError(RtlText::SWriteError);
+    done += static_cast<size_t>(n);
+  }
+}
+
+void Report(const std::string& text) { std::fprintf(stderr, "ostrane: %s\n", text.c_str()); }
+
+void ReportUsage(const std::string& message) {
+  Report(message);
+  std::fputs(CommandLineUsage().c_str(), stderr);
+}
+
+// The product's name and version from the executable's version resource,
+// then its description and copyright line.
+std::string VersionText() {
+  const Tnb_File_Version_Info& info = GetVersionInfo();
+  std::string name = info.ProductName();
+  if (!info.FileVersion().empty()) name += (name.empty() ? "" : " ") + info.FileVersion();
+  std::string text;
+  for (const std::string& line : {name, info.FileDescription(), info.LegalCopyright()})
+    if (!line.empty()) text += line + "\n";
+  return text;
+}
+
+int Run(const TCommandLine& commandLine) {
+  switch (commandLine.Kind) {
+    case TCommandKind::ckHelp:
+      WriteStandardOutput(CommandLineUsage());
+      return ExitDone;
+    case TCommandKind::ckVersion:
+      WriteStandardOutput(VersionText());
+      return ExitDone;
+    case TCommandKind::ckCapture:
+      return RunCaptureCommand(commandLine.Capture);
+    case TCommandKind::ckList:
+      return RunListCommand(commandLine.List);
+    case TCommandKind::ckWindow:
+      break;
+  }
+  return ExitUsage;
+}
+
+}  // namespace
+
+std::optional<TCommandLine> ReadCommandLine(const std::vector<std::string>& arguments) {
+  try {
+    return ParseCommandLine(arguments);
+  } catch (const ECommandLineError& error) {
+    ReportUsage(error.Message());
+    return std::nullopt;
+  }
+}
+
+int RunCommand(const TCommandLine& commandLine) {
+  try {
+    return Run(commandLine);
+  } catch (const ECommandLineError& error) {
+    ReportUsage(error.Message());
+    return ExitUsage;
+  } catch (const ENoSingleMatch& error) {
+    Report(error.Message());
+    if (!error.Candidates().empty())
+      std::fprintf(stderr, "%s\n%s", CommandLineText::SCandidates, error.Candidates().c_str());
+    return ExitNoMatch;
+  } catch (const Exception& error) {
+    Report(ExceptionDisplayText(error.Message()));
+    return ExitFailed;
+  } catch (const std::bad_alloc&) {
+    Report(ExceptionDisplayText(RtlText::SOutOfMemory));
+    return ExitFailed;
+  }
+}
+
+void RequireDisplay() {
+  if (X11DisplayAvailable()) return;
+  const std::string name = X11DisplayName();
+  throw ECaptureError(
+      Format(CommandLineText::SNoDisplay, {name.empty() ? "one (DISPLAY is not set)" : ("display \"" + name + "\"")}));
+}
+
+void WriteStandardOutput(const std::string& text) { WriteAll(STDOUT_FILENO, text.data(), text.size()); }
+
+void WriteStandardOutput(const std::vector<uint8_t>& bytes) { WriteAll(STDOUT_FILENO, bytes.data(), bytes.size()); }

@@ -1,0 +1,56 @@
+#include "app/WindowList.h"
+
+#include <cstdio>
+
+#include "platform/desktop/Desktop.h"
+
+namespace {
+
+// Deeper nesting than any toolkit builds is left out rather than followed.
+constexpr int MaxDepth = 64;
+
+std::vector<TWindowInfo> ChildWindows(HWND parent, int depth) {
+  std::vector<TWindowInfo> result;
+  if (depth >= MaxDepth) return result;
+  for (HWND child : GetChildWindows(parent)) {
+    TWindowInfo info;
+    info.Handle = child;
+    if (!GetWindowRect(child, &info.Rect)) continue;
+    info.Title = GetWindowText(child);
+    info.Children = ChildWindows(child, depth + 1);
+    result.push_back(std::move(info));
+  }
+  return result;
+}
+
+}  // namespace
+
+std::vector<TWindowInfo> ListChildWindows(HWND parent) { return ChildWindows(parent, 0); }
+
+std::vector<TWindowInfo> ListTopLevelWindows(bool withChildren) {
+  std::vector<TWindowInfo> result;
+  for (HWND window : GetTopLevelWindows()) {
+    TWindowInfo info;
+    info.Handle = window;
+    if (!GetWindowRect(GetAncestor(window, GA_ROOT), &info.Rect)) continue;
+    info.Title = GetWindowText(window);
+    if (withChildren) info.Children = ListChildWindows(window);
+    result.push_back(std::move(info));
+  }
+  return result;
+}
+
+std::string WindowIdText(HWND window) {
+  char text[24];
+  std::snprintf(text, sizeof text, "0x%08llx", static_cast<unsigned long long>(window.Value));
+  return text;
+}
+
+std::string RectText(const RECT& rect) {
+  return std::to_string(rect.left) + "," + std::to_string(rect.top) + " " + std::to_string(rect.right - rect.left) +
+         "x" + std::to_string(rect.bottom - rect.top);
+}
+
+std::string WindowLine(const TWindowInfo& window) {
+  return WindowIdText(window.Handle) + "  " + RectText(window.Rect) + "  " + window.Title;
+}

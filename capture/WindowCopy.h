@@ -1,0 +1,16 @@
+#pragma once
+// The steps of a capture that copy pixels, shared by the capture button and
+// the command line: a bitmap sized to the window's rectangle and filled
+// white, then the window's whole-window device context copied into it.
+
+#include "platform/desktop/WindowHandle.h"
+#include "platform/gdi/Gdi.h"
+#include "platform/graphics/Bitmap.h"
+
+// Sizes the bitmap to the window's rectangle and fills it with the canvas's
+// brush; false, the bitmap untouched, when the rectangle cannot be had.
+bool PrepareCaptureBitmap(HWND target, TBitmap& bitmap);
+// Copies what the screen shows in the window's rectangle into the bitmap.
+void CopyWindowPixels(HWND target, TBitmap& bitmap);
+// The same for a rectangle of the screen (an accessible control's).
+void CaptureScreenRect(const RECT& rect, TBitmap& bitmap);

@@ -1,0 +1,441 @@
+// The program's command line against the capture target, on a virtual
+// display with a window manager and without one: every exit status, the
+// captures compared with the target's known pixels, with the screen and with
+// what the window's capture button takes, standard output read back by our
+// own PNG decoder, the files by independent readers and list's JSON by the
+// toolkit's parser.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "platform/base/Streams.h"
+#include "png/PngCodec.h"
+#include "png/PngObject.h"
+#include "tests/gui_capture/CaptureDrive.h"
+
+using namespace CaptureDrive;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int TargetX = 1100, TargetY = 120;
+
+TCommandResult Ostrane(std::vector<std::string> args, std::chrono::milliseconds timeout = 30s) {
+  args.insert(args.begin(), OSTRANE_EXE);
+  return RunCommand(args, "", timeout);
+}
+
+std::string IdText(TWindowId id) {
+  char text[24];
+  std::snprintf(text, sizeof text, "0x%08llx", static_cast<unsigned long long>(id));
+  return text;
+}
+
+std::string Point(int x, int y) { return std::to_string(x) + "," + std::to_string(y); }
+
+// The program's own decoder reads what it wrote to standard output.
+TTestImage DecodeWithOurCodec(const std::string& bytes) {
+  TPNGObject png;
+  TByteViewStream stream(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int64_t>(bytes.size()));
+  png.ReadFromStream(stream);
+  TTestImage image(png.Width(), png.Height());
+  for (int y = 0; y < image.Height; ++y)
+    for (int x = 0; x < image.Width; ++x) {
+      TColor c = png.GetPixelColor(x, y);  // red in the lowest byte
+      image.At(x, y) = (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF);
+    }
+  return image;
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << file.rdbuf();
+  return bytes.str();
+}
+
+bool CloseColour(uint32_t a, uint32_t b, int margin) {
+  for (int shift : {0, 8, 16})
+    if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > margin) return false;
+  return true;
+}
+
+class CommandLineAppTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { PngCodecStartup(); }
+  static void TearDownTestSuite() { PngCodecShutdown(); }
+  void SetUp() override {
+    char pattern[] = "/tmp/ostranecli-XXXXXX";
+    Folder = mkdtemp(pattern);
+  }
+  void TearDown() override {
+    if (!HasFailure()) fs::remove_all(Folder);
+  }
+
+  // A capture to standard output, decoded; empty after a failure.
+  TTestImage Capture(const std::vector<std::string>& target) {
+    std::vector<std::string> args = {"capture"};
+    args.insert(args.end(), target.begin(), target.end());
+    TCommandResult result = Ostrane(args);
+    EXPECT_EQ(result.Status, 0) << result.Errors;
+    EXPECT_EQ(result.Errors, "");
+    if (result.Status != 0) return {};
+    return DecodeWithOurCodec(result.Output);
+  }
+
+  TTestDisplay Display;
+  fs::path Folder;
+};
+
+}  // namespace
+
+TEST_F(CommandLineAppTest, HelpAndVersionExitZeroAndUsageErrorsTwo) {
+  TCommandResult help = Ostrane({"--help"});
+  EXPECT_EQ(help.Status, 0);
+  EXPECT_TRUE(help.Output.starts_with("Usage: ostrane")) << help.Output;
+  EXPECT_LT(std::count(help.Output.begin(), help.Output.end(), '\n'), 25);
+  EXPECT_EQ(help.Errors, "");
+
+  TCommandResult version = Ostrane({"--version"});
+  EXPECT_EQ(version.Status, 0);
+  EXPECT_TRUE(version.Output.starts_with("Ostrane " OSTRANE_VERSION "\n")) << version.Output;
+  // Read from the version resource: a copy without it has no version to tell.
+  const fs::path plain = Folder / "ostrane-without-resources";
+  ASSERT_EQ(RunCommand({"objcopy", "--rename-section", ".rsrc=.other", OSTRANE_EXE, plain.string()}).Status, 0);
+  TCommandResult bare = RunCommand({plain.string(), "--version"});
+  EXPECT_EQ(bare.Status, 0);
+  EXPECT_EQ(bare.Output, "");
+
+  const std::vector<std::vector<std::string>> wrong = {
+      {"--bogus"},
+      {"capture"},
+      {"capture", "--root", "--frame"},
+      {"capture", "--root", "-o", "shot.gif"},
+      {"list", "--wide"},
+      {"capture", "--at", "12"},
+      {"one.png", "two.png"},
+  };
+  for (const auto& args : wrong) {
+    TCommandResult result = Ostrane(args);
+    EXPECT_EQ(result.Status, 2) << args[0];
+    EXPECT_EQ(result.Output, "");
+    EXPECT_TRUE(result.Errors.starts_with("ostrane: ")) << result.Errors;
+    EXPECT_NE(result.Errors.find("\nUsage: ostrane"), std::string::npos) << result.Errors;
+  }
+  EXPECT_TRUE(Ostrane({"--bogus"}).Errors.starts_with("ostrane: unknown option --bogus\n"));
+  // A PNG image is not written to a terminal.
+  TCommandResult terminal =
+      RunCommand({"script", "-qec", std::string(OSTRANE_EXE) + " capture --root", "/dev/null"}, "", 30s);
+  EXPECT_EQ(terminal.Status, 2);
+  EXPECT_NE(terminal.Output.find("not writing a PNG image to a terminal"), std::string::npos) << terminal.Output;
+}
+
+TEST_F(CommandLineAppTest, ControlsAndChildrenComeOutPixelForPixel) {
+  TTarget target(Display, TargetX, TargetY);
+  auto [redX, redY] = ChildPoint(target, "target red");
+  auto [yellowX, yellowY] = ChildPoint(target, "target yellow");
+  auto [blueX, blueY] = ChildPoint(target, "target blue");
+  struct {
+    std::vector<std::string> Target;
+    const char* Child;
+  } cases[] = {
+      {{"--name", CaptureTarget::Title, "--control", "target pattern"}, "target pattern"},
+      {{"--name", "ostrane CAPTURE*", "--control", "*yell?w"}, "target yellow"},
+      {{"--at", Point(redX, redY)}, "target red"},
+      {{"--at", Point(yellowX, yellowY)}, "target yellow"},
+      {{"--at", Point(blueX, blueY)}, "target blue"},
+      {{"--window", IdText(target.Child("target bordered"))}, "target bordered"},
+      {{"--window", std::to_string(target.Child("target green"))}, "target green"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Target[0] + " " + c.Target[1]);
+    TTestImage image = Capture(c.Target);
+    EXPECT_EQ(CountDifferentPixels(image, ChildImage(c.Child)), 0u) << DescribeDifference(image, ChildImage(c.Child));
+  }
+}
+
+TEST_F(CommandLineAppTest, WindowsComeWithTheirFrameAndTheRootIsTheScreen) {
+  TTarget target(Display, TargetX, TargetY);
+  const TGeometry client = target.Geometry(target.Window);
+  const TGeometry frame = target.FrameGeometry();
+  const TTestImage red = ChildImage("target red");
+  Display.Activate(target.Window);
+  ASSERT_TRUE(WaitUntil([&] { return Display.ActiveWindow() == target.Window; }, 10s, 100ms));
+  const std::vector<std::vector<std::string>> whole = {
+      {"--name", CaptureTarget::Title},
+      {"--window", IdText(target.Window)},
+      {"--active"},
+  };
+  for (const auto& args : whole) {
+    SCOPED_TRACE(args[0]);
+    TTestImage image = Capture(args);
+    // What the screen shows of the window, frame and title bar included.
+    TTestImage shown = Display.ScreenArea(frame);
+    EXPECT_EQ(CountDifferentPixels(image, shown), 0u) << DescribeDifference(image, shown);
+    EXPECT_EQ(image.Crop(client.X - frame.X + 20, client.Y - frame.Y + 20, red.Width, red.Height), red);
+  }
+  TTestImage screen = Capture({"--root"});
+  EXPECT_EQ(screen.Width, Display.ScreenWidth());
+  EXPECT_EQ(screen.Height, Display.ScreenHeight());
+  EXPECT_EQ(screen.Crop(client.X + 20, client.Y + 100, 160, 120), ChildImage("target pattern"));
+  // By the button's rule: the top-level's own background is the client
+  // window, the empty desktop the screen, a title bar the frame.
+  TTestImage background = Capture({"--at", Point(client.X + 5, client.Y + client.Height - 10)});
+  EXPECT_EQ(background.Width, client.Width);
+  EXPECT_EQ(background.Height, client.Height);
+  TTestImage desktop = Capture({"--at", Point(Display.ScreenWidth() - 5, Display.ScreenHeight() - 5)});
+  EXPECT_EQ(desktop.Width, Display.ScreenWidth());
+  if (WithWindowManager()) {
+    TTestImage titleBar = Capture({"--at", Point(client.X + 40, (frame.Y + client.Y) / 2)});
+    EXPECT_EQ(titleBar.Width, frame.Width);
+    EXPECT_EQ(titleBar.Height, frame.Height);
+  }
+}
+
+TEST_F(CommandLineAppTest, FilesGetTheFormatOfTheirExtension) {
+  TTarget target(Display, TargetX, TargetY);
+  const TTestImage pattern = ChildImage("target pattern");
+  const std::vector<std::string> control = {"capture",   "--name",         CaptureTarget::Title,
+                                            "--control", "target pattern", "-o"};
+  auto write = [&](const fs::path& path) {
+    std::vector<std::string> args = control;
+    args.push_back(path.string());
+    TCommandResult result = Ostrane(args);
+    EXPECT_EQ(result.Status, 0) << result.Errors;
+    EXPECT_EQ(result.Output, "") << "nothing on standard output with -o";
+  };
+  // An existing file is replaced.
+  std::ofstream(Folder / "shot.png") << "old contents";
+  write(Folder / "shot.png");
+  EXPECT_EQ(DecodePng(ReadFile(Folder / "shot.png")), pattern);
+  write(Folder / "shot.BMP");
+  EXPECT_EQ(DecodeBmp(ReadFile(Folder / "shot.BMP")), pattern);
+  write(Folder / "shot.jpeg");
+  const std::string jpeg = ReadFile(Folder / "shot.jpeg");
+  ASSERT_GE(jpeg.size(), 2u);
+  EXPECT_EQ(jpeg.substr(0, 2), "\xFF\xD8");
+  TCommandResult converted =
+      RunCommand({"convert", (Folder / "shot.jpeg").string(), "-depth", "8", "png24:-"}, "", 20s);
+  ASSERT_EQ(converted.Status, 0);
+  TTestImage decoded = DecodePng(converted.Output);
+  ASSERT_EQ(decoded.Width, pattern.Width);
+  ASSERT_EQ(decoded.Height, pattern.Height);
+  EXPECT_TRUE(CloseColour(decoded.At(100, 60), pattern.At(100, 60), 24));
+}
+
+TEST_F(CommandLineAppTest, TheDelayComesBeforeTheTargetIsLookedFor) {
+  // The window appears only after the command has started.
+  const fs::path shot = Folder / "late.png";
+  TTestProcess command(
+      {OSTRANE_EXE, "capture", "--delay", "4", "--name", "late target", "--control", "target red", "-o", shot.string()},
+      "/tmp/ostrane-command-line-delay.log");
+  TTestProcess late({OSTRANE_CAPTURE_TARGET, "--at", "200,200", "--title", "late target"}, "/dev/null");
+  Display.WaitForWindow("late target");
+  std::optional<int> status = command.WaitExit(20s);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(*status, 0);
+  EXPECT_EQ(DecodePng(ReadFile(shot)), ChildImage("target red"));
+}
+
+TEST_F(CommandLineAppTest, FailuresExitOneWithTheProgramsMessage) {
+  const fs::path unwritable = Folder / "no such folder" / "shot.png";
+  TCommandResult result = Ostrane({"capture", "--root", "-o", unwritable.string()});
+  EXPECT_EQ(result.Status, 1);
+  EXPECT_EQ(result.Errors, "ostrane: Cannot create file " + unwritable.string() + ".\n");
+  EXPECT_FALSE(fs::exists(unwritable.parent_path()));
+
+  TCommandResult noDisplay =
+      RunCommand({"env", "-u", "DISPLAY", OSTRANE_EXE, "capture", "--root", "-o", (Folder / "x.png").string()});
+  EXPECT_EQ(noDisplay.Status, 1);
+  EXPECT_EQ(noDisplay.Errors, "ostrane: Ostrane needs an X11 display and could not open one (DISPLAY is not set).\n");
+  TCommandResult listNoDisplay = RunCommand({"env", "DISPLAY=:99999", OSTRANE_EXE, "list"});
+  EXPECT_EQ(listNoDisplay.Status, 1);
+  EXPECT_NE(listNoDisplay.Errors.find("could not open display \":99999\""), std::string::npos);
+  EXPECT_EQ(listNoDisplay.Output, "");
+}
+
+TEST_F(CommandLineAppTest, NoMatchOrManyExitThreeWithTheCandidates) {
+  TTarget target(Display, TargetX, TargetY);
+  TTestProcess left({OSTRANE_CAPTURE_TARGET, "--at", "60,80", "--title", "twin left"}, "/dev/null");
+  TTestProcess right({OSTRANE_CAPTURE_TARGET, "--at", "60,480", "--title", "twin right"}, "/dev/null");
+  TWindowId leftWindow = Display.WaitForWindow("twin left");
+  TWindowId rightWindow = Display.WaitForWindow("twin right");
+  Display.SteadyGeometry(Display.TopLevelFrame(rightWindow));
+
+  struct {
+    std::vector<std::string> Args;
+    const char* Message;
+    std::vector<std::string> Candidates;
+    int Lines = 0;  // of the whole report, when it is known
+  } cases[] = {
+      {{"--name", "twin*"}, "2 window titles match \"twin*\"", {IdText(leftWindow), IdText(rightWindow)}, 4},
+      {{"--name", "nothing like it"},
+       "no window title matches \"nothing like it\"",
+       {IdText(target.Window) + "  ", "  " + std::string(CaptureTarget::Title) + "\n", "  twin left\n"}},
+      {{"--name", "*target", "--control", "target purple"},
+       "no control of \"Ostrane capture target\" matches \"target purple\"",
+       {IdText(target.Child("target yellow")), "  target yellow\n"}},
+      {{"--name", "*target", "--control", "target [gr]*"},
+       "2 controls of \"Ostrane capture target\" match \"target [gr]*\"",
+       {IdText(target.Child("target red")), IdText(target.Child("target green"))},
+       4},
+      {{"--window", "0x7ffffff0"}, "there is no window 0x7ffffff0", {"  twin right\n"}},
+      {{"--at", "-1,5"}, "-1,5 is not on the screen, which is 0,0 1920x1080", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Message);
+    std::vector<std::string> args = {"capture"};
+    args.insert(args.end(), c.Args.begin(), c.Args.end());
+    TCommandResult result = Ostrane(args);
+    EXPECT_EQ(result.Status, 3);
+    EXPECT_EQ(result.Output, "");
+    EXPECT_TRUE(result.Errors.starts_with("ostrane: " + std::string(c.Message) + "\n")) << result.Errors;
+    for (const std::string& candidate : c.Candidates)
+      EXPECT_NE(result.Errors.find(candidate), std::string::npos) << candidate << " in\n" << result.Errors;
+    if (c.Lines) {
+      EXPECT_EQ(std::count(result.Errors.begin(), result.Errors.end(), '\n'), c.Lines) << result.Errors;
+    }
+  }
+  // Without a window manager nothing is active until something takes the focus.
+  if (!WithWindowManager()) {
+    Display.Activate(Display.Root());
+    TCommandResult none = Ostrane({"capture", "--active"});
+    EXPECT_EQ(none.Status, 3) << none.Errors;
+    EXPECT_TRUE(none.Errors.starts_with("ostrane: no window is active\n")) << none.Errors;
+  }
+}
+
+TEST_F(CommandLineAppTest, ListShowsTheWindowsTheirChildrenAndJson) {
+  TTarget target(Display, TargetX, TargetY);
+  const TGeometry frame = target.FrameGeometry();
+  const std::string line = IdText(target.Window) + "  " + Point(frame.X, frame.Y) + " " + std::to_string(frame.Width) +
+                           "x" + std::to_string(frame.Height) + "  " + std::string(CaptureTarget::Title) + "\n";
+  TCommandResult plain = Ostrane({"list"});
+  EXPECT_EQ(plain.Status, 0);
+  EXPECT_NE(plain.Output.find(line), std::string::npos) << plain.Output;
+  EXPECT_EQ(plain.Output.find("target red"), std::string::npos) << "children only with --tree";
+
+  TCommandResult tree = Ostrane({"list", "--tree"});
+  EXPECT_EQ(tree.Status, 0);
+  const TGeometry yellow = target.Geometry(target.Child("target yellow"));
+  EXPECT_NE(tree.Output.find("\n    " + IdText(target.Child("target yellow")) + "  " + Point(yellow.X, yellow.Y) +
+                             " 50x40  target yellow\n"),
+            std::string::npos)
+      << tree.Output;
+
+  TCommandResult json = Ostrane({"list", "--json", "--tree"});
+  EXPECT_EQ(json.Status, 0);
+  QJsonParseError error{};
+  QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(json.Output), &error);
+  ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString() << "\n" << json.Output;
+  ASSERT_TRUE(document.isArray());
+  QJsonObject entry;
+  for (const QJsonValue& value : document.array())
+    if (value.toObject()["title"].toString() == CaptureTarget::Title) entry = value.toObject();
+  ASSERT_FALSE(entry.isEmpty()) << json.Output;
+  EXPECT_EQ(entry["id"].toInteger(), static_cast<qint64>(target.Window));
+  EXPECT_EQ(entry["x"].toInt(), frame.X);
+  EXPECT_EQ(entry["y"].toInt(), frame.Y);
+  EXPECT_EQ(entry["width"].toInt(), frame.Width);
+  EXPECT_EQ(entry["height"].toInt(), frame.Height);
+  // Every child with its rectangle, border included, and its own children.
+  std::set<std::string> names;
+  std::function<void(const QJsonArray&)> visit = [&](const QJsonArray& children) {
+    for (const QJsonValue& value : children) {
+      QJsonObject child = value.toObject();
+      const std::string name = child["name"].toString().toStdString();
+      names.insert(name);
+      const TGeometry g = target.Geometry(child["id"].toInteger());
+      const int border = name == "target bordered" ? 4 : 0;
+      EXPECT_EQ(child["x"].toInt(), g.X - border) << name;
+      EXPECT_EQ(child["y"].toInt(), g.Y - border) << name;
+      EXPECT_EQ(child["width"].toInt(), g.Width + 2 * border) << name;
+      EXPECT_EQ(child["height"].toInt(), g.Height + 2 * border) << name;
+      visit(child["children"].toArray());
+    }
+  };
+  visit(entry["children"].toArray());
+  for (const auto& child : CaptureTarget::Children) EXPECT_TRUE(names.count(child.Name)) << child.Name;
+  EXPECT_TRUE(names.count("target notched"));
+
+  TCommandResult flat = Ostrane({"list", "--json"});
+  QJsonDocument flatDocument = QJsonDocument::fromJson(QByteArray::fromStdString(flat.Output), &error);
+  ASSERT_EQ(error.error, QJsonParseError::NoError) << flat.Output;
+  for (const QJsonValue& value : flatDocument.array()) EXPECT_FALSE(value.toObject().contains("children"));
+}
+
+TEST_F(CommandLineAppTest, TheWindowStartsWithTheFileOpenedAsOpenWould) {
+  TTestImage picture(48, 32, 0x2040C0);
+  for (int x = 0; x < 48; ++x) picture.At(x, 5) = 0xFFFF00;
+  SavePng(picture, (Folder / "picture.png").string());
+  {
+    TTestProcess app({OSTRANE_EXE, (Folder / "picture.png").string()}, "/tmp/ostrane-command-line-app.log");
+    TWindowId window = Display.WaitForWindow("Ostrane", 20s);
+    TGeometry client = Display.SteadyGeometry(window);
+    // The view sits below the buttons, inside its one-pixel frame.
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+          return Display.ScreenArea({client.X + 1, client.Y + 49, 48, 32}) == picture;
+        },
+        15s, 100ms))
+        << DescribeDifference(Display.ScreenArea({client.X + 1, client.Y + 49, 48, 32}), picture);
+    app.Stop();
+  }
+  // The Open command's messages, the file name as a full path.
+  std::ofstream(Folder / "notes.png") << "not a picture\n";
+  for (const char* title : {"Invalid file type", "File not found"}) {
+    SCOPED_TRACE(title);
+    const fs::path file = std::string(title) == "File not found" ? Folder / "missing.png" : Folder / "notes.png";
+    fs::current_path(Folder);
+    TTestProcess app({OSTRANE_EXE, file.filename().string()}, "/tmp/ostrane-command-line-app.log");
+    TWindowId box = Display.WaitForWindow(title, 20s);
+    EXPECT_TRUE(WaitUntil([&] { return Display.IsShown(box); }, 10s));
+    EXPECT_TRUE(Display.FindWindow("Ostrane").has_value()) << "the window is there behind the message";
+    SaveScreenshot(Display, std::string("command-line-open-") + title + (WithWindowManager() ? "-wm" : "-nowm"));
+    app.Stop();
+  }
+}
+
+TEST_F(CommandLineAppTest, TheCommandLineTakesWhatTheButtonTakes) {
+  TTarget target(Display, TargetX, TargetY);
+  ClearClipboard();
+  TTestProcess app({OSTRANE_EXE}, "/tmp/ostrane-command-line-app.log");
+  TWindowId window = Display.WaitForWindow("Ostrane");
+  TGeometry main = Display.SteadyGeometry(window);
+  // Drawn, so the program is past its start and takes input.
+  ASSERT_TRUE(WaitUntil([&] { return Display.ShowsDarkText({main.X + 483, main.Y + 11, 98, 19}); }, 10s, 50ms));
+  const TGeometry client = target.Geometry(target.Window);
+  const TGeometry frame = target.FrameGeometry();
+  std::vector<std::pair<int, int>> points = {ChildPoint(target, "target pattern"),
+                                             {client.X + 5, client.Y + client.Height - 10}};
+  if (WithWindowManager()) points.push_back({client.X + 40, (frame.Y + client.Y) / 2});
+  for (auto [x, y] : points) {
+    SCOPED_TRACE(Point(x, y));
+    ClearClipboard();
+    int maps = Display.MapCount(window);
+    Drag(Display, main.X + 480 + 52, main.Y + 8 + 12, x, y, 1);
+    ASSERT_TRUE(WaitUntil(
+        [&] { return Display.MapCount(window) > maps && Display.IsShown(window) && Display.Geometry(window) == main; },
+        10s, 50ms));
+    std::optional<TTestImage> button;
+    WaitUntil(
+        [&] {
+          Display.KeyChord("Ctrl+C");
+          return WaitUntil([&] { return (button = ReadClipboardImage()).has_value(); }, 2s, 100ms);
+        },
+        30s, 0ms);
+    ASSERT_TRUE(button.has_value()) << "the window copied nothing";
+    TTestImage command = Capture({"--at", Point(x, y)});
+    EXPECT_EQ(CountDifferentPixels(command, *button), 0u) << DescribeDifference(command, *button);
+  }
+  app.Stop();
+}
