@@ -401,7 +401,7 @@ void TX11WindowSurface::ReadPixels(int x, int y, int width, int height, uint8_t*
 }
 
 bool TX11Desktop::WindowExists(HWND handle) {
-  TErrorTrap trap(Dpy());
+  TX11ErrorTrap trap(Dpy());
   XWindowAttributes a;
   return XGetWindowAttributes(Dpy(), handle.Value, &a) && !trap.Failed();
 }
@@ -415,7 +415,7 @@ bool TX11Desktop::IsShownInputOutput(Window window, bool* overrideRedirect) {
 }
 
 std::vector<HWND> TX11Desktop::TopLevelWindows() {
-  TErrorTrap trap(Dpy());
+  TX11ErrorTrap trap(Dpy());
   std::vector<HWND> windows;
   auto children = Children(FRoot);
   for (auto it = children.rbegin(); it != children.rend(); ++it) {  // topmost first
@@ -430,7 +430,7 @@ std::vector<HWND> TX11Desktop::TopLevelWindows() {
 }
 
 std::vector<HWND> TX11Desktop::ChildWindows(HWND parent) {
-  TErrorTrap trap(Dpy());
+  TX11ErrorTrap trap(Dpy());
   std::vector<HWND> windows;
   auto children = Children(parent.Value);
   for (auto it = children.rbegin(); it != children.rend(); ++it)
@@ -468,7 +468,7 @@ std::optional<std::string> TX11Desktop::TextProperty(Window window, Atom propert
 }
 
 std::string TX11Desktop::WindowText(HWND handle) {
-  TErrorTrap trap(Dpy());
+  TX11ErrorTrap trap(Dpy());
   auto text = TextProperty(handle.Value, Intern("_NET_WM_NAME"));
   if (!text) text = TextProperty(handle.Value, XA_WM_NAME);
   if (trap.Failed() || !text) return {};
@@ -477,7 +477,7 @@ std::string TX11Desktop::WindowText(HWND handle) {
 }
 
 HWND TX11Desktop::ActiveWindow() {
-  TErrorTrap trap(Dpy());
+  TX11ErrorTrap trap(Dpy());
   Window active = 0;
   if (WmSupports("_NET_ACTIVE_WINDOW")) {
     auto value = CardinalProperty(FRoot, Intern("_NET_ACTIVE_WINDOW"), XA_WINDOW);
@@ -494,7 +494,7 @@ HWND TX11Desktop::ActiveWindow() {
 }
 
 HWND TX11Desktop::FrameWindow(HWND handle) {
-  TErrorTrap trap(Dpy());
+  TX11ErrorTrap trap(Dpy());
   if (handle.Value == FRoot) return HWND();
   Window top = TopLevel(handle.Value);
   if (top == FRoot || trap.Failed()) return HWND();
@@ -502,7 +502,7 @@ HWND TX11Desktop::FrameWindow(HWND handle) {
 }
 
 HWND TX11Desktop::TopLevelWindow(HWND handle) {
-  TErrorTrap trap(Dpy());
+  TX11ErrorTrap trap(Dpy());
   if (handle.Value == FRoot) return HWND();
   Window client = ClientOf(handle.Value);
   if (client == 0 || client == FRoot || trap.Failed()) return HWND();

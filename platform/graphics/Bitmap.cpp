@@ -498,7 +498,13 @@ void TBitmap::MoveFrom(TBitmap& source) {
   BITMAPINFO info = from.Info;
   TNewSection section;
   section.Bits = from.Bits;
-  section.Owner = TGdiOwner(source.ReleaseHandle());
+  // Out of the source first, so that emptying it takes the section out of
+  // its context without deleting it.
+  section.Owner = TGdiOwner(std::exchange(from.Section, HBITMAP{}));
+  BITMAPINFO empty = info;
+  empty.bmiHeader.biWidth = empty.bmiHeader.biHeight = 0;
+  from.Install(TNewSection{}, empty);
+  source.Changed();
   FImpl->Install(std::move(section), info);
   FPixelFormat = source.FPixelFormat;
   FTransparent = source.FTransparent;
