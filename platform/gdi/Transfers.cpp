@@ -127,7 +127,8 @@ class TTransferJob {
     for (int64_t j = y.First; j < y.Last; ++j) {
       uint8_t* destRow = FDest.Row(static_cast<int>(y.DestStart + j));
       const uint8_t* sourceRow = FUse.Source ? FSource->Row(static_cast<int>(y.SourceOf(j))) : nullptr;
-      if (FastCopy(x, destRow, sourceRow) || ByteRop(x, destRow, sourceRow)) continue;
+      if (FastCopy(x, destRow, sourceRow) || ByteRop(x, destRow, sourceRow) || WidenRow(x, destRow, sourceRow))
+        continue;
       for (int64_t i = x.First; i < x.Last; i += ChunkPixels) {
         int n = static_cast<int>(std::min<int64_t>(ChunkPixels, x.Last - i));
         Chunk(x, i, n, destRow, sourceRow);
@@ -196,6 +197,26 @@ class TTransferJob {
     size_t bytes = static_cast<size_t>(FDest.Layout.BitsPerPixel / 8);
     std::memmove(destRow + (x.DestStart + x.First) * bytes, sourceRow + x.SourceOf(x.First) * bytes,
                  static_cast<size_t>(x.Last - x.First) * bytes);
+    return true;
+  }
+
+  // A 1:1 copy from 24-bit rows into standard 32-bit ones (an opaque image
+  // drawn onto a bitmap) moves the three bytes and clears the fourth, as
+  // reading and writing the colours would.
+  bool WidenRow(const TAxis& x, uint8_t* destRow, const uint8_t* sourceRow) {
+    if (FRop != 0xCC || !FUse.Source || !x.Identity() || FSourceMode != TSourceMode::Colors ||
+        FSource->Layout.BitsPerPixel != 24 || FDest.Layout.BitsPerPixel != 32 ||
+        FDest.Layout.Masks != StandardLayout(32).Masks) {
+      return false;
+    }
+    uint8_t* d = destRow + (x.DestStart + x.First) * 4;
+    const uint8_t* s = sourceRow + x.SourceOf(x.First) * 3;
+    for (int64_t i = 0, n = x.Last - x.First; i < n; ++i, d += 4, s += 3) {
+      d[0] = s[0];
+      d[1] = s[1];
+      d[2] = s[2];
+      d[3] = 0;
+    }
     return true;
   }
 

@@ -408,6 +408,15 @@ void TBitmap::SetSize(int width, int height) {
   Changed();
 }
 
+void TBitmap::SetSizeForDrawing(int width, int height) {
+  if (FImpl->Section || width <= 0 || height <= 0) return SetSize(width, height);
+  BITMAPINFO info = FImpl->Info;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = height;
+  FImpl->Install(FImpl->Create(info), info);
+  Changed();
+}
+
 uint8_t* TBitmap::NewImage(const BITMAPINFO& source) {
   BITMAPINFO info = Normalized(source);
   if (info.bmiHeader.biWidth <= 0 || info.bmiHeader.biHeight <= 0) throw EInvalidGraphic(RtlText::SInvalidBitmap);

@@ -141,6 +141,8 @@ void TJPEGImage::DrawOnCanvas(TCanvas& canvas, const RECT& rect) {
   if (FBitmap && !FBitmap->Empty()) FBitmap->DrawOnCanvas(canvas, rect);
 }
 
+bool TJPEGImage::CoversItsRectangle() const { return !IsEmpty() && (!FBitmap || FBitmap->CoversItsRectangle()); }
+
 bool TJPEGImage::IsEmpty() const { return FData.empty() && (!FBitmap || FBitmap->Empty()); }
 
 void TJPEGImage::ReadFromStream(TStream& stream) {
