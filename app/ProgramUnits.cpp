@@ -16,6 +16,10 @@ void RegisterAppForms();
 namespace {
 
 constexpr const char* kPngClipboardType = "image/png";
+// The clipboard's PNG is made for the next paste, not for keeping: on a 4K
+// desktop with a wallpaper level 1 took a tenth of level 7's time for a
+// half larger file (bench/capture's clipboard_bench).
+constexpr uint8_t kClipboardPngLevel = 1;
 
 }  // namespace
 
@@ -24,7 +28,9 @@ TProgramUnits::TProgramUnits() {
   PngCodecStartup();
   TIcon::RegisterPngEntryReader(TGraphicClass::Of<TPNGObject>());
   RegisterPngIconReader(ReadPngIconImage);
-  RegisterClipboardImageFormat(kPngClipboardType, TGraphicClass::Of<TPNGObject>());
+  RegisterClipboardImageFormat(kPngClipboardType, TGraphicClass::Of<TPNGObject>(), [](TGraphic& graphic) {
+    static_cast<TPNGObject&>(graphic).SetCompressionLevel(kClipboardPngLevel);
+  });
   RegisterStandardComponents();
   RegisterCaptureComponents();
   InitializeAboutBoxUnit();

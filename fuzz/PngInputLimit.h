@@ -1,17 +1,13 @@
 #pragma once
-// Fuzz inputs whose header chunk claims more pixels than the limit are
-// passed over, to stay inside the fuzzer's memory limit; the codec itself
-// accepts up to 65535 x 65535 (any header chunk in the input counts).
+// Every header reaches the codec, which refuses what the data cannot hold
+// or what is too large before allocating. What a fuzz target does with an
+// image once it is loaded (drawing it, writing it again) is skipped for
+// images above a budget: legal, but slow enough to pass for a hang.
 
-#include <cstddef>
 #include <cstdint>
 
-#include "png/ByteOrder.h"
+#include "png/PngObject.h"
 
-inline bool ClaimsMorePixelsThan(const uint8_t* data, size_t size, uint64_t limit) {
-  for (size_t i = 0; i + 12 <= size; ++i)
-    if (data[i] == 'I' && data[i + 1] == 'H' && data[i + 2] == 'D' && data[i + 3] == 'R' &&
-        uint64_t{LoadBigEndian32(data + i + 4)} * LoadBigEndian32(data + i + 8) > limit)
-      return true;
-  return false;
+inline bool TooCostlyToExercise(const TPNGObject& png, uint64_t pixels) {
+  return png.HasHeader() && uint64_t(png.ImageWidth()) * uint64_t(png.ImageHeight()) > pixels;
 }

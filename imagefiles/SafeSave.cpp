@@ -1,95 +1,16 @@
 #include "imagefiles/SafeSave.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <climits>
-#include <cstdlib>
 #include <memory>
-#include <vector>
 
-#include "platform/base/Exceptions.h"
-#include "platform/base/Format.h"
+#include "imagefiles/TemporaryFile.h"
 #include "platform/base/Streams.h"
 #include "platform/graphics/Graphic.h"
 
-namespace {
-
-[[noreturn]] void CannotCreate(const std::string& fileName) {
-  throw EFCreateError(Format(RtlText::SFCreateError, {fileName}));
-}
-
-// A link is replaced in the file it names, not by a file of its own.
-std::string ResolveLink(const std::string& fileName) {
-  struct stat info {};
-  if (::lstat(fileName.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return fileName;
-  std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(fileName.c_str(), nullptr), &std::free);
-  return resolved ? std::string(resolved.get()) : fileName;
-}
-
-mode_t NewFileMode() {
-  mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
-}
-
-// Room for the dot and the random suffix within a 255-byte file name.
-constexpr size_t MaxTemporaryBase = 200;
-
-// A temporary file beside the target, removed unless committed.
-class TTemporaryFile {
- public:
-  TTemporaryFile(const std::string& target, const std::string& shownName) : FTarget(target), FShownName(shownName) {
-    struct stat info {};
-    bool exists = ::stat(target.c_str(), &info) == 0;
-    // Replacing by rename must not get round what writing in place forbids.
-    if (exists && (S_ISDIR(info.st_mode) || ::access(target.c_str(), W_OK) != 0)) CannotCreate(shownName);
-    size_t slash = target.rfind('/');
-    std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
-    std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    // Short enough for the longest name the folder takes.
-    std::string pattern = folder + "." + base.substr(0, MaxTemporaryBase) + ".XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    int fd = ::mkstemp(name.data());
-    if (fd < 0) CannotCreate(shownName);
-    FName = name.data();
-    ::fchmod(fd, exists ? (info.st_mode & 07777) : NewFileMode());
-    ::close(fd);
-  }
-  ~TTemporaryFile() {
-    if (!FName.empty()) ::unlink(FName.c_str());
-  }
-  TTemporaryFile(const TTemporaryFile&) = delete;
-  TTemporaryFile& operator=(const TTemporaryFile&) = delete;
-
-  const std::string& Name() const { return FName; }
-  void Commit() {
-    if (::rename(FName.c_str(), FTarget.c_str()) != 0) CannotCreate(FShownName);
-    FName.clear();
-  }
-
- private:
-  std::string FTarget;
-  std::string FShownName;
-  std::string FName;
-};
-
-std::unique_ptr<TFileStream> OpenTemporary(const TTemporaryFile& file, const std::string& shownName) {
-  try {
-    return std::make_unique<TFileStream>(file.Name(), fmOpenReadWrite | fmShareExclusive);
-  } catch (const EFOpenError&) {
-    CannotCreate(shownName);
-  }
-}
-
-}  // namespace
-
 void SaveGraphicToFile(TGraphic& graphic, const std::string& fileName) {
-  if (fileName.empty()) CannotCreate(fileName);
+  if (fileName.empty()) CannotCreateFile(fileName);
   TTemporaryFile file(ResolveLink(fileName), fileName);
   {
-    std::unique_ptr<TFileStream> stream = OpenTemporary(file, fileName);
+    std::unique_ptr<TFileStream> stream = file.Open();
     graphic.WriteToStream(*stream);
     stream->Flush();
   }

@@ -1,8 +1,10 @@
 #pragma once
 // Writing a graphic so that the file is replaced only once the whole image
-// is written: the data goes to a temporary file beside the target, which is
-// renamed over it at the end. A failure leaves an existing file as it was
-// and removes the temporary one; the errors name the user's file.
+// is written: the data goes to a file without a name in the target's folder,
+// which is named and renamed over the target at the end (a named temporary
+// file beside the target where the file system has no unnamed files). A
+// failure, or a kill, leaves an existing file as it was and no temporary
+// file; the errors name the user's file.
 
 #include <string>
 

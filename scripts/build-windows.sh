@@ -83,6 +83,9 @@ build_dep googletest /usr/src/googletest lib/libgtest.a -Dgtest_force_shared_crt
 
 generator_cache=()
 [ -f "$dir/CMakeCache.txt" ] || generator_cache=("${generator[@]}")
+# -O2, as the Linux build: at -O3 GCC 12 reports overflows inside the
+# standard library's inlined copies that cannot happen.
 cmake -S . -B "$dir" "${generator_cache[@]}" "${cross[@]}" -DCMAKE_INSTALL_PREFIX="$dir/install" \
+  -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
   -DOSTRANE_BENCH=OFF -DOSTRANE_GUI=OFF -DOSTRANE_WINE="$root/scripts/wine.sh" "$@" >/dev/null
 cmake --build "$dir" --parallel "$jobs"

@@ -5,10 +5,14 @@
 #include <benchmark/benchmark.h>
 #include <png.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <random>
+#include <string>
 
 #include "imagefiles/ImageFileUi.h"
 #include "imagefiles/OpenImages.h"
@@ -212,6 +216,66 @@ void OpenJpegLibjpeg(benchmark::State& state) {
   }
 }
 
+// A genuine PNG file of zeros written by libpng: the largest image the
+// readers take, 2^28 pixels, at one bit (33 KB), or an 8-bit RGB image.
+std::string LargePng(int side, int colorType, int bitDepth) {
+  const std::string name = Fixture().Path("large" + std::to_string(side) + ".png");
+  if (fs::exists(name)) return name;
+  FILE* file = std::fopen(name.c_str(), "wb");
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_init_io(png, file);
+  png_set_compression_level(png, 9);
+  png_set_IHDR(png, info, side, side, bitDepth, colorType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  std::vector<uint8_t> row(size_t(side) * 3);
+  for (int y = 0; y < side; ++y) png_write_row(png, row.data());
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  std::fclose(file);
+  return name;
+}
+
+uint64_t StatusKib(const char* field) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind(field, 0) == 0) return std::stoull(line.substr(std::string(field).size()));
+  return 0;
+}
+
+// Peak memory of opening a large image into a view, against the view's
+// bitmap: a child process per run, its peak reset before the open.
+void OpenLargePngMemory(benchmark::State& state, int side, int colorType, int bitDepth) {
+  TFixture& f = Fixture();
+  f.Ui.Name = LargePng(side, colorType, bitDepth);
+  double peakMiB = 0, viewMiB = 0;
+  for (auto _ : state) {
+    int report[2];
+    if (pipe(report) != 0) return state.SkipWithError("pipe");
+    pid_t child = fork();
+    if (child == 0) {
+      std::ofstream("/proc/self/clear_refs") << "5";
+      const uint64_t before = StatusKib("VmRSS:");
+      TPicture view;
+      OpenPictureFile(view);
+      double values[2] = {
+          double(StatusKib("VmHWM:") - before) / 1024,
+          double(view.Bitmap().Height()) * view.Bitmap().Width() * view.Bitmap().BitsPerPixel() / 8 / (1 << 20)};
+      _exit(write(report[1], values, sizeof values) == sizeof values ? 0 : 1);
+    }
+    double values[2] = {};
+    if (read(report[0], values, sizeof values) != sizeof values) state.SkipWithError("no report");
+    waitpid(child, nullptr, 0);
+    close(report[0]), close(report[1]);
+    peakMiB = values[0], viewMiB = values[1];
+  }
+  state.counters["peak_MiB"] = peakMiB;
+  state.counters["view_bitmap_MiB"] = viewMiB;
+}
+void OpenLargestPngMemory(benchmark::State& state) { OpenLargePngMemory(state, 16384, PNG_COLOR_TYPE_GRAY, 1); }
+void OpenLargeRgbPngMemory(benchmark::State& state) { OpenLargePngMemory(state, 8192, PNG_COLOR_TYPE_RGB, 8); }
+
 }  // namespace
 
 BENCHMARK(SavePngOstrane)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
@@ -223,5 +287,8 @@ BENCHMARK(DecodePngOstrane)->Unit(benchmark::kMillisecond)->UseRealTime()->Itera
 BENCHMARK(OpenPngLibpng)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(OpenJpegOstrane)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(OpenJpegLibjpeg)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+BENCHMARK(OpenLargestPngMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(OpenLargeRgbPngMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 BENCHMARK_MAIN();

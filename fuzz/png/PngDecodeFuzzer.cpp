@@ -12,11 +12,11 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool started = (PngCodecStartup(), true);
   static_cast<void>(started);
-  if (ClaimsMorePixelsThan(data, size, uint64_t{1} << 24)) return 0;
   TPNGObject png;
   try {
     TByteViewStream in(data, static_cast<int64_t>(size));
     png.ReadFromStream(in);
+    if (TooCostlyToExercise(png, uint64_t{1} << 24)) return 0;
     TMemoryStream out;
     png.WriteToStream(out);
   } catch (const Exception&) {

@@ -66,7 +66,6 @@ bool SameImage(const TPNGObject& a, const TPNGObject& b) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool started = (PngCodecStartup(), true);
   static_cast<void>(started);
-  if (ClaimsMorePixelsThan(data, size, uint64_t{1} << 22)) return 0;
   TPNGObject png;
   bool loaded = false;
   try {
@@ -75,6 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     loaded = true;
   } catch (const Exception&) {
   }
+  if (TooCostlyToExercise(png, uint64_t{1} << 22)) return 0;
   try {
     Draw(png);
   } catch (const Exception&) {

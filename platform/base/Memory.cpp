@@ -35,6 +35,12 @@ uint64_t CheckedAdd(uint64_t a, uint64_t b) {
   return result;
 }
 
+void CheckImagePixels(uint64_t width, uint64_t height) {
+  uint64_t pixels;
+  if (__builtin_mul_overflow(width, height, &pixels) || pixels > MaxImagePixels)
+    throw EOutOfMemory(RtlText::SOutOfMemory);
+}
+
 TZeroedBlock AllocateZeroed(uint64_t bytes) {
   CheckLimit(bytes);
   void* p = std::calloc(bytes ? static_cast<size_t>(bytes) : 1, 1);

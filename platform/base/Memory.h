@@ -21,6 +21,12 @@ uint64_t CheckedSize(std::initializer_list<uint64_t> factors);
 // Sum of two sizes under the same rules.
 uint64_t CheckedAdd(uint64_t a, uint64_t b);
 
+// The most pixels an image reader accepts: a decoded image of this many
+// pixels is already a gigabyte, and larger ones are refused the same way
+// by every format, with EOutOfMemory.
+inline constexpr uint64_t MaxImagePixels = uint64_t{1} << 28;
+void CheckImagePixels(uint64_t width, uint64_t height);
+
 // Zero-filled memory straight from the allocator (no second pass over it).
 TZeroedBlock AllocateZeroed(uint64_t bytes);
 

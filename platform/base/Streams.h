@@ -53,6 +53,9 @@ class TFileStream : public TStream {
   // (flock): a writer is refused while a reader asked others not to write;
   // fmCreate truncates only once it holds the file.
   TFileStream(const std::string& fileName, uint16_t mode);
+  // Takes over the system's handle of a file open for reading and writing
+  // (one without a name, say); fileName is only what the stream reports.
+  TFileStream(intptr_t handle, const std::string& fileName) : FFileName(fileName), FHandle(handle) {}
   ~TFileStream() override;
   TFileStream(const TFileStream&) = delete;
   TFileStream& operator=(const TFileStream&) = delete;

@@ -1,193 +1,327 @@
 #include "platform/controls/Clipboard.h"
 
-#include <QClipboard>
+// The toolkit's clipboard asks other programs and waits for them inside
+// the call (up to 5 s each), so the clipboard talks X11 on a connection of
+// its own (X11Selection) whose events this file feeds from the event loop.
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QGuiApplication>
-#include <QMimeData>
-#include <chrono>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <algorithm>
+#include <atomic>
+#include <exception>
 #include <memory>
-#include <vector>
+#include <optional>
+#include <thread>
 
 #include "platform/base/Exceptions.h"
 #include "platform/base/Streams.h"
+#include "platform/controls/ClipboardImage.h"
 #include "platform/controls/ControlsText.h"
+#include "platform/controls/X11Selection.h"
 #include "platform/graphics/Bitmap.h"
+#include "platform/graphics/JpegImage.h"
 #include "platform/graphics/Picture.h"
 
 namespace {
 
-struct TImageFormat {
-  std::string MimeType;
-  TGraphicClass GraphicClass;
-};
+using namespace std::chrono_literals;
 
-constexpr const char* kBmpType = "image/bmp";
-// Other names programs give BMP data.
+// Other names programs give BMP data; JPEG is read, never offered.
 constexpr const char* kBmpAliases[] = {"image/bmp", "image/x-bmp", "image/x-ms-bmp"};
+constexpr const char* kJpegType = "image/jpeg";
+// The UTF-8 names first.
+constexpr const char* kTextTypes[] = {"UTF8_STRING", "text/plain;charset=utf-8", "STRING", "TEXT", "text/plain"};
 
-std::vector<TImageFormat>& ImageFormats() {
-  static std::vector<TImageFormat> formats;
-  return formats;
-}
+// An owner that sends nothing for this long has not delivered; larger
+// data than this is refused before it is all held.
+constexpr auto kDeliveryLimit = 2000ms;
+constexpr size_t kMaxPasteBytes = size_t{1} << 29;
+// A clipboard manager gets this long to take our data at exit, so that the
+// program is gone within a second even when the manager never answers
+// (some save what they want when the owner changes, and never reply).
+constexpr auto kHandOffLimit = 700ms;
 
-// What the clipboard offers, asked once after each change of its owner or
-// contents (asking goes to the owning program and back). A change that
-// arrives while the question is out makes the answer stale, and answers
-// are asked again after a second in case a change notice was missed --
-// unless the owner was slow to answer, which would stall the program
-// every second; then only a change notice renews it.
-struct TOffer {
-  bool Known = false;
-  bool Image = false;
-  bool Text = false;
-  bool SlowOwner = false;
-  uint64_t Generation = 0;
-  std::chrono::steady_clock::time_point AskedAt;
-  QMetaObject::Connection Watch;
-  void Forget() {
-    Known = false;
-    ++Generation;
+// Text as UTF-8; under the older names (Latin-1 by convention) only when
+// it is plain ASCII, the same in both.
+class TTextSource : public TSelectionSource {
+ public:
+  explicit TTextSource(const std::string& text) : FText(std::make_shared<TSelectionBytes>(text.begin(), text.end())) {
+    bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    FTargets.assign(std::begin(kTextTypes), ascii ? std::end(kTextTypes) : std::begin(kTextTypes) + 2);
   }
+  std::vector<std::string> Targets() const override { return FTargets; }
+  void Produce(const std::string&, std::function<void(TSelectionBytesPtr)> done) override { done(FText); }
+
+ private:
+  TSelectionBytesPtr FText;
+  std::vector<std::string> FTargets;
 };
 
-constexpr auto kOfferLifetime = std::chrono::seconds(1);
-constexpr auto kSlowAnswer = std::chrono::milliseconds(250);
+// The selection fed by the toolkit's event loop: its descriptors, its
+// deadlines, and whatever Xlib has already queued before the loop sleeps.
+class TClipboardLink {
+ public:
+  explicit TClipboardLink(std::unique_ptr<TX11Selection> selection) : FSelection(std::move(selection)) {
+    auto dispatch = [this] { Dispatch(); };
+    FConnection = std::make_unique<QSocketNotifier>(FSelection->ConnectionFd(), QSocketNotifier::Read);
+    FWake = std::make_unique<QSocketNotifier>(FSelection->WakeFd(), QSocketNotifier::Read);
+    QObject::connect(FConnection.get(), &QSocketNotifier::activated, dispatch);
+    QObject::connect(FWake.get(), &QSocketNotifier::activated, dispatch);
+    FTimer.setSingleShot(true);
+    QObject::connect(&FTimer, &QTimer::timeout, dispatch);
+    FBeforeSleep = QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
+                                    &FTimer, dispatch);
+    // A new answer changes what the idle-time update shows: wake the loop
+    // so that it runs again.
+    FSelection->OnOfferChanged = [] { QTimer::singleShot(0, qApp, [] {}); };
+  }
+  ~TClipboardLink() { QObject::disconnect(FBeforeSleep); }
+  TClipboardLink(const TClipboardLink&) = delete;
+  TClipboardLink& operator=(const TClipboardLink&) = delete;
 
-TOffer& Offer() {
-  static TOffer offer;
-  return offer;
+  TX11Selection& Selection() { return *FSelection; }
+
+  void Dispatch() {
+    if (FDispatching) return;
+    FDispatching = true;
+    FSelection->Dispatch();
+    FDispatching = false;
+    TSelectionClock::time_point next;
+    if (FSelection->NextDeadline(next)) {
+      auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next - TSelectionClock::now()).count() + 1;
+      FTimer.start(static_cast<int>(std::clamp<long long>(wait, 1, 1000)));
+    } else {
+      FTimer.stop();
+    }
+  }
+
+  // Runs the event loop (input held back, so no command starts inside
+  // another) until finished() holds.
+  void WaitFor(const std::function<bool()>& finished) {
+    while (!finished()) {
+      Dispatch();
+      if (finished()) break;
+      QEventLoop loop;
+      QTimer poll;
+      QObject::connect(&poll, &QTimer::timeout, &loop, &QEventLoop::quit);
+      poll.start(10);
+      loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+  }
+
+  // The target's data from the owner, with the event loop running.
+  TFetchResult Fetch(const std::string& target) {
+    std::optional<TFetchResult> result;
+    FSelection->Fetch(target, kDeliveryLimit, kMaxPasteBytes, [&](TFetchResult& r) { result = std::move(r); });
+    WaitFor([&] { return result.has_value(); });
+    return std::move(*result);
+  }
+
+ private:
+  std::unique_ptr<TX11Selection> FSelection;
+  std::unique_ptr<QSocketNotifier> FConnection, FWake;
+  QTimer FTimer;
+  QMetaObject::Connection FBeforeSleep;
+  bool FDispatching = false;
+};
+
+std::unique_ptr<TClipboardLink>& LinkSlot() {
+  static std::unique_ptr<TClipboardLink> link;
+  return link;
 }
 
-QClipboard& SystemClipboard() {
-  QClipboard* clipboard = qGuiApp ? QGuiApplication::clipboard() : nullptr;
-  if (!clipboard) throw EClipboardException(RtlText::SCannotOpenClipboard);
-  TOffer& offer = Offer();
-  if (!offer.Watch) {
-    offer.Watch = QObject::connect(clipboard, &QClipboard::dataChanged, clipboard, [] { Offer().Forget(); });
-  }
-  return *clipboard;
+// None without an X display (another platform of the toolkit, or none).
+TClipboardLink* TryLink() {
+  std::unique_ptr<TClipboardLink>& link = LinkSlot();
+  if (link) return link.get();
+  if (!qGuiApp || QGuiApplication::platformName() != "xcb") return nullptr;
+  std::unique_ptr<TX11Selection> selection = TX11Selection::Open();
+  if (!selection) return nullptr;
+  link = std::make_unique<TClipboardLink>(std::move(selection));
+  return link.get();
 }
 
-const TOffer& CurrentOffer() {
-  QClipboard& clipboard = SystemClipboard();
-  TOffer& offer = Offer();
-  auto now = std::chrono::steady_clock::now();
-  if (offer.Known && (offer.SlowOwner || now - offer.AskedAt < kOfferLifetime)) return offer;
-  uint64_t generation = offer.Generation;
-  const QMimeData* data = clipboard.mimeData(QClipboard::Clipboard);
-  bool image = false;
-  bool text = data && data->hasText();
-  if (data) {
-    for (const TImageFormat& format : ImageFormats())
-      image = image || data->hasFormat(QString::fromStdString(format.MimeType));
-    for (const char* type : kBmpAliases) image = image || data->hasFormat(type);
-  }
-  offer.Image = image;
-  offer.Text = text;
-  offer.Known = offer.Generation == generation;
-  offer.AskedAt = now;
-  offer.SlowOwner = std::chrono::steady_clock::now() - now > kSlowAnswer;
-  return offer;
+TClipboardLink& Link() {
+  if (TClipboardLink* link = TryLink()) return *link;
+  throw EClipboardException(RtlText::SCannotOpenClipboard);
 }
 
-// The clipboard's image as a bitmap: the first registered type offered, else
-// BMP data; none when neither is there.
-std::unique_ptr<TBitmap> ReadImage() {
-  const QMimeData* data = SystemClipboard().mimeData(QClipboard::Clipboard);
-  if (!data) return nullptr;
-  for (const TImageFormat& format : ImageFormats()) {
-    QString type = QString::fromStdString(format.MimeType);
-    if (!data->hasFormat(type)) continue;
-    QByteArray bytes = data->data(type);
-    TByteViewStream stream(reinterpret_cast<const uint8_t*>(bytes.constData()), bytes.size());
-    std::unique_ptr<TGraphic> graphic = format.GraphicClass.Create();
-    graphic->ReadFromStream(stream);
-    auto bitmap = std::make_unique<TBitmap>();
-    bitmap->CopyFrom(graphic.get());
-    return bitmap;
-  }
-  for (const char* type : kBmpAliases) {
-    if (!data->hasFormat(type)) continue;
-    QByteArray bytes = data->data(type);
-    TByteViewStream stream(reinterpret_cast<const uint8_t*>(bytes.constData()), bytes.size());
-    auto bitmap = std::make_unique<TBitmap>();
-    bitmap->ReadFromStream(stream);
-    return bitmap;
-  }
-  return nullptr;
+bool OffersAny(const TSelectionOffer& offer, const std::vector<std::string>& types) {
+  for (const std::string& type : types)
+    if (offer.Has(type)) return true;
+  return false;
 }
 
-QByteArray ToBytes(const TMemoryStream& stream) {
-  const std::vector<uint8_t>& bytes = stream.Bytes();
-  return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+// The image types we read, in order of preference: the registered ones,
+// BMP, then JPEG (lossy, so last).
+std::vector<std::string> ReadableImageTypes() {
+  std::vector<std::string> types;
+  for (const TClipboardImageFormat& format : ClipboardImageFormats()) types.push_back(format.MimeType);
+  types.insert(types.end(), std::begin(kBmpAliases), std::end(kBmpAliases));
+  types.push_back(kJpegType);
+  return types;
+}
+
+std::unique_ptr<TGraphic> ReaderFor(const std::string& type) {
+  for (const TClipboardImageFormat& format : ClipboardImageFormats())
+    if (format.MimeType == type) return format.GraphicClass.Create();
+  if (type == kJpegType) return std::make_unique<TJPEGImage>();
+  return std::make_unique<TBitmap>();
+}
+
+uint32_t Little(const TSelectionBytes& b, size_t at, int size) {
+  uint32_t value = 0;
+  for (int i = size - 1; i >= 0; --i) value = value << 8 | b[at + i];
+  return value;
+}
+
+// An image whose header gives it no pixels (a width or height of 0) is
+// nothing to paste, like an empty payload, rather than an error.
+bool DeclaresNoPixels(const TSelectionBytes& b) {
+  static const uint8_t png[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+  if (b.size() >= 24 && std::equal(std::begin(png), std::end(png), b.begin()))
+    return (b[16] | b[17] | b[18] | b[19]) == 0 || (b[20] | b[21] | b[22] | b[23]) == 0;
+  if (b.size() >= 26 && b[0] == 'B' && b[1] == 'M') {
+    bool core = Little(b, 14, 4) == 12;
+    uint32_t width = core ? Little(b, 18, 2) : Little(b, 18, 4);
+    uint32_t height = core ? Little(b, 20, 2) : Little(b, 22, 4);
+    return width == 0 || height == 0;
+  }
+  return false;
+}
+
+// Decodes in a worker thread with the event loop running: a large image
+// must not keep the window from answering. Nothing for an image of no size.
+std::unique_ptr<TBitmap> DecodePasted(TClipboardLink& link, const std::string& type, const TSelectionBytes& bytes) {
+  std::unique_ptr<TBitmap> bitmap;
+  std::exception_ptr failure;
+  std::atomic<bool> finished = false;
+  std::thread worker([&] {
+    try {
+      TByteViewStream stream(bytes.data(), static_cast<int64_t>(bytes.size()));
+      std::unique_ptr<TGraphic> graphic = ReaderFor(type);
+      graphic->ReadFromStream(stream);
+      if (graphic->IsEmpty() || graphic->ImageWidth() <= 0 || graphic->ImageHeight() <= 0) {
+        finished = true;
+        return;
+      }
+      if (dynamic_cast<TBitmap*>(graphic.get())) {
+        bitmap.reset(static_cast<TBitmap*>(graphic.release()));
+      } else {
+        bitmap = std::make_unique<TBitmap>();
+        bitmap->CopyFrom(graphic.get());
+      }
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    finished = true;
+  });
+  link.WaitFor([&] { return finished.load(); });
+  worker.join();
+  if (failure) std::rethrow_exception(failure);
+  if (bitmap && bitmap->Empty()) bitmap.reset();
+  return bitmap;
+}
+
+void RaiseFetchFailure(TFetchStatus status) {
+  switch (status) {
+    case TFetchStatus::fsTimedOut:
+      throw EClipboardException(RtlText::SClipboardOwnerSilent);
+    case TFetchStatus::fsTooLarge:
+      throw EClipboardException(RtlText::SClipboardTooLarge);
+    default:
+      throw EClipboardException(RtlText::SClipboardOwnerRefused);
+  }
 }
 
 }  // namespace
 
 bool TClipboard::HasFormat(TClipboardFormat format) const {
-  if (format == CF_BITMAP) return CurrentOffer().Image;
-  if (format == CF_TEXT) return CurrentOffer().Text;
+  // Asked at every idle time: no clipboard offers nothing.
+  TClipboardLink* link = TryLink();
+  if (!link) return false;
+  const TSelectionOffer& offer = link->Selection().Offer();
+  if (!offer.Known) return false;
+  if (format == CF_BITMAP) return OffersAny(offer, ReadableImageTypes());
+  if (format == CF_TEXT) return OffersAny(offer, {std::begin(kTextTypes), std::end(kTextTypes)});
   return false;
 }
 
 void TClipboard::CopyFrom(const TPersistent* source) {
   auto* graphic = dynamic_cast<const TGraphic*>(source);
   if (!graphic) return TPersistent::CopyFrom(source);
-  QClipboard& clipboard = SystemClipboard();
-  TClipboardFormat format = 0;
-  THandle handle = 0;
-  HPALETTE palette;
-  const_cast<TGraphic*>(graphic)->WriteClipboardData(format, handle, palette);
-  // The handle is ours from here on.
-  TBitmap bitmap;
-  if (format == CF_BITMAP) bitmap.SetHandle(HBITMAP(handle));
-  if (palette) DeleteObject(palette);
-  if (format != CF_BITMAP) throw EClipboardException(RtlText::SUnknownClipboardFormat);
+  TX11Selection& selection = Link().Selection();
   // An empty image leaves an empty clipboard rather than image data of nothing.
-  if (bitmap.Empty()) return Clear();
-
-  auto data = std::make_unique<QMimeData>();
-  for (const TImageFormat& imageFormat : ImageFormats()) {
-    std::unique_ptr<TGraphic> encoder = imageFormat.GraphicClass.Create();
-    encoder->CopyFrom(&bitmap);
-    TMemoryStream stream;
-    encoder->WriteToStream(stream);
-    data->setData(QString::fromStdString(imageFormat.MimeType), ToBytes(stream));
-  }
-  TMemoryStream bmp;
-  bitmap.WriteToStream(bmp);
-  data->setData(kBmpType, ToBytes(bmp));
-  clipboard.setMimeData(data.release(), QClipboard::Clipboard);
-  Offer().Forget();
+  if (graphic->IsEmpty()) return Clear();
+  selection.Own(TClipboardImageSource::Create(selection, *graphic));
+  if (!selection.Owns()) throw EClipboardException(RtlText::SCannotOpenClipboard);
 }
 
 void TClipboard::CopyInto(TPersistent& dest) const {
-  std::unique_ptr<TBitmap> bitmap = ReadImage();
-  if (!bitmap) throw EClipboardException(RtlText::SUnknownClipboardFormat);
-  dest.CopyFrom(bitmap.get());
+  TClipboardLink& link = Link();
+  const TSelectionOffer& offer = link.Selection().Offer();
+  std::string type;
+  for (const std::string& candidate : ReadableImageTypes())
+    if (type.empty() && offer.Has(candidate)) type = candidate;
+  if (type.empty()) throw EClipboardException(RtlText::SUnknownClipboardFormat);
+  TFetchResult result = link.Fetch(type);
+  if (result.Outcome != TFetchStatus::fsDone) RaiseFetchFailure(result.Outcome);
+  // Nothing sent is nothing to paste: the destination keeps its image.
+  if (result.Bytes.empty() || DeclaresNoPixels(result.Bytes)) return;
+  std::unique_ptr<TBitmap> bitmap = DecodePasted(link, type, result.Bytes);
+  if (bitmap) dest.CopyFrom(bitmap.get());
 }
 
-std::string TClipboard::AsText() const { return SystemClipboard().text(QClipboard::Clipboard).toStdString(); }
-
-void TClipboard::SetAsText(const std::string& text) {
-  SystemClipboard().setText(QString::fromStdString(text), QClipboard::Clipboard);
-  Offer().Forget();
+std::string TClipboard::AsText() const {
+  TClipboardLink& link = Link();
+  const TSelectionOffer& offer = link.Selection().Offer();
+  for (const char* type : kTextTypes) {
+    if (!offer.Has(type)) continue;
+    TFetchResult result = link.Fetch(type);
+    if (result.Outcome == TFetchStatus::fsDone) return std::string(result.Bytes.begin(), result.Bytes.end());
+  }
+  return {};
 }
 
-void TClipboard::Clear() {
-  SystemClipboard().clear(QClipboard::Clipboard);
-  Offer().Forget();
-}
+void TClipboard::SetAsText(const std::string& text) { Link().Selection().Own(std::make_shared<TTextSource>(text)); }
+
+void TClipboard::Clear() { Link().Selection().Disown(); }
 
 TClipboard& Clipboard() {
   static TClipboard clipboard;
   return clipboard;
 }
 
-void RegisterClipboardImageFormat(const std::string& mimeType, TGraphicClass graphicClass) {
+void RegisterClipboardImageFormat(const std::string& mimeType, TGraphicClass graphicClass,
+                                  std::function<void(TGraphic&)> prepare) {
   UnregisterClipboardImageFormat(mimeType);
-  ImageFormats().push_back({mimeType, graphicClass});
+  ClipboardImageFormats().push_back({mimeType, graphicClass, std::move(prepare)});
 }
 
 void UnregisterClipboardImageFormat(const std::string& mimeType) {
-  std::erase_if(ImageFormats(), [&](const TImageFormat& format) { return format.MimeType == mimeType; });
+  std::erase_if(ClipboardImageFormats(),
+                [&](const TClipboardImageFormat& format) { return format.MimeType == mimeType; });
+}
+
+void HandClipboardToManager() {
+  std::unique_ptr<TClipboardLink>& slot = LinkSlot();
+  if (!slot || !slot->Selection().Owns()) return;
+  TClipboardLink& link = *slot;
+  bool finished = false;
+  // What we offer, in our order (image/png first).
+  std::vector<std::string> targets;
+  const TSelectionOffer& offer = link.Selection().Offer();
+  if (offer.Ours) targets = offer.Targets;
+  link.Selection().HandOff(targets, kHandOffLimit, [&](bool) { finished = true; });
+  link.WaitFor([&] { return finished; });
+}
+
+void ShutDownClipboard() {
+  // Workers post to the selection: they end before it goes.
+  TClipboardWorkers::JoinAll();
+  LinkSlot().reset();
 }

@@ -21,12 +21,15 @@
 #include "platform/base/Format.h"
 #include "platform/base/Memory.h"
 #include "platform/controls/ActnList.h"
+#include "platform/controls/BusyCursor.h"
+#include "platform/controls/Clipboard.h"
 #include "platform/controls/ControlsText.h"
 #include "platform/controls/DisplayCheck.h"
 #include "platform/controls/FormReader.h"
 #include "platform/controls/QtBridge.h"
 #include "platform/controls/StdCtrls.h"
 #include "platform/controls/StyleIcons.h"
+#include "platform/desktop/PickOutline.h"
 
 TApplication* Application = nullptr;
 TScreen* Screen = nullptr;
@@ -598,7 +601,9 @@ std::string TApplication::ExeName() const { return QCoreApplication::application
 void TApplication::Run() {
   FRunning = true;
   if (FMainForm) FMainForm->Show();
+  TBusyCursorWatch busyCursor;
   if (!FTerminated) QApplication::exec();
+  HandClipboardToManager();
   FRunning = false;
 }
 
@@ -730,6 +735,11 @@ void TScreen::SetCursor(TCursor cursor) {
     else
       grabber->grabMouse(ostrane::controls::CursorOf(cursor));
   }
+  // With the hand it points at those windows: outline what a release takes.
+  if (QWidget::mouseGrabber() && cursor == crHandPoint)
+    BeginPickOutline();
+  else
+    EndPickOutline();
 }
 
 int TScreen::PixelsPerInch() const {
@@ -799,6 +809,11 @@ void ChooseQtPlatform() {
     const int base = forced && std::atoi(forced) > 0 ? std::atoi(forced) : X11ResourceDpi();
     setenv("QT_FONT_DPI", std::to_string(static_cast<int>(base * factor + 0.5)).c_str(), 1);
   }
+  // Qt's own event dispatcher, not GLib's: the accessibility library
+  // attaches its bus connection to GLib's default main context before the
+  // desktop functions move it to their worker thread, and nothing on the
+  // user-interface thread may run that context meanwhile.
+  setenv("QT_NO_GLIB", "1", 1);
 }
 
 }  // namespace
@@ -834,6 +849,7 @@ TApplicationScope::TApplicationScope(int& argc, char** argv) : FImpl(std::make_u
 }
 
 TApplicationScope::~TApplicationScope() {
+  ShutDownClipboard();
   delete Application;
   Application = nullptr;
   delete Screen;

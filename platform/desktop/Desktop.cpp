@@ -1,7 +1,7 @@
 #include "platform/desktop/Desktop.h"
 
 #include "platform/desktop/DesktopBackend.h"
-#include "platform/desktop/X11Desktop.h"
+#include "platform/desktop/SystemDesktop.h"
 
 namespace {
 
@@ -15,7 +15,7 @@ std::unique_ptr<TDesktopBackend>& InstalledBackend() {
 TDesktopBackend& DesktopBackend() {
   auto& backend = InstalledBackend();
   if (!backend) {
-    backend = OpenX11DesktopBackend();
+    backend = OpenSystemDesktopBackend();
     if (!backend) backend = std::make_unique<TNullDesktopBackend>();
   }
   return *backend;
@@ -82,4 +82,9 @@ HWND GetAncestor(HWND window, UINT flags) {
 HWND GetTopLevelWindow(HWND window) {
   if (!window) return HWND();
   return DesktopBackend().TopLevelWindow(window);
+}
+
+std::vector<TAccessibleControl> AccessibleControls(HWND window) {
+  if (!window) return {};
+  return DesktopBackend().AccessibleControls(window);
 }

@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -207,9 +208,15 @@ class THandleTable {
   TGdiObject* Find(uint32_t value) const;
   // Destroys the object; false when the handle is not live.
   bool Remove(uint32_t value);
-  int LiveCount() const { return FLiveCount; }
+  int LiveCount() const {
+    std::lock_guard lock(FLock);
+    return FLiveCount;
+  }
 
  private:
+  // Worker threads (the clipboard's encoders) make and use objects of
+  // their own while the interface thread uses others.
+  mutable std::mutex FLock;
   struct TSlot {
     std::unique_ptr<TGdiObject> Object;
     uint32_t Generation = 1;

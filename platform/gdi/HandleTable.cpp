@@ -13,6 +13,7 @@ THandleTable::THandleTable() { CreateStockObjects(*this); }
 
 uint32_t THandleTable::Add(std::unique_ptr<TGdiObject> object) {
   if (!object) return 0;
+  std::lock_guard lock(FLock);
   uint32_t index;
   if (!FFree.empty()) {
     index = FFree.back();
@@ -29,6 +30,7 @@ uint32_t THandleTable::Add(std::unique_ptr<TGdiObject> object) {
 }
 
 TGdiObject* THandleTable::Find(uint32_t value) const {
+  std::lock_guard lock(FLock);
   uint32_t index = (value & IndexMask);
   if (index == 0 || index > FSlots.size()) return nullptr;
   const TSlot& slot = FSlots[index - 1];
@@ -37,13 +39,19 @@ TGdiObject* THandleTable::Find(uint32_t value) const {
 }
 
 bool THandleTable::Remove(uint32_t value) {
-  if (!Find(value)) return false;
-  uint32_t index = (value & IndexMask) - 1;
-  TSlot& slot = FSlots[index];
-  std::unique_ptr<TGdiObject> object = std::move(slot.Object);
-  if (!object->Stock) --FLiveCount;
-  slot.Generation = (slot.Generation % GenerationMask) + 1;  // 1 .. GenerationMask, never 0
-  FFree.push_back(index);
+  std::unique_ptr<TGdiObject> object;
+  {
+    std::lock_guard lock(FLock);
+    uint32_t index = (value & IndexMask);
+    if (index == 0 || index > FSlots.size()) return false;
+    TSlot& slot = FSlots[index - 1];
+    if (slot.Generation != (value >> IndexBits) || !slot.Object) return false;
+    object = std::move(slot.Object);
+    if (!object->Stock) --FLiveCount;
+    slot.Generation = (slot.Generation % GenerationMask) + 1;  // 1 .. GenerationMask, never 0
+    FFree.push_back(index - 1);
+  }
+  // Destroyed outside the lock: an object may release others.
   return true;
 }
 

@@ -242,6 +242,7 @@ void TDibReader::ChooseTarget() {
       CheckedSize({DibRowBytes(static_cast<uint64_t>(FWidth), t.biBitCount), static_cast<uint64_t>(FHeight)});
   uint64_t available = FSize - FBitsOffset;
   if (FTargetBytes > kSparseLimit && available < FTargetBytes / kMaxExpansion) Invalid();
+  CheckImagePixels(static_cast<uint64_t>(FWidth), static_cast<uint64_t>(FHeight));
 }
 
 void TDibReader::Decode(uint8_t* bits) const {

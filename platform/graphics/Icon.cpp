@@ -154,6 +154,8 @@ void TIcon::ReadPngImage(const uint8_t* data, size_t size) {
   TByteViewStream stream(data, static_cast<int64_t>(size));
   try {
     png->ReadFromStream(stream);
+  } catch (const EOutOfMemory&) {
+    throw;  // too large for any reader, as the same image in its own file
   } catch (const Exception&) {
     // The codec's own failures become the icon's: the file is a bad icon.
     InvalidIcon();

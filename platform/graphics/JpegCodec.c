@@ -57,6 +57,11 @@ int OstraneJpegReadHeader(const unsigned char* data, size_t size, long maxMemory
   header->Width = (int)cinfo.image_width;
   header->Height = (int)cinfo.image_height;
   header->Components = cinfo.num_components;
+  header->MinDataBytes = 0;
+  if (!cinfo.arith_code && cinfo.num_components > 0) {
+    const jpeg_component_info* first = &cinfo.comp_info[0];
+    header->MinDataBytes = (size_t)((unsigned long long)first->width_in_blocks * first->height_in_blocks / 8);
+  }
   jpeg_destroy_decompress(&cinfo);
   return 0;
 }

@@ -16,6 +16,11 @@ typedef struct OstraneJpegHeader {
   int Width;
   int Height;
   int Components;
+  /* The fewest bytes that can hold the coded image: Huffman coding spends
+     at least one bit on each block of the first component (its DC value is
+     coded before anything else of it). 0 for arithmetic coding, which can
+     spend less. */
+  size_t MinDataBytes;
 } OstraneJpegHeader;
 
 /* Reads the markers up to the first scan (an image is required). */

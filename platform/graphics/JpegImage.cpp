@@ -152,8 +152,10 @@ void TJPEGImage::ReadFromStream(TStream& stream) {
   stream.ReadBuffer(data.data(), size);
   OstraneJpegHeader header{};
   Check(OstraneJpegReadHeader(data.data(), data.size(), MaxLibraryMemory(), &header));
-  uint64_t pixels = static_cast<uint64_t>(header.Width) * static_cast<uint64_t>(header.Height);
-  if (pixels > MaxPixels) RaiseJpegError(JERR_IMAGE_TOO_BIG);
+  // libjpeg would decode a file that ends early into a full-size image; one
+  // too short to hold its image is refused before anything is allocated.
+  if (data.size() < header.MinDataBytes) RaiseJpegError(JERR_INPUT_EOF);
+  CheckImagePixels(static_cast<uint64_t>(header.Width), static_cast<uint64_t>(header.Height));
   FData = std::move(data);
   FWidth = header.Width;
   FHeight = header.Height;

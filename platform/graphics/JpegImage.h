@@ -64,8 +64,7 @@ class TJPEGImage : public TGraphic {
   TBitmap& Bitmap() const;
   const std::vector<uint8_t>& Data() const { return FData; }
 
-  // The largest image accepted, in pixels, and libjpeg's working-memory limit.
-  static constexpr uint64_t MaxPixels = uint64_t{1} << 28;
+  // libjpeg's working-memory limit.
   static long MaxLibraryMemory();
 
  private:

@@ -3,15 +3,44 @@
 #include <cstring>
 
 #include "platform/base/Exceptions.h"
+#include "platform/base/Streams.h"
 #include "png/ByteOrder.h"
 #include "png/PngErrors.h"
 #include "png/PngMessages.h"
 #include "png/PngObject.h"
+#include "png/chunks/ChunkIDAT.h"
 
 namespace {
 
 bool UsesColorTable(uint8_t colorType) {
   return colorType == ctGrey || colorType == ctPalette || colorType == ctGreyAlpha;
+}
+
+// Deflate expands no data by more than 1032 : 1 (a 258-byte match coded in
+// two bits), so a stream shorter than this share of the image's data cannot
+// hold the whole image.
+constexpr uint64_t MaxInflateRatio = 1032;
+
+// Bytes of the image data once inflated: every row (of every Adam7 pass)
+// with its filter-type byte.
+uint64_t InflatedImageBytes(const TIHDRHeader& h) {
+  if (h.InterlaceMethod == 0) return uint64_t{h.Height} * (uint64_t(PngRowBytes(h.Width, h.ColorType, h.BitDepth)) + 1);
+  uint64_t total = 0;
+  for (int pass = 0; pass < 7; ++pass) {
+    const int32_t width = Adam7PassWidth(pass, static_cast<int32_t>(h.Width));
+    if (width == 0 || h.Height <= uint32_t(Adam7RowStart[pass])) continue;
+    const uint64_t rows = (h.Height - Adam7RowStart[pass] + Adam7RowStep[pass] - 1) / Adam7RowStep[pass];
+    total += rows * (uint64_t(PngRowBytes(width, h.ColorType, h.BitDepth)) + 1);
+  }
+  return total;
+}
+
+// Refuses, before anything is allocated, an image that the rest of the
+// stream cannot hold, then one of more pixels than any reader takes.
+void CheckImageFits(const TIHDRHeader& h, TStream& stream) {
+  if (uint64_t(stream.Remaining()) * MaxInflateRatio < InflatedImageBytes(h))
+    RaisePngError<EPngUnexpectedEnd>(PngText::SUnexpectedEnd);
+  CheckImagePixels(h.Width, h.Height);
 }
 
 }  // namespace
@@ -91,6 +120,7 @@ bool TChunkIHDR::ReadChunk(TStream& stream, const TChunkName& chunkType, int32_t
   // leave nothing to decode into: refused here rather than half-prepared.
   if (FHeader.Width == 0 || FHeader.Height == 0 || DibBitCountFor(FHeader.ColorType, FHeader.BitDepth) == 0)
     RaisePngError<EPngInvalidIHDR>(PngText::SInvalidIHDR);
+  CheckImageFits(FHeader, stream);
   FPngObject->SetInterlaceMethod(FHeader.InterlaceMethod);
   PrepareImageBuffer();
   return true;

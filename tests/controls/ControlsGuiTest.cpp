@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QWindow>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include "platform/base/Streams.h"
@@ -24,6 +25,7 @@
 #include "platform/controls/FormReader.h"
 #include "platform/controls/QtBridge.h"
 #include "platform/controls/StdCtrls.h"
+#include "platform/controls/X11Selection.h"
 #include "platform/graphics/Bitmap.h"
 
 namespace {
@@ -359,18 +361,76 @@ TColor PixelAt(TBitmap& bitmap, int x, int y) {
 
 }  // namespace
 
+using namespace std::chrono_literals;
+
+// Another program on the display: a connection of its own, fed by a timer
+// so that it answers while the clipboard waits with the event loop running.
+class TOtherClient {
+ public:
+  TOtherClient() : FSelection(TX11Selection::Open()) {
+    QObject::connect(&FTimer, &QTimer::timeout, [this] { FSelection->Dispatch(); });
+    FTimer.start(2);
+  }
+  TX11Selection& Selection() { return *FSelection; }
+  std::optional<TFetchResult> Fetch(const std::string& target) {
+    std::optional<TFetchResult> result;
+    FSelection->Fetch(target, 3000ms, 1 << 26, [&](TFetchResult& r) { result = std::move(r); });
+    Pump([&] { return result.has_value(); });
+    return result;
+  }
+  // Until the condition holds, at most 5 s.
+  template <class Condition>
+  static bool Pump(Condition condition) {
+    auto end = std::chrono::steady_clock::now() + 5s;
+    while (!condition() && std::chrono::steady_clock::now() < end) {
+      Application->ProcessMessages();
+      std::this_thread::sleep_for(1ms);
+    }
+    return condition();
+  }
+
+ private:
+  std::unique_ptr<TX11Selection> FSelection;
+  QTimer FTimer;
+};
+
+class TFixedSource : public TSelectionSource {
+ public:
+  explicit TFixedSource(std::vector<std::pair<std::string, std::string>> data) : FData(std::move(data)) {}
+  std::vector<std::string> Targets() const override {
+    std::vector<std::string> targets;
+    for (auto& [target, bytes] : FData) targets.push_back(target);
+    return targets;
+  }
+  void Produce(const std::string& target, std::function<void(TSelectionBytesPtr)> done) override {
+    for (auto& [t, bytes] : FData)
+      if (t == target) return done(std::make_shared<TSelectionBytes>(bytes.begin(), bytes.end()));
+    done(nullptr);
+  }
+
+ private:
+  std::vector<std::pair<std::string, std::string>> FData;
+};
+
+std::string AsString(const TFetchResult& result) { return std::string(result.Bytes.begin(), result.Bytes.end()); }
+
 TEST(ClipboardImages, OfferedAsRegisteredTypesAndBmp) {
   RegisterClipboardImageFormat("image/x-tagged", TGraphicClass::Of<TTaggedGraphic>());
+  TOtherClient other;
   TBitmap source;
   source.SetSize(3, 2);
   source.Canvas().Brush().SetColor(clRed);
   source.Canvas().FillRect(RECT{1, 0, 3, 2});
   Clipboard().Assign(source);
   EXPECT_TRUE(Clipboard().HasFormat(CF_BITMAP));
-  const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-  ASSERT_NE(data, nullptr);
-  EXPECT_TRUE(data->data("image/x-tagged").startsWith("TAG!BM"));
-  EXPECT_TRUE(data->data("image/bmp").startsWith("BM"));
+  auto tagged = other.Fetch("image/x-tagged");
+  ASSERT_TRUE(tagged && tagged->Outcome == TFetchStatus::fsDone);
+  EXPECT_TRUE(AsString(*tagged).starts_with("TAG!BM"));
+  auto bmp = other.Fetch("image/bmp");
+  ASSERT_TRUE(bmp && bmp->Outcome == TFetchStatus::fsDone);
+  EXPECT_TRUE(AsString(*bmp).starts_with("BM"));
+  EXPECT_EQ(bmp->Type, "image/bmp");
+  EXPECT_TRUE(TOtherClient::Pump([&] { return other.Selection().Offer().Has("image/x-tagged"); }));
 
   TBitmap pasted;
   pasted.CopyFrom(&Clipboard());
@@ -380,17 +440,16 @@ TEST(ClipboardImages, OfferedAsRegisteredTypesAndBmp) {
   EXPECT_EQ(PixelAt(pasted, 2, 1), clRed);
 
   // The registered type is preferred: damage it and the paste fails with its error.
-  auto broken = new QMimeData;
-  broken->setData("image/x-tagged", "nonsense");
-  broken->setData("image/bmp", data->data("image/bmp"));
-  QGuiApplication::clipboard()->setMimeData(broken);
-  EXPECT_TRUE(Clipboard().HasFormat(CF_BITMAP));
+  other.Selection().Own(std::make_shared<TFixedSource>(
+      std::vector<std::pair<std::string, std::string>>{{"image/x-tagged", "nonsense"}, {"image/bmp", AsString(*bmp)}}));
+  ASSERT_TRUE(TOtherClient::Pump([&] { return Clipboard().HasFormat(CF_BITMAP); }));
   EXPECT_THROW(pasted.CopyFrom(&Clipboard()), EInvalidGraphic);
   UnregisterClipboardImageFormat("image/x-tagged");
   pasted.CopyFrom(&Clipboard());  // now through the BMP data
   EXPECT_EQ(pasted.Width(), 3);
 
   TBitmap empty;
+  Clipboard().Assign(source);
   Clipboard().Assign(empty);
   EXPECT_FALSE(Clipboard().HasFormat(CF_BITMAP));
 
@@ -398,6 +457,9 @@ TEST(ClipboardImages, OfferedAsRegisteredTypesAndBmp) {
   EXPECT_FALSE(Clipboard().HasFormat(CF_BITMAP));
   EXPECT_TRUE(Clipboard().HasFormat(CF_TEXT));
   EXPECT_EQ(Clipboard().AsText(), "plain");
+  auto text = other.Fetch("UTF8_STRING");
+  ASSERT_TRUE(text && text->Outcome == TFetchStatus::fsDone);
+  EXPECT_EQ(AsString(*text), "plain");
   EXPECT_THROW(pasted.CopyFrom(&Clipboard()), EClipboardException);
 }
 

@@ -188,8 +188,8 @@ TEST(BmpRle, Rle8RunsLiteralsEndOfLineAndDelta) {
 
 TEST(BmpRle, Rle4NibblesAlternate) {
   TBmpLayout layout = Rle8Spec({5, 0x12, 0, 0,           // bottom: 1 2 1 2 1
-                            0, 3, 0x34, 0x50, 0, 0,  // literal 3 4 5 (2 bytes, padded)
-                            1, 0x60, 0, 1});         // 6 on the top row, end
+                                0, 3, 0x34, 0x50, 0, 0,  // literal 3 4 5 (2 bytes, padded)
+                                1, 0x60, 0, 1});         // 6 on the top row, end
   layout.BitCount = 4;
   layout.Compression = BI_RLE4;
   TBitmap bitmap;
@@ -348,6 +348,40 @@ TEST(BmpRead, TinyFilesDeclaringHugeImagesGiveAMessage) {
       EXPECT_EQ(e.Message(), "Bitmap image is not valid");
     }
     EXPECT_EQ(bitmap.Width(), 3);
+  }
+}
+
+// Rows beyond 64 MiB must bring a 1024th of their bytes; above 2^28
+// pixels every image is too large, whatever the data.
+TEST(BmpRead, HeaderSizesAreBoundedByTheDataAndTheLargestImage) {
+  struct TCase {
+    const char* Name;
+    uint16_t Bits;
+    int32_t Height;
+    size_t PixelBytes;
+    std::string Error;
+  } cases[] = {
+      {"2^28 pixels of one bit, no data", 1, 16384, 8, ""},
+      {"one row above 2^28 pixels", 1, 16385, 8, "Out of memory"},
+      {"256 MiB of rows with a 1024th of them", 8, 16384, 256 << 10, ""},
+      {"one byte short", 8, 16384, (256 << 10) - 1, "Bitmap image is not valid"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TBmpLayout layout;
+    layout.BitCount = c.Bits;
+    layout.Width = 16384;
+    layout.Height = c.Height;
+    layout.Pixels.assign(c.PixelBytes, 0);
+    TBitmap bitmap;
+    std::string error;
+    try {
+      ReadBytes(bitmap, MakeBmp(layout));
+    } catch (const Exception& e) {
+      error = e.Message();
+    }
+    EXPECT_EQ(error, c.Error);
+    EXPECT_EQ(bitmap.Height(), error.empty() ? c.Height : 0);
   }
 }
 

@@ -5,24 +5,25 @@
 
 #include <filesystem>
 #include <map>
+#include <stdexcept>
 
 #include "GraphicsTestUtil.h"
 #include "platform/base/Exceptions.h"
 #include "platform/base/Streams.h"
 #include "platform/graphics/Bitmap.h"
+#include "tests/support/TestData.h"
 
 using namespace GraphicsTest;
 
 namespace {
 
-const std::string kSuite = "../shared/bmpsuite/";
-
+// The .bmp files of one of the suite's folders, as paths.
 std::vector<std::string> FilesIn(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(kSuite + folder))
-    if (entry.path().extension() == ".bmp") names.push_back(entry.path().string());
-  std::sort(names.begin(), names.end());
-  return names;
+  const std::string base = SuiteFolder(TTestSuite::Bmp) + folder + "/";
+  if (!std::filesystem::is_directory(base)) throw std::runtime_error("the test data folder " + base + " is missing");
+  std::vector<std::string> paths;
+  for (const std::string& name : SuiteFileNames(TTestSuite::Bmp, ".bmp", folder)) paths.push_back(base + name);
+  return paths;
 }
 
 // Significant bits per channel: 16-bit files carry 5 (6 for green in 5-6-5),
@@ -69,7 +70,7 @@ TEST(BmpSuite, GoodFilesKeepTheirPixelFormat) {
   };
   for (const auto& [file, format] : formats) {
     TBitmap bitmap;
-    bitmap.LoadFromFile(kSuite + "g/" + file);
+    bitmap.LoadFromFile(BmpSuiteFile("g/" + file));
     EXPECT_EQ(bitmap.PixelFormat(), format) << file;
     EXPECT_EQ(bitmap.Width(), 127) << file;
   }
@@ -94,7 +95,8 @@ TEST(BmpSuite, QuestionableFilesReadOrFailCleanly) {
     ++read;
     auto reference = references.find(std::filesystem::path(name).filename().string());
     TRgbImage expected;
-    if (reference != references.end() && HaveConvert() && DecodeWithConvert(kSuite + reference->second, expected)) {
+    if (reference != references.end() && HaveConvert() &&
+        DecodeWithConvert(BmpSuiteFile(reference->second), expected)) {
       ++compared;
       int bits = name.find("111110") != std::string::npos ? 5 : 8;
       EXPECT_EQ(CountDifferences(BitmapPixels(bitmap), expected, bits), 0) << name;
@@ -111,13 +113,13 @@ TEST(BmpSuite, QuestionableFilesReadOrFailCleanly) {
 TEST(BmpSuite, TwoBitFilesDecode) {
   for (const char* file : {"q/pal2.bmp", "q/pal2color.bmp"}) {
     TMemoryStream bytes;
-    bytes.LoadFromFile(kSuite + file);
+    bytes.LoadFromFile(BmpSuiteFile(file));
     const uint8_t* d = bytes.Memory();
     auto u32 = [&](size_t at) { return d[at] | (d[at + 1] << 8) | (d[at + 2] << 16) | (uint32_t(d[at + 3]) << 24); };
     uint32_t offset = u32(10), width = u32(18), height = u32(22);
     uint32_t stride = (width * 2 + 31) / 32 * 4;
     TBitmap bitmap;
-    bitmap.LoadFromFile(kSuite + file);
+    bitmap.LoadFromFile(BmpSuiteFile(file));
     ASSERT_EQ(bitmap.Width(), static_cast<int>(width));
     int differences = 0;
     for (uint32_t y = 0; y < height; ++y)
@@ -144,7 +146,7 @@ TEST(BmpSuite, HugeDeclaredSizesGiveAMessage) {
   for (const char* name : {"b/reallybig.bmp", "b/badbitcount.bmp", "b/badplanes.bmp", "b/badwidth.bmp",
                            "b/rgb16-880.bmp", "b/badpalettesize.bmp", "b/badheadersize.bmp"}) {
     TBitmap bitmap;
-    EXPECT_FALSE(LoadOrMessage(bitmap, kSuite + name).empty()) << name;
+    EXPECT_FALSE(LoadOrMessage(bitmap, BmpSuiteFile(name)).empty()) << name;
     EXPECT_TRUE(bitmap.Empty()) << name;
   }
 }

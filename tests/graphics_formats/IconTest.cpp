@@ -12,9 +12,11 @@
 #include "platform/graphics/Icon.h"
 #include "platform/graphics/JpegImage.h"
 #include "platform/graphics/Picture.h"
+#include "png/Crc32.h"
 #include "png/PngCodec.h"
 #include "png/PngObject.h"
 #include "tests/graphics_formats/FormatTestSupport.h"
+#include "tests/support/TestData.h"
 
 namespace {
 
@@ -127,7 +129,7 @@ TEST(Icon, LargestDeepestImageIsShownAndScaled) {
 
 TEST(Icon, PngImagesThroughTheRegisteredReader) {
   PngCodecStartup();
-  std::vector<uint8_t> png = FileBytes("../shared/pngsuite/basn6a08.png");
+  std::vector<uint8_t> png = FileBytes(PngSuiteFile("basn6a08.png").c_str());
   ASSERT_FALSE(png.empty());
   std::vector<uint8_t> file = IconFile({{png, 32, 32, 32}});
   TIcon::RegisterPngEntryReader(TGraphicClass());
@@ -217,6 +219,57 @@ TEST(Icon, UnsoundFilesAreInvalidGraphics) {
   // Every cut of a sound file fails cleanly.
   for (size_t length = 0; length < good.size(); ++length)
     EXPECT_THROW(Load(std::vector<uint8_t>(good.begin(), good.begin() + length)), EInvalidGraphic);
+}
+
+namespace {
+
+// A PNG signature and a 1-bit grey header chunk, then `rest` bytes: enough
+// for the codec's checks on the header, which come before any buffer.
+std::vector<uint8_t> PngHeaderOnly(uint32_t width, uint32_t height, size_t rest) {
+  std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+  for (uint32_t v : {width, height})
+    for (int shift : {24, 16, 8, 0}) png.push_back(static_cast<uint8_t>(v >> shift));
+  png.insert(png.end(), {1, 0, 0, 0, 0});
+  const uint32_t crc = ChunkCrc(&png[12], &png[16], 13);
+  for (int shift : {24, 16, 8, 0}) png.push_back(static_cast<uint8_t>(crc >> shift));
+  png.resize(png.size() + rest, 0);
+  return png;
+}
+
+std::string LoadError(const std::vector<uint8_t>& file) {
+  try {
+    Load(file);
+  } catch (const Exception& error) {
+    return error.Message();
+  }
+  return "";
+}
+
+}  // namespace
+
+// An entry's image is held to the entry's own bytes, not the file's: a PNG
+// image too short for its header fails as a bad icon even with more bytes
+// after it, a DIB image needs its colour rows inside the entry. A PNG
+// image above 2^28 pixels is too large, as in a file of its own.
+TEST(Icon, ImageSizesAreBoundedByTheEntry) {
+  PngCodecStartup();
+  TIcon::RegisterPngEntryReader(TGraphicClass::Of<TPNGObject>());
+  // 16384 x 16385 one-bit rows inflate from 32532 bytes at the least.
+  const std::vector<uint8_t> filler(40000, 0);
+  const TIconImage wide = {PngHeaderOnly(16384, 16385, 32532), 0, 0, 32};
+  const TIconImage short_ = {PngHeaderOnly(16384, 16385, 32531), 0, 0, 32};
+  EXPECT_EQ(LoadError(IconFile({wide})), "Out of memory");
+  EXPECT_EQ(LoadError(IconFile({short_, {filler, 1, 1, 1}})), RtlText::SInvalidIcon);
+  // 1024 rows of 128 bytes after a 40-byte header and two colours.
+  TBytesWriter dib;
+  dib.U32(40).I32(1024).I32(2048).U16(1).U16(1).U32(0).U32(0).I32(0).I32(0).U32(0).U32(0).U32(0).U32(0xFFFFFF);
+  dib.Zeros(1024 * 128);
+  std::vector<uint8_t> rows = dib.Result();
+  EXPECT_EQ(LoadError(IconFile({{rows, 0, 0, 1}})), "");
+  rows.pop_back();
+  EXPECT_EQ(LoadError(IconFile({{rows, 0, 0, 1}, {filler, 1, 1, 1}})), RtlText::SInvalidIcon);
+  TIcon::RegisterPngEntryReader(TGraphicClass());
+  PngCodecShutdown();
 }
 
 TEST(Icon, WritesTheFileAsRead) {

@@ -298,15 +298,43 @@ TEST(JpegLoad, MissingQuantisationTableIsNumber53WhenDecoding) {
   EXPECT_EQ(DecodeError(data), Number(53));
 }
 
-TEST(JpegLoad, HostileSizeIsRefusedAfterTheHeader) {
-  std::vector<uint8_t> data = EncodeTestPicture(16, 16, 90);
-  size_t sof = FindMarker(data, 0xC0);
-  ASSERT_NE(sof, std::string::npos);
-  for (int i : {5, 7}) {  // height, width: 65000 each
-    data[sof + i] = 65000 >> 8;
-    data[sof + i + 1] = 65000 & 0xFF;
+// Huffman coding spends at least a bit on every block of the first
+// component, so a file of fewer bytes than an eighth of its blocks cannot
+// hold its image (libjpeg would decode it from nothing at full size);
+// above 2^28 pixels every image is too large. Both are refused at loading.
+TEST(JpegLoad, HeaderSizesAreBoundedByTheDataAndTheLargestImage) {
+  struct TCase {
+    const char* Name;
+    int Width, Height;
+    size_t FileSize;
+    std::string Error;
+  } cases[] = {
+      // 2048 x 2048 blocks of luminance: 2^19 bytes at least.
+      {"largest for its data", 16384, 16384, size_t{1} << 19, ""},
+      {"one byte short", 16384, 16384, (size_t{1} << 19) - 1, Number(JERR_INPUT_EOF)},
+      {"one row above 2^28 pixels", 16384, 16385, size_t{1} << 20, "Out of memory"},
+      {"a few bytes claiming 65000 x 65000", 65000, 65000, 0, Number(JERR_INPUT_EOF)},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::vector<uint8_t> data = EncodeTestPicture(16, 16, 90);
+    size_t sof = FindMarker(data, 0xC0);
+    ASSERT_NE(sof, std::string::npos);
+    data[sof + 5] = uint8_t(c.Height >> 8), data[sof + 6] = uint8_t(c.Height);
+    data[sof + 7] = uint8_t(c.Width >> 8), data[sof + 8] = uint8_t(c.Width);
+    if (data.size() < c.FileSize) data.resize(c.FileSize, 0);  // after the end marker
+    TJPEGImage jpeg;
+    TMemoryStream stream(data);
+    std::string error;
+    try {
+      jpeg.ReadFromStream(stream);
+    } catch (const Exception& e) {
+      error = e.Message();
+      EXPECT_EQ(dynamic_cast<const EOutOfMemory*>(&e) != nullptr, error == "Out of memory");
+    }
+    EXPECT_EQ(error, c.Error);
+    EXPECT_EQ(jpeg.Width(), error.empty() ? c.Width : 0);
   }
-  EXPECT_EQ(LoadError(data), Number(JERR_IMAGE_TOO_BIG));
 }
 
 TEST(JpegLoad, TruncatedDataOnlyWarnsAndDecodesTheTop) {

@@ -180,23 +180,39 @@ TEST(Metafile, NonMetafilesAreInvalidGraphics) {
   }
 }
 
+// Where the first record of the type ends in an enhanced metafile.
+size_t EndOfFirstRecord(const std::vector<uint8_t>& emf, uint32_t type) {
+  auto u32 = [&](size_t at) {
+    return emf[at] | (emf[at + 1] << 8) | (emf[at + 2] << 16) | (uint32_t(emf[at + 3]) << 24);
+  };
+  for (size_t at = 0; at + 8 <= emf.size(); at += u32(at + 4))
+    if (u32(at) == type) return at + u32(at + 4);
+  return emf.size();
+}
+
 TEST(Metafile, DamagedRecordsAreSkippedSafely) {
   // Every byte of the records changed in turn, and the file cut at every
-  // length: playing never reads outside the data (the sanitizers watch).
+  // length: playing never fails nor reads outside the data (the sanitizers
+  // watch), and the records before a cut are still drawn.
   std::vector<uint8_t> good = SampleEmf();
   for (size_t at = 108; at < good.size(); at += 3) {
     std::vector<uint8_t> bad = good;
     bad[at] ^= 0xA5;
-    Render(*Load(bad), 40, 40);
+    EXPECT_NO_THROW(Render(*Load(bad), 40, 40)) << "byte " << at;
   }
+  const size_t redSquareEnd = EndOfFirstRecord(good, 43);
+  ASSERT_LT(redSquareEnd, good.size());
   for (size_t length = 108; length < good.size(); length += 7) {
-    Render(*Load(std::vector<uint8_t>(good.begin(), good.begin() + length)), 40, 40);
+    std::unique_ptr<TBitmap> bitmap = Render(*Load(std::vector<uint8_t>(good.begin(), good.begin() + length)), 40, 40);
+    if (length >= redSquareEnd) {
+      EXPECT_EQ(PixelOf(*bitmap, 8, 8), Red) << "cut at " << length;
+    }
   }
   std::vector<uint8_t> wmf = SampleWmf();
   for (size_t at = 40; at < wmf.size(); ++at) {
     std::vector<uint8_t> bad = wmf;
     bad[at] ^= 0xFF;
-    Render(*Load(bad), 40, 40);
+    EXPECT_NO_THROW(Render(*Load(bad), 40, 40)) << "byte " << at;
   }
 }
 

@@ -3,6 +3,9 @@
 // the enabling rules of its handlers, checked on the components themselves.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "about/nbAboutBoxAction.h"
 #include "app/Ostrane_frm.h"
 #include "platform/controls/Clipboard.h"
@@ -53,88 +56,80 @@ class MainFormTest : public ::testing::Test {
   std::unique_ptr<TForm1> Form;
 };
 
+// The properties of one described object that a user sees or that wire
+// the window up, against the component made from it.
+void ExpectAsDescribed(TForm1& form, const TFormObject& object, TComponent& component) {
+  auto* control = dynamic_cast<TControl*>(&component);
+  auto* action = dynamic_cast<TAction*>(&component);
+  auto* item = dynamic_cast<TMenuItem*>(&component);
+  auto* capture = dynamic_cast<TnbGetWindowsHandleButton*>(&component);
+  for (const TFormProperty& p : object.Properties) {
+    SCOPED_TRACE(object.Name + "." + p.Name);
+    const TFormValue& v = p.Value;
+    if (p.Name == "Caption") {
+      EXPECT_EQ(control ? control->Caption() : action ? action->Caption() : item->Caption(), v.AsString());
+    } else if (p.Name == "TabOrder") {
+      EXPECT_EQ(control->TabOrder(), v.AsInt());
+    } else if (p.Name == "Category") {
+      EXPECT_EQ(action->Category(), v.AsString());
+    } else if (p.Name == "ShortCut") {
+      EXPECT_EQ(action->ShortCut(), v.AsInt());
+    } else if (p.Name == "Action") {
+      EXPECT_EQ(control ? control->Action() : item->Action(), form.FindComponent(v.AsIdentifier()));
+    } else if (p.Name == "PopupMenu") {
+      EXPECT_EQ(control->PopupMenu(), form.FindComponent(v.AsIdentifier()));
+    } else if (p.Name == "KeyPreview") {
+      EXPECT_EQ(form.KeyPreview(), v.AsBoolean());
+    } else if (p.Name == "HideWindow") {
+      EXPECT_EQ(capture->HideWindow(), v.AsBoolean());
+    } else if (p.Name == "OnNewBitmap") {
+      EXPECT_TRUE(capture->OnNewBitmap());
+    } else if (p.Name == "OnClick") {
+      EXPECT_TRUE(control->OnClick);
+    } else if (p.Name == "OnExecute") {
+      EXPECT_TRUE(action->OnExecute);
+    } else if (p.Name == "OnUpdate") {
+      EXPECT_TRUE(action->OnUpdate);
+    }
+  }
+}
+
+// Every object of the description becomes a component of its class, nested
+// controls get their parents, and the properties hold what it says.
+void ExpectChildrenAsDescribed(TForm1& form, const TFormObject& parent, TComponent& parentComponent, int& count) {
+  for (const TFormObject& object : parent.Children) {
+    SCOPED_TRACE(object.Name);
+    TComponent* component = form.FindComponent(object.Name);
+    ASSERT_NE(component, nullptr);
+    EXPECT_EQ(component->ClassName(), object.ClassName);
+    if (auto* control = dynamic_cast<TControl*>(component)) {
+      EXPECT_EQ(control->Parent(), dynamic_cast<TControl*>(&parentComponent));
+    }
+    if (auto* action = dynamic_cast<TAction*>(component)) {
+      EXPECT_EQ(action->ActionList(), dynamic_cast<TActionList*>(&parentComponent));
+    }
+    ExpectAsDescribed(form, object, *component);
+    ++count;
+    ExpectChildrenAsDescribed(form, object, *component, count);
+  }
+}
+
+std::string ReadText(const std::string& fileName) {
+  std::ifstream in(fileName, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 }  // namespace
 
 TEST_F(MainFormTest, ComponentsActionsAndShortcutsAsDescribed) {
-  const std::pair<const char*, const char*> components[] = {
-      {"Panel1", "TPanel"},
-      {"nbGetWindowsHandleButton1", "TnbGetWindowsHandleButton"},
-      {"Save_UIButton", "TButton"},
-      {"CopyToClipboard_UIButton", "TButton"},
-      {"ReadFromClipboard_UIButton", "TButton"},
-      {"ActionList1", "TActionList"},
-      {"ImageCopy_Action1", "TAction"},
-      {"ImageCopy_Action2", "TAction"},
-      {"ImagePaste_Action1", "TAction"},
-      {"ImagePaste_Action2", "TAction"},
-      {"PopupMenu1", "TPopupMenu"},
-      {"c1", "TMenuItem"},
-      {"Paste1", "TMenuItem"},
-      {"ImageSave_Action", "TAction"},
-      {"N1", "TMenuItem"},
-      {"ImageSaveAction1", "TMenuItem"},
-      {"N2", "TMenuItem"},
-      {"About1", "TMenuItem"},
-      {"Action_nbAboutBox1", "TAction_nbAboutBox"},
-      {"Open_UIButton", "TButton"},
-      {"Image1", "TImage"},
-  };
-  for (const auto& [name, className] : components) {
-    TComponent* component = Form->FindComponent(name);
-    ASSERT_NE(component, nullptr) << name;
-    EXPECT_EQ(component->ClassName(), className) << name;
-  }
+  const TFormObject description = ParseFormDescription(ReadText(MAIN_FORM_DESCRIPTION));
+  ASSERT_EQ(description.ClassName, "TForm1");
+  ExpectAsDescribed(*Form, description, *Form);
   EXPECT_EQ(Form->Caption(), "Ostrane");
-  EXPECT_TRUE(Form->KeyPreview());
-
-  struct TActionRow {
-    TAction* Action;
-    const char* Category;
-    const char* Caption;
-    TShortCut Stored;
-  };
-  const TActionRow actions[] = {
-      {Form->ImageCopy_Action1, "Image", "Copy", 16451},
-      {Form->ImageCopy_Action2, "Image", "ImageCopy_Action2", 16429},
-      {Form->ImagePaste_Action1, "Image", "Paste", 16470},
-      {Form->ImagePaste_Action2, "Image", "ImagePaste_Action2", 8237},
-      {Form->ImageSave_Action, "Image", "Save", 0},
-      {Form->Action_nbAboutBox1, "nbTools", "About...", 112},
-  };
-  for (const TActionRow& row : actions) {
-    ASSERT_NE(row.Action, nullptr) << row.Caption;
-    EXPECT_EQ(row.Action->ActionList(), Form->ActionList1) << row.Caption;
-    EXPECT_EQ(row.Action->Category(), row.Category) << row.Caption;
-    EXPECT_EQ(row.Action->Caption(), row.Caption);
-    EXPECT_EQ(row.Action->ShortCut(), row.Stored) << row.Caption;
-    EXPECT_TRUE(row.Action->OnExecute || row.Action == Form->Action_nbAboutBox1) << row.Caption;
-  }
-
-  // The buttons keep their own captions; three take their actions.
-  struct TButtonRow {
-    TButton* Button;
-    const char* Caption;
-    int TabOrder;
-    TBasicAction* Action;
-  };
-  const TButtonRow buttons[] = {
-      {Form->Open_UIButton, "Open File", 5, nullptr},
-      {Form->Save_UIButton, "Save File", 2, Form->ImageSave_Action},
-      {Form->CopyToClipboard_UIButton, "Copy To Clipboard", 3, Form->ImageCopy_Action1},
-      {Form->ReadFromClipboard_UIButton, "Read From Clipboard", 4, Form->ImagePaste_Action1},
-      {Form->nbGetWindowsHandleButton1, "Get Control Image", 1, nullptr},
-  };
-  for (const TButtonRow& row : buttons) {
-    EXPECT_EQ(row.Button->Caption(), row.Caption);
-    EXPECT_EQ(row.Button->TabOrder(), row.TabOrder) << row.Caption;
-    EXPECT_EQ(row.Button->Action(), row.Action) << row.Caption;
-  }
-  EXPECT_TRUE(Form->Open_UIButton->OnClick);
-  EXPECT_TRUE(Form->nbGetWindowsHandleButton1->HideWindow());
-  EXPECT_TRUE(Form->nbGetWindowsHandleButton1->OnNewBitmap());
-  EXPECT_EQ(Form->Panel1->TabOrder(), 0);
-  EXPECT_EQ(Form->Image1->Parent(), Form->Panel1);
-  EXPECT_EQ(Form->Image1->PopupMenu(), Form->PopupMenu1);
+  int count = 0;
+  ExpectChildrenAsDescribed(*Form, description, *Form, count);
+  EXPECT_EQ(count, 21) << "the window's components, in the description";
+  EXPECT_EQ(Form->ComponentCount(), count);
 }
 
 TEST_F(MainFormTest, PopupMenuItemsShowTheirActions) {

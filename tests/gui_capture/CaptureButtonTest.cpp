@@ -185,7 +185,7 @@ TEST_F(CaptureButtonTest, StartsWithHideWindowAndAnEmptyBitmap) {
 TEST_F(CaptureButtonTest, LeftPressShrinksTheFormAndShowsTheHand) {
   Form->SetAutoScroll(true);
   Button->MouseDown(TMouseButton::mbLeft, ssLeft, 5, 5);
-  EXPECT_EQ(Screen->Cursor(), -21);
+  EXPECT_EQ(Screen->Cursor(), crHandPoint);
   // A strip 30 wide; the height as low as the platform goes.
   EXPECT_LT(Form->ClientHeight(), 10);
   EXPECT_EQ(Form->ClientWidth(), 30);
@@ -198,7 +198,7 @@ TEST_F(CaptureButtonTest, LeftReleaseCapturesInTheDocumentedOrder) {
   Form->SetAutoScroll(true);
   Button->MouseDown(TMouseButton::mbLeft, ssLeft, 5, 5);
   Button->MouseUp(TMouseButton::mbLeft, 0, 50, 60);
-  EXPECT_EQ(Screen->Cursor(), 0);
+  EXPECT_EQ(Screen->Cursor(), crDefault);
   // Looked up at the release point in screen coordinates, while still shrunk.
   EXPECT_EQ(Desktop->LastPoint, Button->ClientToScreen(POINT{50, 60}));
   EXPECT_LT(Desktop->Find("WindowFromPoint").FormClientHeight, 10);
@@ -240,7 +240,7 @@ TEST_F(CaptureButtonTest, RightAndMiddleButtonsDoNothing) {
   Button->OnMouseUp = [&](TObject*, TMouseButton, TShiftState, int, int) { ++ups; };
   for (TMouseButton b : {TMouseButton::mbRight, TMouseButton::mbMiddle}) {
     Button->MouseDown(b, 0, 5, 5);
-    EXPECT_EQ(Screen->Cursor(), 0);
+    EXPECT_EQ(Screen->Cursor(), crDefault);
     EXPECT_EQ(Form->ClientHeight(), 250);
     Button->MouseUp(b, 0, 5, 5);
   }
@@ -254,7 +254,7 @@ TEST_F(CaptureButtonTest, WithoutHideWindowTheSizeStaysButTheFormHidesForTheCopy
   Button->SetHideWindow(false);
   Button->MouseDown(TMouseButton::mbLeft, ssLeft, 5, 5);
   EXPECT_EQ(Form->ClientHeight(), 250);
-  EXPECT_EQ(Screen->Cursor(), -21);
+  EXPECT_EQ(Screen->Cursor(), crHandPoint);
   Button->MouseUp(TMouseButton::mbLeft, 0, 5, 5);
   EXPECT_EQ(Desktop->Find("WindowFromPoint").FormClientHeight, 250);
   EXPECT_FALSE(Desktop->Find("WindowSurface").FormVisible);

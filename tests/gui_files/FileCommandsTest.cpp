@@ -13,6 +13,7 @@
 
 #include "tests/gui_capture/CaptureDrive.h"
 #include "tests/gui_support/GuiSupport.h"
+#include "tests/support/TestData.h"
 
 using namespace GuiTest;
 namespace fs = std::filesystem;
@@ -153,12 +154,12 @@ class FileCommandsTest : public ::testing::Test {
     if (!Focus(dialog)) return ::testing::AssertionFailure() << "dialog never active";
     // The name field by its mnemonic ("File name:"), whatever the dialog
     // focused first, its text replaced.
-    std::this_thread::sleep_for(200ms);
+    if (!Display.WaitUntilHandled(Window)) return ::testing::AssertionFailure() << "the program does not answer";
     Display.KeyChord("Alt+n");
     Display.KeyChord("Ctrl+a");
     SaveScreenshot(Display, "file-dialog-" + title);
     TypeFileName(Display, name);
-    std::this_thread::sleep_for(200ms);
+    if (!Display.WaitUntilHandled(Window)) return ::testing::AssertionFailure() << "the program does not answer";
     Display.KeyChord("Return");
     if (!Display.WaitForWindowGone(title, 15s)) {
       SaveScreenshot(Display, "file-dialog-stuck-" + title);
@@ -186,7 +187,7 @@ class FileCommandsTest : public ::testing::Test {
 
   void PasteIntoView(const TTestImage& image) {
     auto owner = PutClipboardImagePng(image);
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(Display.WaitUntilHandled(Window));
     Click(PasteButton);
     ASSERT_TRUE(WaitUntil([&] { return ViewArea(image.Width, image.Height) == image; }, 15s))
         << DescribeDifference(ViewArea(image.Width, image.Height), image);
@@ -286,21 +287,21 @@ TEST_F(FileCommandsTest, OpenFailuresShowTheirBoxes) {
     TWindowId dialog = Display.WaitForWindow("Open", 20s);
     ASSERT_TRUE(WaitUntil([&] { return Display.IsShown(dialog); }, 10s));
     ASSERT_TRUE(Focus(dialog));
-    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(Display.WaitUntilHandled(Window));
     Display.KeyChord("Alt+n");
     Display.KeyChord("Ctrl+a");
     TypeFileName(Display, c.File.string());
-    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(Display.WaitUntilHandled(Window));
     Display.KeyChord("Return");
     TWindowId box = Display.WaitForWindow(c.Title, 20s);
     EXPECT_TRUE(WaitUntil([&] { return Display.IsShown(box); }, 10s));
     ASSERT_TRUE(Focus(box));
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(Display.WaitUntilHandled(Window));
     SaveScreenshot(Display, std::string("file-error-") + c.Title);
     Display.KeyChord("Return");
     EXPECT_TRUE(Display.WaitForWindowGone(c.Title, 15s));
     ASSERT_TRUE(Focus(Window));
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(Display.WaitUntilHandled(Window));
     EXPECT_EQ(ViewArea(before.Width, before.Height), before) << "the view keeps its image";
   }
 }
@@ -326,7 +327,7 @@ TEST_F(FileCommandsTest, IconTypedByNameIsShownOverWhite) {
 }
 
 TEST_F(FileCommandsTest, DamagedPngReachesTheDefaultDisplay) {
-  std::string png = ReadFile("../shared/pngsuite/basn2c08.png");
+  std::string png = ReadFile(PngSuiteFile("basn2c08.png"));
   png[29] ^= 0x55;  // the header chunk's CRC
   std::ofstream(Folder / "bad.png", std::ios::binary) << png;
   ASSERT_TRUE(OpenFile(Folder / "bad.png"));
@@ -335,7 +336,7 @@ TEST_F(FileCommandsTest, DamagedPngReachesTheDefaultDisplay) {
   std::vector<TWindowId> windows = Display.FindWindows("Ostrane");
   TWindowId box = windows[0] == Window ? windows[1] : windows[0];
   ASSERT_TRUE(Focus(box));
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(Display.WaitUntilHandled(Window));
   SaveScreenshot(Display, "file-error-bad-crc");
   Display.KeyChord("Return");
   EXPECT_TRUE(WaitUntil([&] { return Display.FindWindows("Ostrane").size() == 1; }, 15s));
@@ -377,4 +378,55 @@ TEST_F(FileCommandsTest, CapturedWindowSurvivesSaveQuitAndRestart) {
     } else
       EXPECT_EQ(*reopened, *captured) << DescribeDifference(*reopened, *captured);
   }
+}
+
+// Opening and saving an image that takes a while show the wait cursor over
+// the window, and the cursor comes back once the work is done.
+TEST_F(FileCommandsTest, LongOpenAndSaveShowTheWaitCursorUntilDone) {
+  fs::path large = Folder / "large.png", saved = Folder / "saved.png";
+  ASSERT_EQ(
+      RunCommand({"convert", "-size", "7000x7000", "pattern:checkerboard", "PNG24:" + large.string()}, "", 60s).Status,
+      0);
+  auto corner = [&](const fs::path& image) {
+    fs::path cut = Folder / ("corner-" + image.filename().string());
+    RunCommand({"convert", image.string(), "-crop", "40x40+0+0", "+repage", cut.string()}, "", 60s);
+    return ReadWithImageMagick(cut);
+  };
+  const TTestImage largeCorner = corner(large);
+  const TPlace overView{300, 200};
+  Display.MovePointer(Client.X + overView.X, Client.Y + overView.Y);
+  const TCursorImage normal = Display.CurrentCursor();
+  const TCursorImage wait = Display.FontCursorImage(150);  // XC_watch
+  auto waiting = [&] {
+    TCursorImage cursor = Display.CurrentCursor();
+    return cursor.Name == "watch" || (!wait.Argb.empty() && cursor.SameImage(wait));
+  };
+  ASSERT_FALSE(normal.Name == "watch" || normal.SameImage(wait));
+  // The dialog answered with the pointer back over the view, where the
+  // cursor of the work that follows shows.
+  auto answer = [&](TPlace button, const std::string& title, const fs::path& name) {
+    Click(button);
+    TWindowId dialog = Display.WaitForWindow(title, 20s);
+    ASSERT_TRUE(WaitUntil([&] { return Display.IsShown(dialog); }, 10s));
+    ASSERT_TRUE(Focus(dialog));
+    ASSERT_TRUE(Display.WaitUntilHandled(Window));
+    Display.KeyChord("Alt+n");
+    Display.KeyChord("Ctrl+a");
+    TypeFileName(Display, name.string());
+    ASSERT_TRUE(Display.WaitUntilHandled(Window));
+    Display.MovePointer(Client.X + overView.X, Client.Y + overView.Y);
+    Display.KeyChord("Return");
+  };
+  auto expectWaitCursorUntil = [&](const char* command, auto done) {
+    SCOPED_TRACE(command);
+    EXPECT_TRUE(WaitUntil(waiting, 20s, 20ms)) << "cursor \"" << Display.CurrentCursor().Name << "\"";
+    EXPECT_TRUE(WaitUntil(done, 30s, 100ms));
+    EXPECT_TRUE(WaitUntil([&] { return !waiting(); }, 20s)) << "the wait cursor stays";
+  };
+
+  answer(OpenButton, "Open", large);
+  expectWaitCursorUntil("open", [&] { return ViewArea(40, 40) == largeCorner; });
+  answer(SaveButton, "Save As", saved);
+  expectWaitCursorUntil("save", [&] { return fs::exists(saved); });
+  EXPECT_EQ(corner(saved), largeCorner);
 }

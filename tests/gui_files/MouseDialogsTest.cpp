@@ -14,6 +14,7 @@
 
 #include "tests/gui_capture/CaptureDrive.h"
 #include "tests/gui_support/GuiSupport.h"
+#include "tests/support/TestData.h"
 
 using namespace GuiTest;
 namespace fs = std::filesystem;
@@ -58,7 +59,7 @@ class MouseDialogsTest : public ::testing::Test {
     Folder = pattern;
     // Sorted by name: the junk first, the picture second.
     std::ofstream(Folder / "a-notes.jpg") << "not a picture\n";
-    fs::copy_file("../shared/pngsuite/basn2c08.png", Folder / "b-picture.png");
+    fs::copy_file(PngSuiteFile("basn2c08.png"), Folder / "b-picture.png");
     Picture = DecodePng(ReadFile(Folder / "b-picture.png"));
     // Started in the folder, so the dialogs list it.
     App = TTestProcess({"/bin/sh", "-c", "cd \"$0\" && LD_PRELOAD=\"$2\" OSTRANE_PNG_TRAP=\"$3\" exec \"$1\"",
@@ -76,7 +77,7 @@ class MouseDialogsTest : public ::testing::Test {
 
   void ClickAt(int x, int y, int button = 1) {
     Display.MovePointer(x, y);
-    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(Display.WaitUntilHandled(Window));
     Display.Click(button);
   }
   void ClickIn(const TGeometry& area, TPlace place) { ClickAt(area.X + place.X, area.Y + place.Y); }
@@ -89,7 +90,7 @@ class MouseDialogsTest : public ::testing::Test {
     TWindowId window = Display.WaitForWindow(title, 20s);
     TGeometry geometry = Display.SteadyGeometry(window);
     // Laid out and painted before it is clicked.
-    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(Display.WaitUntilHandled(Window));
     return geometry;
   }
   TGeometry OpenedByClick(TPlace button, const std::string& title) {
@@ -112,7 +113,7 @@ class MouseDialogsTest : public ::testing::Test {
   void ClickMenuItem(int itemY) {
     const int x = Client.X + InView.X, y = Client.Y + InView.Y;
     ClickAt(x, y, 3);
-    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(Display.WaitUntilHandled(Window));
     ClickAt(x + MenuItemX, y + itemY);
   }
 
@@ -144,7 +145,7 @@ TEST_F(MouseDialogsTest, OpenDialogTakesClicksOnTheTypeBoxRowsAndButtons) {
   TGeometry dialog = OpenedByClick(OpenButton, "Open");
   ASSERT_TRUE(RowShowsName(dialog, 0) && RowShowsName(dialog, 1));
   ClickFromCorner(dialog, TypeBoxFromCorner);
-  std::this_thread::sleep_for(500ms);
+  ASSERT_TRUE(Display.WaitUntilHandled(Window));
   ClickAt(dialog.X + dialog.Width - TypeBoxFromCorner.X,
           dialog.Y + dialog.Height - TypeBoxFromCorner.Y + 4 * TypeItemHeight);
   EXPECT_TRUE(WaitUntil([&] { return !RowShowsName(dialog, 0) && !RowShowsName(dialog, 1); }, 5s, 100ms))
@@ -211,7 +212,7 @@ TEST_F(MouseDialogsTest, MessageBoxesAfterOpenTakeTheirOkClick) {
   ASSERT_TRUE(WaitUntil([&] { return Display.FindWindows("Ostrane").size() == 2; }, 15s));
   std::vector<TWindowId> windows = Display.FindWindows("Ostrane");
   const TGeometry box = Display.SteadyGeometry(windows[0] == Window ? windows[1] : windows[0]);
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(Display.WaitUntilHandled(Window));
   ClickFromCorner(box, BoxButtonFromCorner);
   EXPECT_TRUE(WaitUntil([&] { return Display.FindWindows("Ostrane").size() == 1; }, 10s));
 

@@ -4,4 +4,5 @@
 #include "tests/gui_support/TestClipboard.h"
 #include "tests/gui_support/TestDisplay.h"
 #include "tests/gui_support/TestImage.h"
+#include "tests/gui_support/TestPing.h"
 #include "tests/gui_support/TestProcess.h"

@@ -1,17 +1,23 @@
 // The Save and Open commands with the dialogs and the error box replaced:
 // every outcome of opening, the formats and extensions of saving, and the
 // safe replacement of existing files.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <png.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <random>
 #include <sstream>
+#include <thread>
 
 #include "imagefiles/FileNames.h"
 #include "imagefiles/ImageFileUi.h"
@@ -29,6 +35,7 @@
 #include "png/PngErrors.h"
 #include "png/PngMessages.h"
 #include "png/PngObject.h"
+#include "tests/support/TestData.h"
 
 // After the platform headers: jpeglib.h defines TRUE and FALSE.
 #include <jpeglib.h>
@@ -326,7 +333,7 @@ TEST_F(ImageFilesTest, OpenShowsEachFormatOverWhite) {
   FillQuarters(quarters, 16, 16);
   quarters.SaveToFile(Path("q.bmp"));
   WriteFile(Path("q.JPG"), AsString(JpegOf(quarters)));
-  fs::copy_file("../shared/pngsuite/basn6a08.png", Path("alpha.Png"));
+  fs::copy_file(PngSuiteFile("basn6a08.png"), Path("alpha.Png"));
   for (const char* name : {"q.bmp", "q.JPG"}) {
     SCOPED_TRACE(name);
     Open(Path(name));
@@ -406,7 +413,7 @@ TEST_F(ImageFilesTest, IconAndEnhancedMetafileOpenByName) {
 }
 
 TEST_F(ImageFilesTest, PngWithBadChecksumGoesToTheDefaultDisplay) {
-  std::string png = ReadFile("../shared/pngsuite/basn2c08.png");
+  std::string png = ReadFile(PngSuiteFile("basn2c08.png"));
   png[29] ^= 0x55;  // the header chunk's CRC
   WriteFile(Path("bad.png"), png);
   try {
@@ -565,6 +572,59 @@ TEST_F(ImageFilesTest, WriteErrorNamesNothingAndKeepsTheOldFile) {
   }
   EXPECT_EQ(ReadFile(Path("keep.bmp")), "previous contents");
   EXPECT_EQ(FolderEntries(), std::vector<std::string>{"keep.bmp"});
+}
+
+// A save killed at any moment leaves the folder holding the old file or the
+// new one, whole, and nothing else: the image is written into a file without
+// a name, which is named only once complete.
+TEST_F(ImageFilesTest, KilledSaveLeavesTheOldFileOrTheNewOneAndNothingElse) {
+  const int probe = open(Folder.c_str(), O_TMPFILE | O_RDWR, 0600);
+  if (probe < 0) GTEST_SKIP() << "the folder's file system has no unnamed files (O_TMPFILE)";
+  close(probe);
+  TBitmap noise;  // slow to compress: the save takes a while
+  noise.SetPixelFormat(TPixelFormat::pf24bit);
+  noise.SetSize(2400, 1600);
+  std::mt19937 random(7);
+  for (int y = 0; y < noise.Height(); ++y) {
+    auto* row = static_cast<uint8_t*>(noise.ScanLine(y));
+    for (int x = 0; x < 3 * noise.Width(); ++x) row[x] = static_cast<uint8_t>(random());
+  }
+  TPNGObject png;
+  png.CopyFrom(&noise);
+  const auto started = std::chrono::steady_clock::now();
+  SaveGraphicToFile(png, Path("whole.png"));
+  const auto duration = std::chrono::steady_clock::now() - started;
+  const std::string whole = ReadFile(Path("whole.png"));
+  fs::remove(Path("whole.png"));
+
+  int cutShort = 0;
+  for (int tenths : {1, 3, 5, 7, 9}) {
+    SCOPED_TRACE(tenths);
+    WriteFile(Path("photo.png"), "previous contents");
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(ready[0]);
+      if (write(ready[1], "s", 1) != 1) _exit(2);
+      SaveGraphicToFile(png, Path("photo.png"));
+      _exit(0);
+    }
+    close(ready[1]);
+    char started_ = 0;
+    ASSERT_EQ(read(ready[0], &started_, 1), 1);
+    close(ready[0]);
+    std::this_thread::sleep_for(duration * tenths / 10);
+    kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    const std::string content = ReadFile(Path("photo.png"));
+    EXPECT_TRUE(content == "previous contents" || content == whole) << content.size() << " bytes";
+    EXPECT_EQ(FolderEntries(), std::vector<std::string>{"photo.png"});
+    cutShort += WIFSIGNALED(status) && content == "previous contents";
+  }
+  EXPECT_GT(cutShort, 0) << "no save was killed while it wrote";
 }
 
 TEST_F(ImageFilesTest, CannotCreateNamesTheUsersFile) {

@@ -194,6 +194,43 @@ TEST(ChunkStream, WidthOf65535PassesTheHeaderChecks) {
   EXPECT_EQ(png.HeaderChunk().RowBytes(), 8192);
 }
 
+// A header, then a private chunk that brings the stream after the header
+// to exactly `remaining` bytes (with the end chunk), so that only the header
+// decides whether the image can be complete.
+TBytes HeaderWithRemaining(uint32_t width, uint32_t height, uint8_t interlace, size_t remaining) {
+  return TPngBuilder().Header(width, height, 1, 0, interlace).Chunk("prVt", TBytes(remaining - 24)).End().Bytes();
+}
+
+// Deflate expands by at most 1032 : 1: an image whose inflated data (rows
+// with their filter bytes, per Adam7 pass) needs more than 1032 times the
+// rest of the stream cannot be complete and is refused before its buffer
+// exists. Above 2^28 pixels every image is refused as too large.
+TEST(ChunkStream, HeaderSizesAreBoundedByTheDataLeftAndTheLargestImage) {
+  struct TCase {
+    const char* Name;
+    uint32_t Width, Height;
+    uint8_t Interlace;
+    size_t Remaining;
+    const char* Failure;
+  } cases[] = {
+      // 16384 rows of 2049 bytes: 33570816 bytes, 32530 * 1032 and a bit.
+      {"largest for its data", 16384, 16384, 0, 32530, "EPNGNoImageData"},
+      {"one byte short", 16384, 16384, 0, 32529, "EPngUnexpectedEnd"},
+      // The passes need 33585152 bytes with their own filter bytes.
+      {"interlaced, largest for its data", 16384, 16384, 1, 32544, "EPNGNoImageData"},
+      {"interlaced, one byte short", 16384, 16384, 1, 32543, "EPngUnexpectedEnd"},
+      {"2^28 pixels", 16384, 16384, 0, 40000, "EPNGNoImageData"},
+      {"one row above 2^28 pixels", 16384, 16385, 0, 40000, "EOutOfMemory"},
+      {"a few bytes claiming 65535 x 65535", 65535, 65535, 0, 30, "EPngUnexpectedEnd"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TPNGObject png;
+    EXPECT_EQ(LoadFailure(png, HeaderWithRemaining(c.Width, c.Height, c.Interlace, c.Remaining)), c.Failure);
+    EXPECT_EQ(png.HeaderChunk().HasBuffer(), std::string(c.Failure) == "EPNGNoImageData");
+  }
+}
+
 TEST(ChunkStream, ChunkRunningPastTheEndFailsItsCrcWithoutReservingItsLength) {
   // Claims 2 GiB - 1 of text; the stream holds 3 bytes of it.
   TPNGObject png;

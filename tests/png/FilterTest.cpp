@@ -7,17 +7,9 @@
 
 #include "png/chunks/ChunkIDAT.h"
 #include "png/chunks/ChunkIHDR.h"
+#include "tests/support/ReferenceFilters.h"
 
 namespace {
-
-// The predictor as the PNG standard's 9.4 writes it.
-int ReferencePaeth(int a, int b, int c) {
-  const int p = a + b - c;
-  const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-  if (pa <= pb && pa <= pc) return a;
-  if (pb <= pc) return b;
-  return c;
-}
 
 TEST(Filters, PaethMatchesTheStandardOnEveryTriple) {
   for (int a = 0; a < 256; ++a)

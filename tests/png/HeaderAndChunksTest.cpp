@@ -19,6 +19,7 @@
 #include "png/chunks/ChunktIME.h"
 #include "png/chunks/ChunktRNS.h"
 #include "png/chunks/ChunkzTXt.h"
+#include "tests/support/TestData.h"
 
 namespace {
 
@@ -130,7 +131,7 @@ TEST(PixelBuffer, CopyFromOtherClassAndPaletteOnRgb) {
 
 TEST(PixelBuffer, HeaderCopyCarriesPixelsPlanesAndColours) {
   TPNGObject source;
-  LoadBytes(source, ReadFileBytes("../shared/pngsuite/basn4a16.png"));
+  LoadBytes(source, ReadFileBytes(PngSuiteFile("basn4a16.png")));
   TPNGObject copy;
   LoadBytes(copy, TPngBuilder().Header(1, 1, 8, 0).ImageData(ZeroRows(1, 1, 8, 0)).End().Bytes());
   copy.HeaderChunk().CopyFrom(source.HeaderChunk());
@@ -149,10 +150,10 @@ TEST(PixelBuffer, EveryHandleIsReleased) {
     TPNGObject png;
     for (const char* file :
          {"basn3p04.png", "basn0g02.png", "basi6a16.png", "tbrn2c08.png", "xcsn0g01.png", "basn4a08.png"})
-      LoadFailure(png, ReadFileBytes(std::string("../shared/pngsuite/") + file));
+      LoadFailure(png, ReadFileBytes(PngSuiteFile(file)));
     EXPECT_GT(GdiLiveObjectCount(), before);
     TPNGObject copy;
-    LoadBytes(copy, ReadFileBytes("../shared/pngsuite/basn3p08.png"));
+    LoadBytes(copy, ReadFileBytes(PngSuiteFile("basn3p08.png")));
     copy.HeaderChunk().CopyFrom(png.HeaderChunk());
   }
   EXPECT_EQ(GdiLiveObjectCount(), before);

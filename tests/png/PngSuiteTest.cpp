@@ -3,12 +3,9 @@
 // class; load, save and load again keeps the buffer.
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cmath>
-#include <csetjmp>
 #include <cstring>
-#include <filesystem>
 #include <map>
 
 #include "PngTestSupport.h"
@@ -17,69 +14,20 @@
 #include "png/chunks/ChunkIHDR.h"
 #include "png/chunks/ChunkPLTE.h"
 #include "png/chunks/ChunktRNS.h"
+#include "tests/support/LibpngReference.h"
+#include "tests/support/TestData.h"
 
 namespace {
 
-const char* const SuiteDir = "../shared/pngsuite";
-
+// The valid files, or the corrupt ones (their names start with x).
 std::vector<std::string> SuiteFiles(bool corrupt) {
   std::vector<std::string> files;
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(SuiteDir, error)) {
-    const std::string name = entry.path().filename().string();
-    if (entry.path().extension() != ".png") continue;
-    if ((name[0] == 'x') == corrupt) files.push_back(name);
-  }
-  std::sort(files.begin(), files.end());
+  for (const std::string& name : SuiteFileNames(TTestSuite::Png, ".png"))
+    if (name == MissingSuiteFile || (name[0] == 'x') == corrupt) files.push_back(name);
   return files;
 }
 
-// libpng's raw decode: rows of samples as the standard stores them.
-struct TReference {
-  uint32_t Width = 0, Height = 0;
-  int BitDepth = 0, ColorType = 0;
-  std::vector<TBytes> Rows;
-  uint32_t Gamma = 0;  // gAMA value, 0 when absent
-  std::vector<png_color> Palette;
-  TBytes Transparency;
-};
-
-bool DecodeWithLibpng(const std::string& fileName, TReference& ref) {
-  FILE* file = std::fopen(fileName.c_str(), "rb");
-  if (!file) return false;
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(file);
-    return false;
-  }
-  png_init_io(png, file);
-  png_read_info(png, info);
-  ref.Width = png_get_image_width(png, info);
-  ref.Height = png_get_image_height(png, info);
-  ref.BitDepth = png_get_bit_depth(png, info);
-  ref.ColorType = png_get_color_type(png, info);
-  png_fixed_point gamma = 0;
-  if (png_get_gAMA_fixed(png, info, &gamma)) ref.Gamma = static_cast<uint32_t>(gamma);
-  png_colorp palette = nullptr;
-  int paletteSize = 0;
-  if (png_get_PLTE(png, info, &palette, &paletteSize)) ref.Palette.assign(palette, palette + paletteSize);
-  png_bytep trans = nullptr;
-  int transCount = 0;
-  png_color_16p transColor = nullptr;
-  if (png_get_tRNS(png, info, &trans, &transCount, &transColor) && ref.ColorType == 3)
-    ref.Transparency.assign(trans, trans + transCount);
-  png_set_interlace_handling(png);
-  png_read_update_info(png, info);
-  ref.Rows.assign(ref.Height, TBytes(png_get_rowbytes(png, info)));
-  std::vector<png_bytep> rows;
-  for (TBytes& row : ref.Rows) rows.push_back(row.data());
-  png_read_image(png, rows.data());
-  png_destroy_read_struct(&png, &info, nullptr);
-  std::fclose(file);
-  return true;
-}
+using TReference = TLibpngImage;
 
 // The gamma table the codec must have built from a gAMA value.
 TGammaTable ExpectedGamma(uint32_t value) {
@@ -215,9 +163,9 @@ std::string CompareWithReference(const TPNGObject& png, const TReference& ref) {
 class PngSuiteValid : public testing::TestWithParam<std::string> {};
 
 TEST_P(PngSuiteValid, BufferEqualsLibpngDecode) {
-  const std::string path = std::string(SuiteDir) + "/" + GetParam();
+  const std::string path = PngSuiteFile(GetParam());
   TReference ref;
-  ASSERT_TRUE(DecodeWithLibpng(path, ref));
+  ASSERT_TRUE(DecodeWithLibpng(path, TLibpngOutput::Samples, ref));
   TPNGObject png;
   LoadBytes(png, ReadFileBytes(path));
   EXPECT_EQ(CompareWithReference(png, ref), "");
@@ -227,7 +175,7 @@ TEST_P(PngSuiteValid, BufferEqualsLibpngDecode) {
 // The image-data chunks are counted once, and cHRM is dropped.
 TEST_P(PngSuiteValid, ChunkListHoldsOneImageDataChunk) {
   TPNGObject png;
-  LoadBytes(png, ReadFileBytes(std::string(SuiteDir) + "/" + GetParam()));
+  LoadBytes(png, ReadFileBytes(PngSuiteFile(GetParam())));
   const std::string types = " " + ChunkTypes(png) + " ";
   EXPECT_EQ(types.find(" IDAT "), types.rfind(" IDAT ")) << types;
   EXPECT_EQ(types.find("cHRM"), std::string::npos);
@@ -254,7 +202,7 @@ bool IsRegistered(const std::string& type) {
 }
 
 TEST_P(PngSuiteValid, SavedFileLoadsToTheSameBuffer) {
-  const TBytes original = ReadFileBytes(std::string(SuiteDir) + "/" + GetParam());
+  const TBytes original = ReadFileBytes(PngSuiteFile(GetParam()));
   TPNGObject first;
   LoadBytes(first, original);
   const TBytes saved = SaveBytes(first);
@@ -309,17 +257,21 @@ const TCorruptCase CorruptCases[] = {
 };
 
 TEST(PngSuiteCorrupt, EveryFileFailsWithItsClassAndKeepsWhatWasRead) {
+  SuiteFolder(TTestSuite::Png);  // fails here without the data
   std::map<std::string, const TCorruptCase*> cases;
   for (const TCorruptCase& c : CorruptCases) cases[c.File] = &c;
+  size_t tried = 0;
   for (const std::string& file : SuiteFiles(true)) {
     SCOPED_TRACE(file);
     ASSERT_TRUE(cases.count(file)) << "no expectation for " << file;
     TPNGObject png;
     // A previous image never survives a failed load.
-    LoadBytes(png, ReadFileBytes(std::string(SuiteDir) + "/basn0g08.png"));
-    EXPECT_EQ(LoadFailure(png, ReadFileBytes(std::string(SuiteDir) + "/" + file)), cases[file]->ExceptionClass);
+    LoadBytes(png, ReadFileBytes(PngSuiteFile("basn0g08.png")));
+    EXPECT_EQ(LoadFailure(png, ReadFileBytes(PngSuiteFile(file))), cases[file]->ExceptionClass);
     EXPECT_EQ(ChunkTypes(png), cases[file]->ChunksLeft);
+    ++tried;
   }
+  EXPECT_EQ(tried, std::size(CorruptCases)) << "corrupt files missing from the suite";
 }
 
 }  // namespace

@@ -195,7 +195,7 @@ TEST(CopyFrom, NoneClearsAndUnrelatedSourcesFailLeavingTheObject) {
 
 TEST(CopyFromPNG, ChunksAreCopiedButGammaTablesStartAsIdentity) {
   TPNGObject original;
-  LoadFromBytes(original, FileBytes(SuiteFolder + "g25n2c08.png"));
+  LoadFromBytes(original, FileBytes(PngSuiteFile("g25n2c08.png")));
   ASSERT_NE(original.GammaTable()[128], 128);
   TPNGObject copy;
   copy.CopyFrom(&original);
@@ -245,7 +245,7 @@ TEST(PixelAccess, GreyLevelsAndOutsidePixels) {
                          {"basn0g04.png", {0, 17, 34, 51, 68, 85, 102, 119, 136, 153, 170, 187, 204, 221, 238, 255}}};
   for (const TCase& c : cases) {
     TPNGObject png;
-    LoadFromBytes(png, FileBytes(SuiteFolder + c.File));
+    LoadFromBytes(png, FileBytes(PngSuiteFile(c.File)));
     // The files carry a gamma chunk; the levels are those of identity tables.
     png.ResetGammaTables();
     std::set<int> seen;
@@ -349,7 +349,7 @@ TEST(PixelAccess, SetPixelColorOnGreyTakesTheNearestLevelOfTheRamp) {
 
 TEST(PixelAccess, APaletteImageWithoutPaletteChunkHasNoEntries) {
   TPNGObject png;
-  LoadFromBytes(png, FileBytes(SuiteFolder + "basn3p08.png"));
+  LoadFromBytes(png, FileBytes(PngSuiteFile("basn3p08.png")));
   delete static_cast<TChunk*>(png.Chunks().RemoveItem(png.Chunks().FirstOfClass<TChunkPLTE>()));
   EXPECT_THROW(png.GetPixelColor(0, 0), EPngError);
 }
@@ -399,7 +399,7 @@ TEST(ResizeImage, EnlargingKeepsTheTopLeftAndAddsOpaqueBlack) {
 
 TEST(ResizeImage, ShrinkingSixteenBitsKeepsTheLowBytesOfTheKeptPart) {
   TPNGObject png;
-  LoadFromBytes(png, FileBytes(SuiteFolder + "basn2c16.png"));
+  LoadFromBytes(png, FileBytes(PngSuiteFile("basn2c16.png")));
   std::vector<TBytes> low;
   for (int y = 0; y < 5; ++y) low.emplace_back(png.LowByteRow(y), png.LowByteRow(y) + 15);
   png.ResizeImage(5, 5);
@@ -411,7 +411,7 @@ TEST(ResizeImage, ShrinkingSixteenBitsKeepsTheLowBytesOfTheKeptPart) {
 
 TEST(Clipboard, DataWrittenReadsBackAsTheSameImage) {
   TPNGObject png;
-  LoadFromBytes(png, FileBytes(SuiteFolder + "basn2c08.png"));
+  LoadFromBytes(png, FileBytes(PngSuiteFile("basn2c08.png")));
   TClipboardFormat format = 0;
   THandle data = 0;
   HPALETTE palette;

@@ -232,7 +232,7 @@ TEST(DrawWithTransparentColor, APaletteImageWithOneTransparentEntryShowsTheBackg
 
 TEST(DrawWithTransparentColor, ZeroRectanglesDrawNothingAndReversedOnesAreNormalised) {
   TPNGObject png;
-  LoadFromBytes(png, FileBytes(SuiteFolder + "tbrn2c08.png"));
+  LoadFromBytes(png, FileBytes(PngSuiteFile("tbrn2c08.png")));
   ASSERT_EQ(png.TransparencyKind(), TPNGTransparency::trBinary);
   TBitmap plain, reversed;
   Background(plain, 40, 40, RGB(3, 4, 5));
@@ -326,7 +326,7 @@ TEST(CopyInto, BitmapFormatsFollowDepthColourTypeAndTransparency) {
 
 TEST(CopyInto, AnRgbImageWithKeyColourGivesATransparentBitmap) {
   TPNGObject png;
-  LoadFromBytes(png, FileBytes("../shared/pngsuite/tbrn2c08.png"));
+  LoadFromBytes(png, FileBytes(PngSuiteFile("tbrn2c08.png")));
   ASSERT_EQ(png.TransparencyKind(), TPNGTransparency::trBinary);
   TBitmap bitmap;
   bitmap.CopyFrom(&png);

@@ -1,6 +1,5 @@
 #include "EncodeTestSupport.h"
 
-#include <dirent.h>
 #include <png.h>
 #include <zlib.h>
 
@@ -167,14 +166,8 @@ TBytes InflatedImageData(const TBytes& file) {
 
 std::vector<std::string> ValidSuiteFiles() {
   std::vector<std::string> names;
-  if (DIR* dir = opendir(SuiteFolder.c_str())) {
-    while (dirent* entry = readdir(dir)) {
-      const std::string name = entry->d_name;
-      if (name.size() > 4 && name.substr(name.size() - 4) == ".png" && name[0] != 'x') names.push_back(name);
-    }
-    closedir(dir);
-  }
-  std::sort(names.begin(), names.end());
+  for (const std::string& name : SuiteFileNames(TTestSuite::Png, ".png"))
+    if (name[0] != 'x') names.push_back(name);
   return names;
 }
 
@@ -277,12 +270,6 @@ unsigned ExpectedSample(const TPNGObject& png, uint32_t x, uint32_t y, int chann
 
 // ---- The reference: filtered rows as the PNG standard defines the filters,
 // and the filter choice by repeat runs with its tie rules.
-
-int ReferencePaeth(int a, int b, int c) {
-  const int p = a + b - c;
-  const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-  return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
-}
 
 TBytes Filtered(int t, const TBytes& raw, const TBytes& above, size_t s) {
   TBytes out(raw.size());

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "png/PngObject.h"
+#include "tests/support/ReferenceFilters.h"
+#include "tests/support/TestData.h"
 
 using TBytes = std::vector<uint8_t>;
 
@@ -45,9 +47,7 @@ std::string ChunkOrder(const TBytes& file);  // "IHDR IDAT IEND"
 TBytes InflatedImageData(const TBytes& file);
 TBytes Inflate(const TBytes& compressed);
 
-// PngSuite, as a path relative to the project root, and its valid files
-// (the corrupt ones start with x), sorted.
-inline const std::string SuiteFolder = "../shared/pngsuite/";
+// PngSuite's valid files (the corrupt ones start with x), sorted.
 std::vector<std::string> ValidSuiteFiles();
 
 TBytes SaveToBytes(TPNGObject& png);
@@ -75,7 +75,6 @@ int ChannelsOf(uint8_t colorType);
 // (longest run of bytes repeated at distance 1 or 2, ties to the lower
 // type, None when no candidate has a run); the whole filtered stream the
 // encoder must deflate.
-int ReferencePaeth(int a, int b, int c);
 TBytes Filtered(int t, const TBytes& raw, const TBytes& above, size_t s);
 int ReferenceChoice(const TBytes& raw, const TBytes& above, TFilterSet filters, size_t s);
 TBytes ReferenceStream(const TPNGObject& png, bool interlaced, TFilterSet filters);

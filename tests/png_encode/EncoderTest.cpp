@@ -329,7 +329,7 @@ TEST(EncodeRefusals, AListWithoutHeaderFailsTheImageDataAsAnInvalidCast) {
 
 TEST(EncodeRefusals, ImageDataOfATwoBitImageWrittenOnItsOwnIsWhole) {
   TPNGObject png;
-  LoadFromBytes(png, FileBytes(SuiteFolder + "basn0g02.png"));
+  LoadFromBytes(png, FileBytes(PngSuiteFile("basn0g02.png")));
   TChunkIDAT* imageData = nullptr;
   for (uint32_t i = 0; i < png.Chunks().SlotCount(); ++i)
     if (auto* chunk = dynamic_cast<TChunkIDAT*>(png.Chunks().ChunkAt(i))) imageData = chunk;

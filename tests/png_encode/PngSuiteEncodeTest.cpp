@@ -27,7 +27,7 @@ unsigned Mapped(const TPNGObject& png, const TDecodedPng& original, unsigned v, 
 class PngSuiteEncode : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(PngSuiteEncode, ReencodedFilesHoldTheOriginalSamples) {
-  const TBytes originalFile = FileBytes(SuiteFolder + GetParam());
+  const TBytes originalFile = FileBytes(PngSuiteFile(GetParam()));
   const TDecodedPng original = DecodeWithLibpng(originalFile);
   ASSERT_TRUE(original.Error.empty()) << original.Error;
   // Every one of the 32 filter sets, the empty one included.

@@ -139,7 +139,7 @@ std::vector<TRgb> ReadBmp(const TBytes& file, int& width, int& height) {
 class PngToolDraw : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(PngToolDraw, CompositeOverWhiteMatchesTheOneFromLibpngSamples) {
-  const std::string in = SuiteFolder + GetParam();
+  const std::string in = PngSuiteFile(GetParam());
   const std::string out = ::testing::TempDir() + "pngtool_draw_" + std::to_string(getpid()) + ".bmp";
   const std::string command = std::string(PNGTOOL_PATH) + " draw \"" + in + "\" \"" + out + "\"";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;

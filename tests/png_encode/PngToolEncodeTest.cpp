@@ -80,15 +80,15 @@ TEST(PngToolReencode, WritesTheFileALoadAndSaveGive) {
   const std::string out = TempFile("reencoded.png");
   for (const char* name : {"basn0g02.png", "basi3p04.png", "basn2c16.png", "basi6a08.png", "tbrn2c08.png"}) {
     SCOPED_TRACE(name);
-    const TBytes original = FileBytes(SuiteFolder + name);
-    ASSERT_EQ(RunPngTool("reencode", SuiteFolder + name, out), 0);
+    const TBytes original = FileBytes(PngSuiteFile(name));
+    ASSERT_EQ(RunPngTool("reencode", PngSuiteFile(name), out), 0);
     TPNGObject png;
     LoadFromBytes(png, original);
     EXPECT_EQ(FileBytes(out), SaveToBytes(png));
   }
   std::remove(out.c_str());
   // A file that does not load fails the command.
-  EXPECT_NE(RunPngTool("reencode", SuiteFolder + "xcsn0g01.png", out, true), 0);
+  EXPECT_NE(RunPngTool("reencode", PngSuiteFile("xcsn0g01.png"), out, true), 0);
   std::remove(out.c_str());
 }
 

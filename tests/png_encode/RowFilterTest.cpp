@@ -8,19 +8,12 @@
 #include <vector>
 
 #include "png/chunks/RowFilters.h"
+#include "tests/support/ReferenceFilters.h"
 
 namespace {
 
 using namespace PngRowFilters;
 using TRow = std::vector<uint8_t>;
-
-int ReferencePaeth(int a, int b, int c) {
-  const int p = a + b - c;
-  const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-  if (pa <= pb && pa <= pc) return a;
-  if (pb <= pc) return b;
-  return c;
-}
 
 // Filter type t applied to raw over above, as the standard defines it.
 TRow ReferenceFilter(int t, const TRow& raw, const TRow& above, uint32_t s) {

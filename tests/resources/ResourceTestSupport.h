@@ -14,6 +14,7 @@
 #include "platform/resources/VersionInfo.h"
 #include "tools/resgen/ResourceWriter.h"
 #include "tests/resources/ElfImage.h"
+#include "tests/resources/VersionQuery.h"
 
 namespace resources_test {
 
@@ -38,8 +39,6 @@ class TTempDir {
   std::string FPath;
 };
 
-inline std::string SelfPath() { return std::filesystem::read_symlink("/proc/self/exe").string(); }
-
 inline ostrane_resgen::TVersionResource SampleVersion(const std::string& table = "040904E4") {
   ostrane_resgen::TVersionResource v;
   v.StringTable = table;
@@ -56,19 +55,6 @@ inline TBytes ResourceStream(const TBytes& versionBlock) {
 
 inline TBytes ElfWithResources(const TBytes& resources, const TElfLayoutCase& layout = {"elf64-lsb", true, false}) {
   return BuildElf(layout, {{".text", TBytes(16, 0x90)}, {".rsrc", resources}}).Bytes;
-}
-
-// The value under the sub-block, as the version-information object reads it.
-inline std::optional<std::string> QueryString(const std::string& path, const std::string& subBlock) {
-  DWORD handle = 1;
-  const DWORD size = GetFileVersionInfoSizeA(path.c_str(), &handle);
-  if (size == 0) return std::nullopt;
-  std::vector<uint8_t> buffer(size);
-  if (!GetFileVersionInfoA(path.c_str(), 0, size, buffer.data())) return std::nullopt;
-  void* value = nullptr;
-  UINT length = 0;
-  if (!VerQueryValueA(buffer.data(), subBlock.c_str(), &value, &length)) return std::nullopt;
-  return std::string(static_cast<const char*>(value));
 }
 
 }  // namespace resources_test

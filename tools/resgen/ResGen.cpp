@@ -4,11 +4,12 @@
 //
 //   ostrane_resgen --res OUT [--file-version A.B.C.D] [--product-version A.B.C.D]
 //                  [--string-table 040904E4] [--translation 0409,04E4]
-//                  [--string KEY=VALUE]... [--icon-dir DIR]
+//                  [--string KEY=VALUE]... [--icon-dir DIR] [--rc SCRIPT --ico ICON]
 //
 // The icon's images are PNG streams written by the program's PNG codec;
 // with --icon-dir they are also written as DIR/NxN/apps/ostrane.png, the
-// layout of the desktop's icon theme.
+// layout of the desktop's icon theme. With --rc the same resources are also
+// written as a resource script for windres, its icon as the file --ico.
 
 #include <cstdio>
 #include <filesystem>
@@ -16,9 +17,11 @@
 #include <iostream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "tools/resgen/IconArt.h"
 #include "tools/resgen/PngFrames.h"
+#include "tools/resgen/ResourceScript.h"
 #include "tools/resgen/ResourceWriter.h"
 #include "png/PngCodec.h"
 
@@ -33,6 +36,8 @@ constexpr uint16_t EnglishUs = 0x0409;
 struct TOptions {
   std::string ResFile;
   std::string IconDir;
+  std::string ScriptFile;
+  std::string IconFile;
   TVersionResource Version;
 };
 
@@ -48,6 +53,10 @@ TOptions ParseOptions(int argc, char** argv) {
       options.ResFile = value;
     } else if (arg == "--icon-dir") {
       options.IconDir = value;
+    } else if (arg == "--rc") {
+      options.ScriptFile = value;
+    } else if (arg == "--ico") {
+      options.IconFile = value;
     } else if (arg == "--file-version") {
       std::tie(options.Version.Fixed.dwFileVersionMS, options.Version.Fixed.dwFileVersionLS) = VersionWords(value);
     } else if (arg == "--product-version") {
@@ -67,6 +76,7 @@ TOptions ParseOptions(int argc, char** argv) {
     }
   }
   if (options.ResFile.empty()) throw std::invalid_argument("--res is required");
+  if (options.ScriptFile.empty() != options.IconFile.empty()) throw std::invalid_argument("--rc needs --ico");
   return options;
 }
 
@@ -74,6 +84,12 @@ std::vector<TIconFrame> DrawIconFrames() {
   std::vector<TIconFrame> frames;
   for (int size : IconSizes) frames.push_back({size, size, 32, EncodePngIconImage(DrawProgramIcon(size))});
   return frames;
+}
+
+void WriteFile(const std::string& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out.flush()) throw std::runtime_error("cannot write " + path);
 }
 
 void WriteFile(const std::string& path, const TBytes& bytes) {
@@ -113,6 +129,10 @@ int main(int argc, char** argv) {
             BuildIconGroup(frames, FirstIconId));
     WriteFile(options.ResFile, res.Bytes());
     if (!options.IconDir.empty()) WriteThemeIcons(options.IconDir, frames);
+    if (!options.ScriptFile.empty()) {
+      WriteFile(options.IconFile, BuildIconFile(frames));
+      WriteFile(options.ScriptFile, BuildResourceScript(options.Version, options.IconFile));
+    }
     return 0;
   } catch (const std::exception& e) {
     std::cerr << "ostrane_resgen: " << e.what() << "\n";

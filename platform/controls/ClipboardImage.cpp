@@ -1,0 +1,154 @@
+#include "platform/controls/ClipboardImage.h"
+
+#include <malloc.h>
+
+#include <algorithm>
+
+#include "platform/base/Streams.h"
+#include "platform/graphics/Bitmap.h"
+
+std::vector<TClipboardImageFormat>& ClipboardImageFormats() {
+  static std::vector<TClipboardImageFormat> formats;
+  return formats;
+}
+
+// ---- Workers
+
+namespace {
+
+struct TWorkerList {
+  std::mutex Lock;
+  std::vector<std::thread> Threads;
+  ~TWorkerList() {
+    for (std::thread& thread : Threads) thread.join();
+  }
+};
+
+TWorkerList& Workers() {
+  static TWorkerList list;
+  return list;
+}
+
+}  // namespace
+
+void TClipboardWorkers::Start(std::function<void()> work) {
+  TWorkerList& list = Workers();
+  std::lock_guard lock(list.Lock);
+  list.Threads.emplace_back(std::move(work));
+}
+
+void TClipboardWorkers::JoinAll() {
+  std::vector<std::thread> threads;
+  {
+    TWorkerList& list = Workers();
+    std::lock_guard lock(list.Lock);
+    threads.swap(list.Threads);
+  }
+  for (std::thread& thread : threads) thread.join();
+}
+
+// ---- The copied image
+
+std::shared_ptr<TClipboardImageSource> TClipboardImageSource::Create(TX11Selection& selection,
+                                                                      const TGraphic& image) {
+  // The image is kept in the first registered format's class (the PNG
+  // object holds its pixels packed), else as a bitmap.
+  const auto& formats = ClipboardImageFormats();
+  std::unique_ptr<TGraphic> kept = formats.empty() ? std::make_unique<TBitmap>() : formats.front().GraphicClass.Create();
+  if (!formats.empty() && formats.front().Prepare) formats.front().Prepare(*kept);
+  kept->CopyFrom(&image);
+  std::shared_ptr<TClipboardImageSource> source(new TClipboardImageSource(selection, std::move(kept)));
+  if (!formats.empty()) source->Start(formats.front().MimeType);
+  return source;
+}
+
+TClipboardImageSource::TClipboardImageSource(TX11Selection& selection, std::unique_ptr<TGraphic> image)
+    : FSelection(selection), FImage(std::move(image)) {
+  for (const TClipboardImageFormat& format : ClipboardImageFormats()) FTargets.push_back(format.MimeType);
+  FTargets.push_back(kClipboardBmpType);
+}
+
+std::vector<std::string> TClipboardImageSource::Targets() const { return FTargets; }
+
+void TClipboardImageSource::Produce(const std::string& target, std::function<void(TSelectionBytesPtr)> done) {
+  if (std::find(FTargets.begin(), FTargets.end(), target) == FTargets.end()) return done(nullptr);
+  if (auto made = FMade.find(target); made != FMade.end()) return done(made->second);
+  bool started = FWaiting.count(target) > 0;
+  FWaiting[target].push_back(std::move(done));
+  if (!started) Start(target);
+}
+
+void TClipboardImageSource::Start(const std::string& target) {
+  FWaiting.try_emplace(target);
+  std::weak_ptr<TClipboardImageSource> weak = weak_from_this();
+  std::shared_ptr<TClipboardImageSource> self = shared_from_this();
+  TX11Selection* selection = &FSelection;
+  TClipboardWorkers::Start([self, weak, selection, target]() mutable {
+    TSelectionBytesPtr bytes = self->Encode(target);
+    // The encoder's working memory (zlib, filter rows, the stream's growth)
+    // would otherwise stay with this thread's allocator arena.
+    malloc_trim(0);
+    // The source lives on in the interface thread only as long as it is offered.
+    self.reset();
+    selection->Post([weak, target, bytes] {
+      auto source = weak.lock();
+      if (!source) return;
+      source->FMade[target] = bytes;
+      auto waiting = std::move(source->FWaiting[target]);
+      source->FWaiting.erase(target);
+      for (auto& done : waiting) done(bytes);
+    });
+  });
+}
+
+TSelectionBytesPtr TClipboardImageSource::Encode(const std::string& target) {
+  std::lock_guard lock(FImageLock);
+  try {
+    TMemoryStream stream;
+    const auto& formats = ClipboardImageFormats();
+    auto format = std::find_if(formats.begin(), formats.end(),
+                               [&](const TClipboardImageFormat& f) { return f.MimeType == target; });
+    if (format != formats.end() && format == formats.begin()) {
+      FImage->WriteToStream(stream);
+    } else if (format != formats.end()) {
+      std::unique_ptr<TGraphic> encoder = format->GraphicClass.Create();
+      if (format->Prepare) format->Prepare(*encoder);
+      encoder->CopyFrom(FImage.get());
+      encoder->WriteToStream(stream);
+    } else {
+      TBitmap bitmap;
+      bitmap.CopyFrom(FImage.get());
+      bitmap.WriteToStream(stream);
+    }
+    return std::make_shared<const TSelectionBytes>(stream.TakeBytes());
+  } catch (...) {
+    // A format that cannot be made is refused to the requestor.
+    return nullptr;
+  }
+}
+
+// ---- Serving without an event loop
+
+TServeEnd ServeClipboardImage(const TGraphic& image, std::chrono::milliseconds limit) {
+  auto deadline = TSelectionClock::now() + limit;
+  TServeEnd end = TServeEnd::seTimeLimit;
+  {
+    std::unique_ptr<TX11Selection> selection = TX11Selection::Open();
+    if (!selection) return TServeEnd::seNoDisplay;
+    auto source = TClipboardImageSource::Create(*selection, image);
+    std::vector<std::string> targets = source->Targets();
+    selection->Own(source);
+    source.reset();
+    bool saved = false, answered = false;
+    if (selection->ManagerPresent())
+      selection->HandOff(targets, std::chrono::duration_cast<std::chrono::milliseconds>(limit), [&](bool ok) {
+        saved = ok;
+        answered = true;
+      });
+    selection->ServeUntil([&] { return !selection->Owns() || (answered && saved); }, deadline);
+    end = saved ? TServeEnd::seSaved : !selection->Owns() ? TServeEnd::seTaken : TServeEnd::seTimeLimit;
+    // The workers post to the selection: they end before it goes.
+    TClipboardWorkers::JoinAll();
+  }
+  return end;
+}

@@ -1,0 +1,68 @@
+#pragma once
+// An image on the clipboard as other programs see it: offered at once in
+// every registered image type and as image/bmp, each produced in a worker
+// thread when first asked for (the first registered type, usually PNG, is
+// started at once) and kept while the image is offered.
+
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/controls/X11Selection.h"
+#include "platform/graphics/Graphic.h"
+
+// A MIME type whose data a graphic class reads and writes with its stream
+// operations; prepare (optional) sets the class up for clipboard data before
+// it writes, e.g. a compression level.
+struct TClipboardImageFormat {
+  std::string MimeType;
+  TGraphicClass GraphicClass;
+  std::function<void(TGraphic&)> Prepare;
+};
+std::vector<TClipboardImageFormat>& ClipboardImageFormats();
+
+inline constexpr const char* kClipboardBmpType = "image/bmp";
+
+// Worker threads of the clipboard, joined before the program ends.
+class TClipboardWorkers {
+ public:
+  static void Start(std::function<void()> work);
+  static void JoinAll();
+};
+
+class TClipboardImageSource : public TSelectionSource, public std::enable_shared_from_this<TClipboardImageSource> {
+ public:
+  // Takes the image (a copy: the caller's may change) and starts the first
+  // format's encoding. Results come back through the selection's Post.
+  static std::shared_ptr<TClipboardImageSource> Create(TX11Selection& selection, const TGraphic& image);
+
+  std::vector<std::string> Targets() const override;
+  void Produce(const std::string& target, std::function<void(TSelectionBytesPtr)> done) override;
+
+ private:
+  TClipboardImageSource(TX11Selection& selection, std::unique_ptr<TGraphic> image);
+  void Start(const std::string& target);
+  TSelectionBytesPtr Encode(const std::string& target);
+
+  TX11Selection& FSelection;
+  // Used by one worker at a time.
+  std::mutex FImageLock;
+  std::unique_ptr<TGraphic> FImage;
+  std::vector<std::string> FTargets;
+  // Interface thread only.
+  std::map<std::string, TSelectionBytesPtr> FMade;
+  std::map<std::string, std::vector<std::function<void(TSelectionBytesPtr)>>> FWaiting;
+};
+
+// Keeps the image on the clipboard of the display with no event loop of its
+// own, and returns when another program has taken the clipboard, when a
+// clipboard manager has saved the image (asked at once when one runs), or
+// when the limit passes; the answer says which. For a program that copies
+// and is about to end.
+enum class TServeEnd { seTaken, seSaved, seTimeLimit, seNoDisplay };
+TServeEnd ServeClipboardImage(const TGraphic& image, std::chrono::milliseconds limit);

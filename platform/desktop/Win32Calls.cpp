@@ -1,0 +1,134 @@
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX
+#include "platform/desktop/Win32Calls.h"
+
+#include <windows.h>
+
+#include <cstring>
+#include <memory>
+#include <type_traits>
+
+namespace ostrane::win32 {
+
+namespace {
+
+HWND Native(uint64_t window) { return reinterpret_cast<HWND>(static_cast<uintptr_t>(window)); }
+uint64_t Value(HWND window) { return reinterpret_cast<uintptr_t>(window); }
+
+template <class T, auto Release>
+using TOwned = std::unique_ptr<std::remove_pointer_t<T>, std::integral_constant<decltype(Release), Release>>;
+using TMemoryDc = TOwned<HDC, &DeleteDC>;
+using TBitmapObject = TOwned<HGDIOBJ, &DeleteObject>;
+
+// The screen's context, released on every path.
+class TScreenDc {
+ public:
+  TScreenDc() : FDc(GetDC(nullptr)) {}
+  ~TScreenDc() {
+    if (FDc) ReleaseDC(nullptr, FDc);
+  }
+  TScreenDc(const TScreenDc&) = delete;
+  TScreenDc& operator=(const TScreenDc&) = delete;
+  HDC Get() const { return FDc; }
+
+ private:
+  HDC FDc;
+};
+
+}  // namespace
+
+uint64_t WindowAt(int x, int y) { return Value(::WindowFromPoint(POINT{x, y})); }
+
+uint64_t DesktopWindowHandle() { return Value(::GetDesktopWindow()); }
+
+bool WindowExists(uint64_t window) { return ::IsWindow(Native(window)) != FALSE; }
+
+bool WindowBounds(uint64_t window, TBounds& bounds) {
+  RECT rect;
+  if (!::GetWindowRect(Native(window), &rect)) return false;
+  bounds = {rect.left, rect.top, rect.right, rect.bottom};
+  return true;
+}
+
+bool ActivateTopLevel(uint64_t window) {
+  HWND top = ::GetAncestor(Native(window), GA_ROOT);
+  return top && ::SetForegroundWindow(top) != FALSE;
+}
+
+std::vector<uint64_t> ShownTopLevels() {
+  std::vector<uint64_t> windows;
+  EnumWindows(
+      [](HWND window, LPARAM list) {
+        if (IsWindowVisible(window)) reinterpret_cast<std::vector<uint64_t>*>(list)->push_back(Value(window));
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&windows));
+  return windows;
+}
+
+std::vector<uint64_t> ShownChildren(uint64_t parent) {
+  std::vector<uint64_t> windows;
+  for (HWND child = GetWindow(Native(parent), GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+    if (IsWindowVisible(child)) windows.push_back(Value(child));
+  return windows;
+}
+
+std::string Text(uint64_t window) {
+  const int length = GetWindowTextLengthW(Native(window));
+  if (length <= 0) return {};
+  std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+  text.resize(static_cast<size_t>(GetWindowTextW(Native(window), text.data(), length + 1)));
+  const int bytes = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
+                                        nullptr);
+  std::string utf8(static_cast<size_t>(bytes), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), bytes, nullptr, nullptr);
+  return utf8;
+}
+
+uint64_t Foreground() { return Value(GetForegroundWindow()); }
+
+uint64_t RootOf(uint64_t window) {
+  if (Native(window) == GetDesktopWindow()) return 0;
+  return Value(GetAncestor(Native(window), GA_ROOT));
+}
+
+bool RaiseTopLevel(uint64_t window) {
+  HWND top = ::GetAncestor(Native(window), GA_ROOT);
+  return top && ::BringWindowToTop(top) != FALSE;
+}
+
+TBounds ScreenBounds() {
+  const int left = GetSystemMetrics(SM_XVIRTUALSCREEN), top = GetSystemMetrics(SM_YVIRTUALSCREEN);
+  return {left, top, left + GetSystemMetrics(SM_CXVIRTUALSCREEN), top + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+}
+
+bool ReadScreenPixels(int x, int y, int width, int height, uint8_t* bgrx, int stride) {
+  TScreenDc source;
+  if (!source.Get()) return false;
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  TBitmapObject bitmap(CreateDIBSection(source.Get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+  TMemoryDc memory(CreateCompatibleDC(source.Get()));
+  if (!bitmap || !memory || !bits) return false;
+  HGDIOBJ previous = SelectObject(memory.get(), bitmap.get());
+  // CAPTUREBLT takes layered windows drawn over the area too, as shown.
+  BOOL copied = BitBlt(memory.get(), 0, 0, width, height, source.Get(), x, y, SRCCOPY | CAPTUREBLT);
+  GdiFlush();
+  SelectObject(memory.get(), previous);
+  if (!copied) return false;
+  const auto* from = static_cast<const uint8_t*>(bits);
+  for (int row = 0; row < height; ++row) {
+    uint8_t* to = bgrx + static_cast<ptrdiff_t>(row) * stride;
+    std::memcpy(to, from + static_cast<ptrdiff_t>(row) * width * 4, static_cast<size_t>(width) * 4);
+    for (int col = 0; col < width; ++col) to[col * 4 + 3] = 0;
+  }
+  return true;
+}
+
+}  // namespace ostrane::win32

@@ -1,0 +1,24 @@
+#pragma once
+// The shared test data: ../shared/pngsuite and ../shared/bmpsuite, as seen
+// from the project root, where every test runs. A missing folder fails the
+// tests that read it, with a message that names it; none passes with
+// nothing checked.
+
+#include <string>
+#include <vector>
+
+enum class TTestSuite { Png, Bmp };
+
+// The folder, ending in '/'; std::runtime_error when it is missing.
+std::string SuiteFolder(TTestSuite suite);
+// A file of the folder (which must be there).
+std::string SuiteFile(TTestSuite suite, const std::string& name);
+inline std::string PngSuiteFile(const std::string& name) { return SuiteFile(TTestSuite::Png, name); }
+inline std::string BmpSuiteFile(const std::string& name) { return SuiteFile(TTestSuite::Bmp, name); }
+// The names (not paths) of the files with the extension in the folder or
+// one of its subfolders, sorted. Without the folder the list holds one
+// name, MissingSuiteFile, so that tests made from it run and fail through
+// SuiteFolder instead of not existing.
+std::vector<std::string> SuiteFileNames(TTestSuite suite, const std::string& extension,
+                                        const std::string& subfolder = "");
+inline const std::string MissingSuiteFile = "missing.png";

@@ -1,0 +1,80 @@
+// A Win32 program of known windows for the desktop tests: a BUTTON, an EDIT
+// and a panel of one colour holding another BUTTON. It closes on WM_CLOSE,
+// and on its own after a minute so a failed test never leaves it behind.
+//   ostrane_desktop_target [X Y]   (the top-level's screen position)
+
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX
+#include <windows.h>
+
+#include <cstdlib>
+
+#include "tests/windows_desktop/target/TargetLayout.h"
+
+using namespace DesktopTarget;
+
+namespace {
+
+constexpr UINT_PTR LifetimeTimer = 1;
+
+COLORREF ColorRef(uint32_t rgb) { return RGB(rgb >> 16, (rgb >> 8) & 0xFF, rgb & 0xFF); }
+
+LRESULT CALLBACK FrameProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_TIMER:
+      if (wParam == LifetimeTimer) DestroyWindow(window);
+      return 0;
+    case WM_DESTROY:
+      PostQuitMessage(0);
+      return 0;
+    default:
+      return DefWindowProcW(window, message, wParam, lParam);
+  }
+}
+
+HWND CreateChild(const wchar_t* className, const wchar_t* text, DWORD style, const TChild& child, HWND parent) {
+  return CreateWindowExW(0, className, text, WS_CHILD | WS_VISIBLE | style, child.X, child.Y, child.Width,
+                         child.Height, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(child.Id)),
+                         GetModuleHandleW(nullptr), nullptr);
+}
+
+void RegisterClasses(HINSTANCE instance) {
+  WNDCLASSW frame{};
+  frame.lpfnWndProc = FrameProc;
+  frame.hInstance = instance;
+  frame.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  frame.hbrBackground = CreateSolidBrush(ColorRef(Background));
+  frame.lpszClassName = ClassName;
+  RegisterClassW(&frame);
+  WNDCLASSW panel = frame;
+  panel.lpfnWndProc = DefWindowProcW;
+  panel.hbrBackground = CreateSolidBrush(ColorRef(PanelColor));
+  panel.lpszClassName = PanelClassName;
+  RegisterClassW(&panel);
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+  int x = 100, y = 100;
+  if (__argc >= 3) x = std::atoi(__argv[1]), y = std::atoi(__argv[2]);
+  RegisterClasses(instance);
+  RECT outer{0, 0, ClientWidth, ClientHeight};
+  const DWORD style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+  AdjustWindowRect(&outer, style, FALSE);
+  HWND frame = CreateWindowExW(0, ClassName, Title, style, x, y, outer.right - outer.left, outer.bottom - outer.top,
+                               nullptr, nullptr, instance, nullptr);
+  CreateChild(L"BUTTON", L"Press", BS_PUSHBUTTON, Button, frame);
+  CreateChild(L"EDIT", L"some text", WS_BORDER | ES_AUTOHSCROLL, Edit, frame);
+  HWND panel = CreateChild(PanelClassName, L"", WS_CLIPCHILDREN, Panel, frame);
+  CreateChild(L"BUTTON", L"Inner", BS_PUSHBUTTON, InnerButton, panel);
+  SetTimer(frame, LifetimeTimer, 60000, nullptr);
+  ShowWindow(frame, SW_SHOWNORMAL);
+  UpdateWindow(frame);
+  MSG message;
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+  return 0;
+}
