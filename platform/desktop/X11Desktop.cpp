@@ -517,7 +517,7 @@ HWND TX11Desktop::TopLevelWindow(HWND handle) {
 std::optional<TAccessibleWindow> TX11Desktop::AccessibleWindow(HWND handle) {
   Window window = handle.Value;
   if (window == 0 || window == FRoot) return std::nullopt;
-  TErrorTrap trap(Dpy());
+  TX11ErrorTrap trap(Dpy());
   auto parent = Parent(window);
   if (!parent || (!HasWmState(window) && *parent != FRoot)) return std::nullopt;
   TAccessibleWindow top;
@@ -529,7 +529,7 @@ std::optional<TAccessibleWindow> TX11Desktop::AccessibleWindow(HWND handle) {
 }
 
 HWND TX11Desktop::ClientWindow(HWND handle) {
-  TErrorTrap trap(Dpy());
+  TX11ErrorTrap trap(Dpy());
   Window client = ClientOf(handle.Value);
   if (trap.Failed() || client == FRoot) return HWND();
   return HWND(client);
