@@ -6,7 +6,12 @@
 // program that does not answer end after libatspi's method timeout, so a
 // stuck program holds the worker for a moment, not for good.
 
+// Our headers first: X11 defines macros (None, Bool, Status) that the
+// platform headers would trip over.
+// clang-format off
 #include "platform/desktop/AccessibleLookup.h"
+#include "platform/desktop/AccessiblePick.h"
+// clang-format on
 
 #include <X11/Xlib.h>
 #include <atspi/atspi.h>
@@ -19,8 +24,6 @@
 #include <memory>
 #include <mutex>
 #include <thread>
-
-#include "platform/desktop/AccessiblePick.h"
 
 namespace {
 
@@ -179,7 +182,6 @@ long Distance(const RECT& a, const RECT& b) {
   return std::labs(long(a.left) - b.left) + std::labs(long(a.top) - b.top) + std::labs(long(a.right) - b.right) +
          std::labs(long(a.bottom) - b.bottom);
 }
-
 
 // One job for the worker, and what it found.
 struct TJob {
@@ -371,8 +373,7 @@ uint32_t TAtspiLookup::ProcessOf(AtspiAccessible* application) {
   return pid;
 }
 
-TAccessiblePtr TAtspiLookup::FindTopLevel(const TAccessibleWindow& window,
-                                                        TClock::time_point deadline) {
+TAccessiblePtr TAtspiLookup::FindTopLevel(const TAccessibleWindow& window, TClock::time_point deadline) {
   if (window.ProcessId == 0) return nullptr;
   TAccessiblePtr desktop(atspi_get_desktop(0));
   if (!desktop) return nullptr;

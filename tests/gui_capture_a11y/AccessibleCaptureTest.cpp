@@ -2,7 +2,6 @@
 // capture host driven with the real pointer over a GTK 3 and a Qt 6
 // program of known widgets, with the accessibility bus running.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 
 #include <filesystem>
@@ -122,7 +121,10 @@ class AccessibleCaptureTest : public ::testing::Test {
     HostWindow = Display.WaitForWindow(HostTitle);
     HostGeometry = Display.SteadyGeometry(HostWindow);
     ASSERT_TRUE(WaitUntil(
-        [&] { return Display.ShowsDarkText({HostGeometry.X + 483, HostGeometry.Y + 11, 99, 19}); }, 10s, 50ms));
+        [&] {
+          return Display.ShowsDarkText({HostGeometry.X + 483, HostGeometry.Y + 11, 99, 19});
+        },
+        10s, 50ms));
   }
 
   std::optional<TTestImage> Capture(int n, std::chrono::milliseconds timeout = 10000ms) {
@@ -138,7 +140,11 @@ class AccessibleCaptureTest : public ::testing::Test {
     return Capture(n);
   }
 
-  std::string Mode() const { return WithWindowManager() ? "wm" : "nowm"; }
+  // The window manager's mode, which names the screenshots.
+  std::string Mode() const {
+    const char* mode = std::getenv("OSTRANE_WM_MODE");
+    return mode ? mode : "wm";
+  }
 
   TTestDisplay Display;
   TTestProcess Host;
@@ -273,8 +279,7 @@ TEST_F(AccessibleCaptureTest, AProgramThatDoesNotAnswerGivesItsWindow) {
 bool ShowsOutlineAround(const TTestImage& screen, const TGeometry& r) {
   auto ring = [&](int distance, uint32_t color) {
     for (int x = r.X - distance; x < r.X + r.Width + distance; x += 3)
-      if (screen.At(x, r.Y - distance) != color || screen.At(x, r.Y + r.Height + distance - 1) != color)
-        return false;
+      if (screen.At(x, r.Y - distance) != color || screen.At(x, r.Y + r.Height + distance - 1) != color) return false;
     for (int y = r.Y - distance; y < r.Y + r.Height + distance; y += 3)
       if (screen.At(r.X - distance, y) != color || screen.At(r.X + r.Width + distance - 1, y) != color) return false;
     return true;
