@@ -347,7 +347,7 @@ TEST_F(FileCommandsTest, CapturedWindowSurvivesSaveQuitAndRestart) {
   CaptureDrive::TTarget target(Display, 1100, 120);
   auto [x, y] = CaptureDrive::ChildPoint(target, "target pattern");
   TGeometry before = Client;
-  CaptureDrive::Drag(Display, Client.X + CaptureButton.X, Client.Y + CaptureButton.Y, x, y, 1);
+  CaptureDrive::Drag(Display, Window, Client.X + CaptureButton.X, Client.Y + CaptureButton.Y, x, y, 1);
   ASSERT_TRUE(WaitUntil([&] { return Display.Geometry(Window).value() == before; }, 15s));
   const TTestImage expected = CaptureDrive::ChildImage("target pattern");
   ASSERT_TRUE(ViewShows(expected.Width, expected.Height, [&](const TTestImage& shown) { return shown == expected; }))
