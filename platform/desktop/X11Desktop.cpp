@@ -12,8 +12,11 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/shape.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <optional>
 #include <vector>
 
@@ -132,6 +135,8 @@ class TX11Desktop : public TDesktopBackend {
   HWND ActiveWindow() override;
   HWND FrameWindow(HWND window) override;
   HWND TopLevelWindow(HWND window) override;
+  std::optional<TAccessibleWindow> AccessibleWindow(HWND window) override;
+  std::unique_ptr<TDeviceSurface> ScreenSurface(const RECT& rect) override;
 
   // Reads the screen block at (x, y) in root coordinates; off screen black.
   void ReadScreen(int x, int y, int width, int height, uint8_t* bgrx, int stride);
@@ -147,6 +152,7 @@ class TX11Desktop : public TDesktopBackend {
   Window FindClient(Window frame);
   Window ClientOf(Window window);
   bool WmSupports(const char* atomName);
+  bool RunsHere(Window window);
   bool ShapeContains(Window window, int kind, int x, int y);
   Time ServerTime();
   bool TakesPointerAt(Window window, int x, int y);
@@ -525,6 +531,39 @@ HWND TX11Desktop::TopLevelWindow(HWND handle) {
   Window client = ClientOf(handle.Value);
   if (client == 0 || client == FRoot || trap.Failed()) return HWND();
   return HWND(client);
+}
+
+// A top-level's own window: the one carrying WM_STATE under a window
+// manager, a child of the root without one.
+std::optional<TAccessibleWindow> TX11Desktop::AccessibleWindow(HWND handle) {
+  Window window = handle.Value;
+  if (window == 0 || window == FRoot) return std::nullopt;
+  TErrorTrap trap(Dpy());
+  auto parent = Parent(window);
+  if (!parent || (!HasWmState(window) && *parent != FRoot)) return std::nullopt;
+  TAccessibleWindow top;
+  // A process id names a process of this machine only.
+  auto pid = CardinalProperty(window, Intern("_NET_WM_PID"), XA_CARDINAL);
+  if (pid && !pid->empty() && RunsHere(window)) top.ProcessId = static_cast<uint32_t>((*pid)[0]);
+  if (!WindowRect(handle, top.ClientRect) || !WindowRect(HWND(TopLevel(window)), top.FrameRect) || trap.Failed())
+    return std::nullopt;
+  return top;
+}
+
+// Whether the window's program says it runs on this machine (WM_CLIENT_MACHINE).
+bool TX11Desktop::RunsHere(Window window) {
+  XTextProperty machine{};
+  if (!XGetWMClientMachine(Dpy(), window, &machine) || !machine.value) return false;
+  TXPtr<unsigned char> guard(machine.value);
+  char host[256] = {};
+  if (gethostname(host, sizeof host - 1) != 0) return false;
+  std::string name(reinterpret_cast<const char*>(machine.value), machine.nitems);
+  return name == host;
+}
+
+std::unique_ptr<TDeviceSurface> TX11Desktop::ScreenSurface(const RECT& rect) {
+  if (rect.right <= rect.left || rect.bottom <= rect.top) return nullptr;
+  return std::make_unique<TX11WindowSurface>(*this, rect);
 }
 
 }  // namespace
