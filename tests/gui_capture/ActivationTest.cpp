@@ -97,7 +97,7 @@ TEST_F(ActivationTest, GtkWindowIsCopiedInItsActiveLook) {
     Display.Click();
     ASSERT_TRUE(WaitUntil([&] { return Display.ScreenArea(area) == backdrop; }, 5s, 50ms))
         << "the GTK window never showed its backdrop look";
-    Drag(Display, HostGeometry.X + 480 + 52, HostGeometry.Y + 8 + 12, area.CenterX(), area.CenterY(), 1);
+    Drag(Display, HostWindow, HostGeometry.X + 480 + 52, HostGeometry.Y + 8 + 12, area.CenterX(), area.CenterY(), 1);
     std::optional<TTestImage> image = Capture(n);
     ASSERT_TRUE(image);
     EXPECT_EQ(*image, active) << DescribeDifference(*image, active);

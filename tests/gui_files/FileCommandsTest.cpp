@@ -433,7 +433,7 @@ TEST_F(FileCommandsTest, LongOpenSaveAndPasteShowTheWaitCursorUntilDone) {
   EXPECT_EQ(corner(saved), largeCorner);
   TClipboardOwner owner("image/png", ReadFile(negative));
   ASSERT_TRUE(WaitUntil([&] { return ClipboardOffers("image/png"); }, 10s));
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(Display.WaitUntilHandled(Window));
   Click(PasteButton);
   Display.MovePointer(Client.X + overView.X, Client.Y + overView.Y);
   expectWaitCursorUntil("paste", [&] { return ViewArea(40, 40) == negativeCorner; });
