@@ -18,7 +18,7 @@ run_packages=(
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # test oracles and benchmark peers (tests and bench only)
-  libpng-dev libspng-dev liblodepng-dev imagemagick
+  libpng-dev libspng-dev liblodepng-dev imagemagick scrot maim
   # fuzzing with clang's libFuzzer and sanitizers
   clang-14 libclang-rt-14-dev
   # GUI tests: virtual display, window managers, input, clipboard and screen tools

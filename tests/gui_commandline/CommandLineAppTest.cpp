@@ -498,7 +498,7 @@ TEST_F(CommandLineAppTest, TheCommandLineTakesWhatTheButtonTakes) {
     SCOPED_TRACE(Point(x, y));
     ClearClipboard();
     int maps = Display.MapCount(window);
-    Drag(Display, main.X + 480 + 52, main.Y + 8 + 12, x, y, 1);
+    Drag(Display, window, main.X + 480 + 52, main.Y + 8 + 12, x, y, 1);
     ASSERT_TRUE(WaitUntil(
         [&] { return Display.MapCount(window) > maps && Display.IsShown(window) && Display.Geometry(window) == main; },
         10s, 50ms));

@@ -12,6 +12,7 @@
 #include <zlib.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -714,4 +715,57 @@ TEST_F(ImageFilesTest, BmpOfAPictureWithoutGraphicWritesNothing) {
   Ui.Answer = Path("nothing.bmp");
   SavePictureFile(empty, 100);
   EXPECT_TRUE(FolderEntries().empty());
+}
+
+// Opening leaves out the white fill for graphics that say they cover their
+// rectangle: those must set every pixel whatever was there, and the opaque
+// kinds must say so, or the fill stays for them.
+TEST_F(ImageFilesTest, GraphicsThatCoverTheirRectangleDrawTheSameOverAnyBackground) {
+  auto png = [](const char* name) {
+    auto image = std::make_unique<TPNGObject>();
+    image->LoadFromFile(std::string("../shared/pngsuite/") + name);
+    return image;
+  };
+  TBitmap source;
+  source.SetSize(20, 12);
+  for (int y = 0; y < 12; ++y)
+    for (int x = 0; x < 20; ++x) static_cast<uint8_t*>(source.ScanLine(y))[4 * x + 1] = static_cast<uint8_t>(x * 12);
+  TJPEGImage encoded;
+  encoded.CopyFrom(&source);
+  TMemoryStream data;
+  encoded.WriteToStream(data);
+  data.SetPosition(0);
+  auto jpeg = std::make_unique<TJPEGImage>();
+  jpeg->ReadFromStream(data);
+  auto transparentBitmap = std::make_unique<TBitmap>();
+  transparentBitmap->CopyFrom(&source);
+  transparentBitmap->SetTransparent(true);
+  auto opaqueBitmap = std::make_unique<TBitmap>();
+  opaqueBitmap->CopyFrom(&source);
+
+  struct TCase {
+    const char* Name;
+    std::unique_ptr<TGraphic> Graphic;
+    bool Covers;
+  };
+  TCase cases[] = {{"RGB PNG", png("basn2c08.png"), true},        {"palette PNG", png("basn3p04.png"), true},
+                   {"1-bit grey PNG", png("basn0g01.png"), true},  {"16-bit RGB PNG", png("basn2c16.png"), true},
+                   {"PNG with alpha", png("basn6a08.png"), false}, {"PNG with a transparent colour", png("tbrn2c08.png"), false},
+                   {"JPEG", std::move(jpeg), true},               {"opaque bitmap", std::move(opaqueBitmap), true},
+                   {"transparent bitmap", std::move(transparentBitmap), false}};
+  for (TCase& c : cases) {
+    TGraphic& graphic = *c.Graphic;
+    EXPECT_EQ(graphic.CoversItsRectangle(), c.Covers) << c.Name;
+    if (!graphic.CoversItsRectangle()) continue;
+    TBitmap white, black;
+    white.SetSize(graphic.Width(), graphic.Height());
+    black.SetSize(graphic.Width(), graphic.Height());
+    black.Canvas().Brush().SetColor(clBlack);
+    black.Canvas().FillRect(RECT{0, 0, graphic.Width(), graphic.Height()});
+    white.Canvas().Draw(0, 0, graphic);
+    black.Canvas().Draw(0, 0, graphic);
+    for (int y = 0; y < graphic.Height(); ++y)
+      ASSERT_EQ(std::memcmp(white.ScanLine(y), black.ScanLine(y), static_cast<size_t>(white.RowBytes())), 0)
+          << c.Name << ", row " << y;
+  }
 }
