@@ -63,7 +63,8 @@ std::string ReadFile(const fs::path& path) {
   return bytes.str();
 }
 
-// The processes still running this program with the argument.
+// The processes still running this program with the argument on our
+// display (the tests of other displays may run at the same time).
 std::vector<pid_t> ProgramsWithArgument(const std::string& argument) {
   std::vector<pid_t> found;
   for (const auto& entry : fs::directory_iterator("/proc")) {
@@ -80,7 +81,11 @@ std::vector<pid_t> ProgramsWithArgument(const std::string& argument) {
       args.push_back(cmdline.substr(start, end - start));
       start = end + 1;
     }
-    if (!args.empty() && args[0] == OSTRANE_EXE && std::find(args.begin(), args.end(), argument) != args.end())
+    if (args.empty() || args[0] != OSTRANE_EXE || std::find(args.begin(), args.end(), argument) == args.end())
+      continue;
+    const std::string environment = ReadFile(entry.path() / "environ");
+    const std::string display = std::string("DISPLAY=") + std::getenv("DISPLAY") + '\0';
+    if (environment.starts_with(display) || environment.find('\0' + display) != std::string::npos)
       found.push_back(static_cast<pid_t>(std::stol(name)));
   }
   return found;
@@ -493,7 +498,7 @@ TEST_F(CommandLineAppTest, TheCommandLineTakesWhatTheButtonTakes) {
     SCOPED_TRACE(Point(x, y));
     ClearClipboard();
     int maps = Display.MapCount(window);
-    Drag(Display, main.X + 480 + 52, main.Y + 8 + 12, x, y, 1);
+    Drag(Display, window, main.X + 480 + 52, main.Y + 8 + 12, x, y, 1);
     ASSERT_TRUE(WaitUntil(
         [&] { return Display.MapCount(window) > maps && Display.IsShown(window) && Display.Geometry(window) == main; },
         10s, 50ms));

@@ -347,7 +347,7 @@ TEST_F(FileCommandsTest, CapturedWindowSurvivesSaveQuitAndRestart) {
   CaptureDrive::TTarget target(Display, 1100, 120);
   auto [x, y] = CaptureDrive::ChildPoint(target, "target pattern");
   TGeometry before = Client;
-  CaptureDrive::Drag(Display, Client.X + CaptureButton.X, Client.Y + CaptureButton.Y, x, y, 1);
+  CaptureDrive::Drag(Display, Window, Client.X + CaptureButton.X, Client.Y + CaptureButton.Y, x, y, 1);
   ASSERT_TRUE(WaitUntil([&] { return Display.Geometry(Window).value() == before; }, 15s));
   const TTestImage expected = CaptureDrive::ChildImage("target pattern");
   ASSERT_TRUE(ViewShows(expected.Width, expected.Height, [&](const TTestImage& shown) { return shown == expected; }))
@@ -433,7 +433,7 @@ TEST_F(FileCommandsTest, LongOpenSaveAndPasteShowTheWaitCursorUntilDone) {
   EXPECT_EQ(corner(saved), largeCorner);
   TClipboardOwner owner("image/png", ReadFile(negative));
   ASSERT_TRUE(WaitUntil([&] { return ClipboardOffers("image/png"); }, 10s));
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(Display.WaitUntilHandled(Window));
   Click(PasteButton);
   Display.MovePointer(Client.X + overView.X, Client.Y + overView.Y);
   expectWaitCursorUntil("paste", [&] { return ViewArea(40, 40) == negativeCorner; });
