@@ -10,7 +10,9 @@ set -euo pipefail
 run_packages=(
   build-essential cmake ninja-build pkg-config
   zlib1g-dev libjpeg62-turbo-dev
-  qt6-base-dev qt6-qpa-plugins libgl-dev libx11-dev libxext-dev fonts-liberation2
+  qt6-base-dev qt6-qpa-plugins libgl-dev libx11-dev libxext-dev libxfixes-dev fonts-liberation2
+  # the accessible controls of other programs, through the accessibility bus
+  libatspi2.0-dev at-spi2-core
 )
 # The tests, benchmarks and fuzzing, on top of those.
 test_packages=(
@@ -20,9 +22,13 @@ test_packages=(
   # fuzzing with clang's libFuzzer and sanitizers
   clang-14 libclang-rt-14-dev
   # GUI tests: virtual display, window managers, input, clipboard and screen tools
-  libxtst-dev libxfixes-dev
+  libxtst-dev
   xvfb xauth openbox xfwm4 dbus-daemon x11-xserver-utils xclip x11-utils x11-apps xdotool
+  # accessibility tests: the bus tools, and a GTK 3 program of known widgets
+  dbus-bin libgtk-3-dev
   desktop-file-utils
+  # a GTK window to capture
+  python3-gi gir1.2-gtk-3.0
 )
 
 case "${1:-}" in

@@ -1,9 +1,11 @@
 #include "platform/controls/BusyCursor.h"
 
 #include <QAbstractEventDispatcher>
+#include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QWindow>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -13,15 +15,19 @@
 #include <X11/Xlib.h>
 #include <X11/cursorfont.h>
 
-class TBusyCursorWatch::TImpl {
+class TBusyCursorWatch::TImpl : public QObject {
  public:
   explicit TImpl(Display* display) : FDisplay(display), FWait(XCreateFontCursor(display, XC_watch)) {
     QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
     FAwake = QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [this] { Awake(); });
     FBlock = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [this] { AboutToBlock(); });
+    // Not every dispatcher says it is awake after its wait (Qt's own
+    // announces it before): the first event delivered after a wait does.
+    qApp->installEventFilter(this);
     FThread = std::thread([this] { Watch(); });
   }
-  ~TImpl() {
+  ~TImpl() override {
+    qApp->removeEventFilter(this);
     QObject::disconnect(FAwake);
     QObject::disconnect(FBlock);
     {
@@ -38,11 +44,17 @@ class TBusyCursorWatch::TImpl {
   TImpl& operator=(const TImpl&) = delete;
 
  private:
+  bool eventFilter(QObject*, QEvent*) override {
+    if (!FBusyFlag.load(std::memory_order_relaxed)) Awake();
+    return false;
+  }
+
   // The loop starts work: the watch times it from here.
   void Awake() {
     std::lock_guard lock(FMutex);
     if (FBusy) return;
     FBusy = true;
+    FBusyFlag.store(true, std::memory_order_relaxed);
     ++FGeneration;
     FSince = std::chrono::steady_clock::now();
     FWindows.clear();
@@ -55,6 +67,7 @@ class TBusyCursorWatch::TImpl {
     {
       std::lock_guard lock(FMutex);
       FBusy = false;
+      FBusyFlag.store(false, std::memory_order_relaxed);
     }
     FChanged.notify_one();
     RestoreIfShown();
@@ -102,6 +115,8 @@ class TBusyCursorWatch::TImpl {
   std::mutex FMutex;
   std::condition_variable FChanged;
   bool FBusy = false, FShown = false, FStop = false;
+  // FBusy for the event filter, read without the lock.
+  std::atomic<bool> FBusyFlag = false;
   uint64_t FGeneration = 0;
   std::chrono::steady_clock::time_point FSince;
   std::vector<Window> FWindows;

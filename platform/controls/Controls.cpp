@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "platform/controls/ActnList.h"
+#include "platform/desktop/PickOutline.h"
 #include "platform/controls/FormReader.h"
 #include "platform/controls/Forms.h"
 #include "platform/controls/Menus.h"
@@ -144,6 +145,7 @@ bool TControlImpl::KeyPress(QKeyEvent& event) {
 }
 
 void ostrane::controls::ReleaseMouseCapture() {
+  EndPickOutline();
   if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
 }
 
@@ -383,7 +385,9 @@ void TControl::SetMouseCapture(bool capture) {
       widget->grabMouse(ostrane::controls::CursorOf(cursor));
     else
       widget->grabMouse();
+    if (cursor == crHandPoint) BeginPickOutline();
   } else if (QWidget::mouseGrabber() == widget) {
+    EndPickOutline();
     widget->releaseMouse();
   }
 }

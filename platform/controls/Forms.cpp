@@ -28,6 +28,7 @@
 #include "platform/controls/QtBridge.h"
 #include "platform/controls/StdCtrls.h"
 #include "platform/controls/StyleIcons.h"
+#include "platform/desktop/PickOutline.h"
 
 TApplication* Application = nullptr;
 TScreen* Screen = nullptr;
@@ -724,6 +725,11 @@ void TScreen::SetCursor(TCursor cursor) {
     else
       grabber->grabMouse(ostrane::controls::CursorOf(cursor));
   }
+  // With the hand it points at those windows: outline what a release takes.
+  if (QWidget::mouseGrabber() && cursor == crHandPoint)
+    BeginPickOutline();
+  else
+    EndPickOutline();
 }
 
 int TScreen::PixelsPerInch() const {
@@ -793,6 +799,11 @@ void ChooseQtPlatform() {
     const int base = forced && std::atoi(forced) > 0 ? std::atoi(forced) : X11ResourceDpi();
     setenv("QT_FONT_DPI", std::to_string(static_cast<int>(base * factor + 0.5)).c_str(), 1);
   }
+  // Qt's own event dispatcher, not GLib's: the accessibility library
+  // attaches its bus connection to GLib's default main context before the
+  // desktop functions move it to their worker thread, and nothing on the
+  // user-interface thread may run that context meanwhile.
+  setenv("QT_NO_GLIB", "1", 1);
 }
 
 }  // namespace

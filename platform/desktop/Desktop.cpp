@@ -83,3 +83,8 @@ HWND GetTopLevelWindow(HWND window) {
   if (!window) return HWND();
   return DesktopBackend().TopLevelWindow(window);
 }
+
+std::vector<TAccessibleControl> AccessibleControls(HWND window) {
+  if (!window) return {};
+  return DesktopBackend().AccessibleControls(window);
+}

@@ -7,10 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/desktop/AccessibleLookup.h"
 #include "platform/desktop/WindowHandle.h"
 #include "platform/gdi/Gdi.h"
 
-// The deepest visible window containing the screen point. Under a
+// The deepest visible window containing the screen point; over a
+// top-level's own window, the accessible control there that a user means,
+// when its program publishes one on the accessibility bus in time. Under a
 // reparenting window manager a point on a frame's decorations yields the
 // frame; on the empty desktop the desktop (root) window; none without a display.
 HWND WindowFromPoint(POINT point);
@@ -30,6 +33,10 @@ BOOL BringWindowToTop(HWND window);
 HDC GetWindowDC(HWND window);
 // Returns a context of GetWindowDC: 1 when released, 0 otherwise.
 int ReleaseDC(HWND window, HDC dc);
+// The showing accessible components of the window's top-level, parents
+// before children, with handles as WindowFromPoint gives them; empty
+// without an accessibility bus or when its program does not answer in time.
+std::vector<TAccessibleControl> AccessibleControls(HWND window);
 
 // Owns a context of GetWindowDC and returns it when it goes.
 class TWindowDC {

@@ -4,9 +4,11 @@
 // The functions of Desktop.h reach the one chosen in DesktopBackend().
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/desktop/AccessibleLookup.h"
 #include "platform/desktop/WindowHandle.h"
 #include "platform/gdi/Gdi.h"
 
@@ -31,6 +33,17 @@ class TDesktopBackend {
   // own top-level window that a window belongs to.
   virtual HWND FrameWindow(HWND) { return HWND(); }
   virtual HWND TopLevelWindow(HWND) { return HWND(); }
+  // What an accessibility look-up needs of the window when it is a
+  // top-level's own (client) window; nothing for any other window.
+  virtual std::optional<TAccessibleWindow> AccessibleWindow(HWND) { return std::nullopt; }
+  // The top-level's own window that the window belongs to (its frame, a
+  // child, itself); none for the desktop.
+  virtual HWND ClientWindow(HWND window) { return window; }
+  // The pixels shown in a rectangle of the screen.
+  virtual std::unique_ptr<TDeviceSurface> ScreenSurface(const RECT&) { return nullptr; }
+  // The accessible components of the window's top-level, each with a
+  // handle that stands for it.
+  virtual std::vector<TAccessibleControl> AccessibleControls(HWND) { return {}; }
 };
 
 // Finds none, measures nothing, reads nothing.

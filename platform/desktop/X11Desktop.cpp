@@ -132,6 +132,9 @@ class TX11Desktop : public TDesktopBackend {
   HWND ActiveWindow() override;
   HWND FrameWindow(HWND window) override;
   HWND TopLevelWindow(HWND window) override;
+  std::optional<TAccessibleWindow> AccessibleWindow(HWND window) override;
+  HWND ClientWindow(HWND window) override;
+  std::unique_ptr<TDeviceSurface> ScreenSurface(const RECT& rect) override;
 
   // Reads the screen block at (x, y) in root coordinates; off screen black.
   void ReadScreen(int x, int y, int width, int height, uint8_t* bgrx, int stride);
@@ -525,6 +528,34 @@ HWND TX11Desktop::TopLevelWindow(HWND handle) {
   Window client = ClientOf(handle.Value);
   if (client == 0 || client == FRoot || trap.Failed()) return HWND();
   return HWND(client);
+}
+
+// A top-level's own window: the one carrying WM_STATE under a window
+// manager, a child of the root without one.
+std::optional<TAccessibleWindow> TX11Desktop::AccessibleWindow(HWND handle) {
+  Window window = handle.Value;
+  if (window == 0 || window == FRoot) return std::nullopt;
+  TErrorTrap trap(Dpy());
+  auto parent = Parent(window);
+  if (!parent || (!HasWmState(window) && *parent != FRoot)) return std::nullopt;
+  TAccessibleWindow top;
+  auto pid = CardinalProperty(window, Intern("_NET_WM_PID"), XA_CARDINAL);
+  if (pid && !pid->empty()) top.ProcessId = static_cast<uint32_t>((*pid)[0]);
+  if (!WindowRect(handle, top.ClientRect) || !WindowRect(HWND(TopLevel(window)), top.FrameRect) || trap.Failed())
+    return std::nullopt;
+  return top;
+}
+
+HWND TX11Desktop::ClientWindow(HWND handle) {
+  TErrorTrap trap(Dpy());
+  Window client = ClientOf(handle.Value);
+  if (trap.Failed() || client == FRoot) return HWND();
+  return HWND(client);
+}
+
+std::unique_ptr<TDeviceSurface> TX11Desktop::ScreenSurface(const RECT& rect) {
+  if (rect.right <= rect.left || rect.bottom <= rect.top) return nullptr;
+  return std::make_unique<TX11WindowSurface>(*this, rect);
 }
 
 }  // namespace

@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # Runs a command on a virtual X display of its own, with a window manager
 # (openbox unless --wm names another: xfwm4, which runs its compositor) or
-# none with --no-wm; all are stopped afterwards.
-#   tests/gui/with-display.sh [--no-wm | --wm openbox|xfwm4] [--size WxH] [--dpi N] COMMAND [ARGS...]
+# none with --no-wm; all are stopped afterwards. With --a11y a private
+# D-Bus session bus and the accessibility bus (at-spi-bus-launcher,
+# at-spi2-registryd) run for the command too; without it the command sees
+# no session or accessibility bus at all.
+#   tests/gui/with-display.sh [--no-wm | --wm openbox|xfwm4] [--a11y] [--size WxH] [--dpi N] COMMAND [ARGS...]
 set -euo pipefail
 wm=openbox
+a11y=0
 size=1920x1080
 dpi=""
 while [ $# -gt 0 ]; do
@@ -12,6 +16,7 @@ while [ $# -gt 0 ]; do
     --no-wm) wm=""; shift ;;
     --wm) wm="$2"; shift 2 ;;
     --dpi) dpi="$2"; shift 2 ;;
+    --a11y) a11y=1; shift ;;
     --size) size="$2"; shift 2 ;;
     *) break ;;
   esac
@@ -58,11 +63,21 @@ case "$wm" in
     pids+=($!) ;;
   xfwm4)
     # It reads its settings over a session bus and will not start without
-    # one: a bus of its own, with its settings (defaults: compositing and
-    # focus-stealing prevention) kept in the temporary folder.
+    # one: a bus of its own, with its settings kept in the temporary folder:
+    # compositing, and focus-stealing prevention switched on.
+    mkdir -p "$tmp/config/xfce4/xfconf/xfce-perchannel-xml"
+    cat >"$tmp/config/xfce4/xfconf/xfce-perchannel-xml/xfwm4.xml" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<channel name="xfwm4" version="1.0">
+  <property name="general" type="empty">
+    <property name="prevent_focus_stealing" type="bool" value="true"/>
+    <property name="use_compositing" type="bool" value="true"/>
+  </property>
+</channel>
+XML
     mkfifo "$tmp/busfd"
     exec 4<>"$tmp/busfd"
-    dbus-daemon --session --nofork --nopidfile --print-address=4 >"$tmp/bus.log" 2>&1 &
+    XDG_CONFIG_HOME="$tmp/config" dbus-daemon --session --nofork --nopidfile --print-address=4 >"$tmp/bus.log" 2>&1 &
     pids+=($!)
     bus=""
     read -r -t 10 bus <&4 || true
@@ -81,6 +96,42 @@ if [ -n "$wm" ]; then
     sleep 0.05
   done
   [ "$started" = 1 ] || { cat "$tmp/wm.log" >&2; echo "$wm did not start" >&2; exit 1; }
+fi
+
+unset DBUS_SESSION_BUS_ADDRESS AT_SPI_BUS_ADDRESS
+if [ "$a11y" = 1 ]; then
+  libexec=/usr/libexec
+  [ -x "$libexec/at-spi-bus-launcher" ] || libexec=/usr/lib/at-spi2-core
+  # A session bus of our own; it prints its address when ready.
+  mkfifo "$tmp/a11y-busfd"
+  exec 4<>"$tmp/a11y-busfd"
+  dbus-daemon --session --nofork --nopidfile --print-address=4 >"$tmp/dbus.log" 2>&1 &
+  pids+=($!)
+  address=""
+  read -r -t 10 address <&4 || true
+  exec 4>&-
+  [ -n "$address" ] || { cat "$tmp/dbus.log" >&2; echo "dbus-daemon did not start" >&2; exit 1; }
+  export DBUS_SESSION_BUS_ADDRESS="$address"
+  # The launcher runs the accessibility bus as its child and ends it when
+  # it ends itself; the registry answers on that bus.
+  "$libexec/at-spi-bus-launcher" --launch-immediately >"$tmp/a11y-launcher.log" 2>&1 &
+  launcher=$!
+  a11y_address=""
+  for _ in $(seq 100); do
+    a11y_address=$(dbus-send --session --print-reply=literal --dest=org.a11y.Bus /org/a11y/bus \
+      org.a11y.Bus.GetAddress 2>/dev/null | tr -d ' ') && [ -n "$a11y_address" ] && break
+    sleep 0.05
+  done
+  [ -n "$a11y_address" ] || { cat "$tmp/a11y-launcher.log" >&2; echo "at-spi-bus-launcher did not start" >&2; exit 1; }
+  "$libexec/at-spi2-registryd" >"$tmp/a11y-registry.log" 2>&1 &
+  registry=$!
+  for _ in $(seq 100); do
+    dbus-send --bus="$a11y_address" --print-reply --dest=org.a11y.atspi.Registry /org/a11y/atspi/accessible/root \
+      org.freedesktop.DBus.Properties.Get string:org.a11y.atspi.Accessible string:ChildCount >/dev/null 2>&1 && break
+    sleep 0.05
+  done
+  # Stopped before the session bus, registry first.
+  pids=("$registry" "$launcher" "${pids[@]}")
 fi
 
 set +e

@@ -121,7 +121,7 @@ TEST_F(HighDpiTest, FormScalesCaptionsFitAndCapturesAreExactInDevicePixels) {
 
   // Every button enabled now (the clipboard holds a bitmap): each caption
   // shows whole, clear of its button's edges.
-  std::this_thread::sleep_for(500ms);
+  ASSERT_TRUE(Display.WaitUntilHandled(Window));
   SaveScreenshot(Display, "high-dpi-" + RunName());
   for (const TDesignRect& b : Buttons) {
     SCOPED_TRACE(b.Name);

@@ -151,8 +151,8 @@ TEST_F(CaptureAppTest, RightAndMiddleDragsLeaveTheViewEmpty) {
     Display.KeyChord("Escape");
   }
   Display.Activate(MainWindow);
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(Display.WaitUntilHandled(MainWindow));
   Display.KeyChord("Ctrl+C");
-  std::this_thread::sleep_for(500ms);
+  ASSERT_TRUE(Display.WaitUntilHandled(MainWindow));
   EXPECT_FALSE(ReadClipboardImage().has_value()) << "the view stayed empty, so nothing was copied";
 }

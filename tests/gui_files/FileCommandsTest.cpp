@@ -154,12 +154,12 @@ class FileCommandsTest : public ::testing::Test {
     if (!Focus(dialog)) return ::testing::AssertionFailure() << "dialog never active";
     // The name field by its mnemonic ("File name:"), whatever the dialog
     // focused first, its text replaced.
-    std::this_thread::sleep_for(200ms);
+    if (!Display.WaitUntilHandled(Window)) return ::testing::AssertionFailure() << "the program does not answer";
     Display.KeyChord("Alt+n");
     Display.KeyChord("Ctrl+a");
     SaveScreenshot(Display, "file-dialog-" + title);
     TypeFileName(Display, name);
-    std::this_thread::sleep_for(200ms);
+    if (!Display.WaitUntilHandled(Window)) return ::testing::AssertionFailure() << "the program does not answer";
     Display.KeyChord("Return");
     if (!Display.WaitForWindowGone(title, 15s)) {
       SaveScreenshot(Display, "file-dialog-stuck-" + title);
@@ -187,7 +187,7 @@ class FileCommandsTest : public ::testing::Test {
 
   void PasteIntoView(const TTestImage& image) {
     auto owner = PutClipboardImagePng(image);
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(Display.WaitUntilHandled(Window));
     Click(PasteButton);
     ASSERT_TRUE(WaitUntil([&] { return ViewArea(image.Width, image.Height) == image; }, 15s))
         << DescribeDifference(ViewArea(image.Width, image.Height), image);
@@ -287,21 +287,21 @@ TEST_F(FileCommandsTest, OpenFailuresShowTheirBoxes) {
     TWindowId dialog = Display.WaitForWindow("Open", 20s);
     ASSERT_TRUE(WaitUntil([&] { return Display.IsShown(dialog); }, 10s));
     ASSERT_TRUE(Focus(dialog));
-    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(Display.WaitUntilHandled(Window));
     Display.KeyChord("Alt+n");
     Display.KeyChord("Ctrl+a");
     TypeFileName(Display, c.File.string());
-    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(Display.WaitUntilHandled(Window));
     Display.KeyChord("Return");
     TWindowId box = Display.WaitForWindow(c.Title, 20s);
     EXPECT_TRUE(WaitUntil([&] { return Display.IsShown(box); }, 10s));
     ASSERT_TRUE(Focus(box));
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(Display.WaitUntilHandled(Window));
     SaveScreenshot(Display, std::string("file-error-") + c.Title);
     Display.KeyChord("Return");
     EXPECT_TRUE(Display.WaitForWindowGone(c.Title, 15s));
     ASSERT_TRUE(Focus(Window));
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(Display.WaitUntilHandled(Window));
     EXPECT_EQ(ViewArea(before.Width, before.Height), before) << "the view keeps its image";
   }
 }
@@ -336,7 +336,7 @@ TEST_F(FileCommandsTest, DamagedPngReachesTheDefaultDisplay) {
   std::vector<TWindowId> windows = Display.FindWindows("Ostrane");
   TWindowId box = windows[0] == Window ? windows[1] : windows[0];
   ASSERT_TRUE(Focus(box));
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(Display.WaitUntilHandled(Window));
   SaveScreenshot(Display, "file-error-bad-crc");
   Display.KeyChord("Return");
   EXPECT_TRUE(WaitUntil([&] { return Display.FindWindows("Ostrane").size() == 1; }, 15s));
@@ -409,11 +409,11 @@ TEST_F(FileCommandsTest, LongOpenAndSaveShowTheWaitCursorUntilDone) {
     TWindowId dialog = Display.WaitForWindow(title, 20s);
     ASSERT_TRUE(WaitUntil([&] { return Display.IsShown(dialog); }, 10s));
     ASSERT_TRUE(Focus(dialog));
-    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(Display.WaitUntilHandled(Window));
     Display.KeyChord("Alt+n");
     Display.KeyChord("Ctrl+a");
     TypeFileName(Display, name.string());
-    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(Display.WaitUntilHandled(Window));
     Display.MovePointer(Client.X + overView.X, Client.Y + overView.Y);
     Display.KeyChord("Return");
   };

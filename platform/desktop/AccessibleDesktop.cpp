@@ -1,0 +1,121 @@
+#include "platform/desktop/AccessibleDesktop.h"
+
+#include <algorithm>
+
+namespace {
+
+// X's window ids use 29 bits; handles of controls are numbered above them.
+constexpr uint64_t ControlHandleBit = uint64_t(1) << 40;
+// Handles of this many recent look-ups stay valid; older ones fail as a
+// destroyed window would.
+constexpr size_t KeptControls = 4096;
+
+}  // namespace
+
+std::optional<RECT> ClipReportedRect(const RECT& reported, const RECT& topLevel, const POINT* point) {
+  RECT r{std::max(reported.left, topLevel.left), std::max(reported.top, topLevel.top),
+         std::min(reported.right, topLevel.right), std::min(reported.bottom, topLevel.bottom)};
+  if (r.right <= r.left || r.bottom <= r.top) return std::nullopt;
+  if (point && (point->x < r.left || point->y < r.top || point->x >= r.right || point->y >= r.bottom))
+    return std::nullopt;
+  return r;
+}
+
+TAccessibleDesktop::TAccessibleDesktop(std::unique_ptr<TDesktopBackend> inner, TAccessibleLookup& lookup)
+    : FInner(std::move(inner)), FLookup(lookup) {}
+
+bool TAccessibleDesktop::IsControlHandle(HWND window) { return (window.Value & ControlHandleBit) != 0; }
+
+HWND TAccessibleDesktop::WindowFromPoint(POINT point) { return WindowFromPoint(point, nullptr); }
+
+HWND TAccessibleDesktop::WindowFromPoint(POINT point, const std::atomic<bool>* cancel) {
+  HWND window = FInner->WindowFromPoint(point);
+  if (!window) return window;
+  // Only a top-level's own window holds controls that are not windows;
+  // a native child window found here wins as it is.
+  auto top = FInner->AccessibleWindow(window);
+  if (!top) return window;
+  auto reported = FLookup.ControlAt(*top, point, LookupBudget, cancel);
+  if (!reported) return window;
+  auto rect = ClipReportedRect(*reported, top->ClientRect, &point);
+  if (!rect) return window;
+  return Register(window, *rect, top->ClientRect);
+}
+
+HWND TAccessibleDesktop::Register(HWND client, const RECT& screenRect, const RECT& clientRect) {
+  if (FControls.size() >= KeptControls) FControls.pop_front();
+  HWND handle(ControlHandleBit | FNextSerial++);
+  FControls.push_back({handle, client,
+                       RECT{screenRect.left - clientRect.left, screenRect.top - clientRect.top,
+                            screenRect.right - clientRect.left, screenRect.bottom - clientRect.top}});
+  return handle;
+}
+
+const TAccessibleDesktop::TControlEntry* TAccessibleDesktop::Find(HWND handle) const {
+  for (auto it = FControls.rbegin(); it != FControls.rend(); ++it)
+    if (it->Handle == handle) return &*it;
+  return nullptr;
+}
+
+HWND TAccessibleDesktop::TopLevelOf(HWND window) const {
+  if (!IsControlHandle(window)) return window;
+  const TControlEntry* entry = Find(window);
+  return entry ? entry->Client : HWND();
+}
+
+bool TAccessibleDesktop::WindowRect(HWND window, RECT& rect) {
+  if (!IsControlHandle(window)) return FInner->WindowRect(window, rect);
+  const TControlEntry* entry = Find(window);
+  RECT client;
+  if (!entry || !FInner->WindowRect(entry->Client, client)) return false;
+  RECT moved{client.left + entry->Offset.left, client.top + entry->Offset.top, client.left + entry->Offset.right,
+             client.top + entry->Offset.bottom};
+  auto clipped = ClipReportedRect(moved, client, nullptr);
+  if (!clipped) return false;
+  rect = *clipped;
+  return true;
+}
+
+std::unique_ptr<TDeviceSurface> TAccessibleDesktop::WindowSurface(HWND window) {
+  if (!IsControlHandle(window)) return FInner->WindowSurface(window);
+  RECT rect;
+  if (!WindowRect(window, rect)) return nullptr;
+  return FInner->ScreenSurface(rect);
+}
+
+std::optional<TAccessibleWindow> TAccessibleDesktop::AccessibleWindow(HWND window) {
+  return FInner->AccessibleWindow(TopLevelOf(window));
+}
+
+bool TAccessibleDesktop::WindowExists(HWND window) {
+  if (!IsControlHandle(window)) return FInner->WindowExists(window);
+  HWND client = TopLevelOf(window);
+  return client && FInner->WindowExists(client);
+}
+
+std::vector<HWND> TAccessibleDesktop::ChildWindows(HWND parent) {
+  if (IsControlHandle(parent)) return {};
+  return FInner->ChildWindows(parent);
+}
+
+std::string TAccessibleDesktop::WindowText(HWND window) {
+  if (IsControlHandle(window)) return {};
+  return FInner->WindowText(window);
+}
+
+std::vector<TAccessibleControl> TAccessibleDesktop::AccessibleControls(HWND window) {
+  HWND client = ClientWindow(window);
+  auto top = FInner->AccessibleWindow(client);
+  if (!top) return {};
+  std::vector<TAccessibleControl> controls;
+  for (auto& component : FLookup.Components(*top, ListBudget)) {
+    auto rect = ClipReportedRect(component.Rect, top->ClientRect, nullptr);
+    if (!rect) continue;
+    TAccessibleControl control;
+    static_cast<TAccessibleComponent&>(control) = std::move(component);
+    control.Rect = *rect;
+    control.Handle = Register(client, *rect, top->ClientRect);
+    controls.push_back(std::move(control));
+  }
+  return controls;
+}

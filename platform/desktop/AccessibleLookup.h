@@ -1,0 +1,73 @@
+#pragma once
+// Look-ups of the accessible components other programs publish on the
+// accessibility bus, for the window functions. One implementation over
+// AT-SPI2 and a null one where no bus can be reached. Everything a program
+// reports is passed on unchecked; the callers clip it to what X says.
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/desktop/WindowHandle.h"
+#include "platform/gdi/Gdi.h"
+
+// What X says of the top-level window a look-up is about.
+struct TAccessibleWindow {
+  uint32_t ProcessId = 0;  // the owning program's process (_NET_WM_PID); 0 unknown
+  RECT ClientRect{};       // the application's own window on the screen
+  RECT FrameRect{};        // with the window manager's frame around it
+};
+
+// One showing component of a top-level, as its program reports it.
+struct TAccessibleComponent {
+  std::string Name;
+  std::string Role;  // the bus's role name: "push button", "check box", ...
+  RECT Rect{};       // screen coordinates
+  int Depth = 0;     // 1 for a child of the top-level, 2 below that, ...
+  bool Picked = false;  // what a release on it takes is this component itself
+};
+
+// A component with a handle standing for it: GetWindowRect gives its
+// rectangle, GetWindowDC reads it from the screen, SetForegroundWindow and
+// BringWindowToTop act on its top-level.
+struct TAccessibleControl : TAccessibleComponent {
+  HWND Handle;
+};
+
+class TAccessibleLookup {
+ public:
+  virtual ~TAccessibleLookup() = default;
+  // The rectangle of what a user means at the point (screen coordinates)
+  // in the window, or nothing: no bus, no such program or component, the
+  // budget spent, or cancel set meanwhile.
+  virtual std::optional<RECT> ControlAt(const TAccessibleWindow& window, POINT point,
+                                        std::chrono::milliseconds budget,
+                                        const std::atomic<bool>* cancel = nullptr) = 0;
+  // The window's showing components, parents before their children, up to
+  // a few thousand; what the budget allowed.
+  virtual std::vector<TAccessibleComponent> Components(const TAccessibleWindow& window,
+                                                       std::chrono::milliseconds budget) = 0;
+  // Connects ahead of the first look-up, without waiting.
+  virtual void Prepare() {}
+  // Wakes every wait of ControlAt so that it looks at its cancel flag.
+  virtual void WakeWaiters() {}
+};
+
+class TNullAccessibleLookup : public TAccessibleLookup {
+ public:
+  std::optional<RECT> ControlAt(const TAccessibleWindow&, POINT, std::chrono::milliseconds,
+                                const std::atomic<bool>*) override {
+    return std::nullopt;
+  }
+  std::vector<TAccessibleComponent> Components(const TAccessibleWindow&, std::chrono::milliseconds) override {
+    return {};
+  }
+};
+
+// The lookup of this process: over AT-SPI2 when an accessibility bus can
+// be reached and NO_AT_BRIDGE is not 1, else the null one. Lives until the
+// process ends.
+TAccessibleLookup& AccessibleLookup();

@@ -1,0 +1,351 @@
+// Capturing one widget of programs whose widgets are not X windows: the
+// capture host driven with the real pointer over a GTK 3 and a Qt 6
+// program of known widgets, with the accessibility bus running.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+
+#include "platform/desktop/Desktop.h"
+#include "tests/gui_capture/CaptureDrive.h"
+#include "tests/gui_capture_a11y/targets/AccessibleLayout.h"
+
+using namespace CaptureDrive;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* HostTitle = "Ostrane capture host";
+constexpr const char* TargetTitle = "Ostrane accessible target";
+// Right of the host, which sits at (40, 40) and is 737 wide.
+constexpr const char* TargetAt = "1100,150";
+// The outline's colours, outside in (platform/desktop/PickOutline.cpp).
+constexpr uint32_t OutlineOuter = 0x000000, OutlineInner = 0xFFD200;
+
+struct TProgram {
+  const char* Name;
+  const char* Path;
+};
+const TProgram Programs[] = {{"gtk", OSTRANE_GTK_TARGET}, {"qt", OSTRANE_QT_TARGET}};
+
+// A target program and the rectangles it reported for its widgets.
+class TAccessibleTarget {
+ public:
+  TAccessibleTarget(TTestDisplay& display, const TProgram& program, const std::string& dir,
+                    std::vector<std::string> env = {})
+      : FDisplay(display) {
+    std::string out = dir + "/" + program.Name + "-widgets";
+    std::vector<std::string> argv = {"env", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1"};
+    argv.insert(argv.end(), env.begin(), env.end());
+    argv.insert(argv.end(), {program.Path, TargetTitle, out, TargetAt});
+    FProcess = TTestProcess(argv, dir + "/" + program.Name + ".log");
+    Window = display.WaitForWindow(TargetTitle);
+    Frame = display.SteadyGeometry(display.TopLevelFrame(Window));
+    Client = display.SteadyGeometry(Window);
+    // The report follows the last move; read it once it is there and fits.
+    if (!WaitUntil([&] { return Read(out) && Widgets.count("button") && Inside(Widgets["button"]); }, 10s, 50ms))
+      throw std::runtime_error(std::string(program.Name) + ": no widget rectangles");
+    // It registers on the accessibility bus a little after it shows.
+    if (env.empty() && !WaitUntil([&] { return !AccessibleControls(HWND(Window)).empty(); }, 10s, 50ms))
+      throw std::runtime_error(std::string(program.Name) + ": not on the accessibility bus");
+  }
+  ~TAccessibleTarget() {
+    Resume();
+    FProcess.Stop();
+  }
+  // Stops the program, so that it answers nothing, and lets it go on.
+  void Pause() { kill(FProcess.Pid(), SIGSTOP); }
+  void Resume() { kill(FProcess.Pid(), SIGCONT); }
+
+  // Activates the program and holds the pointer where the release will be,
+  // so that the widget shows as it will when captured; returns what shows.
+  TTestImage Showing(const TGeometry& area, int pointerX, int pointerY) {
+    FDisplay.Activate(Window);
+    FDisplay.MovePointer(pointerX, pointerY);
+    TTestImage last = FDisplay.ScreenArea(area);
+    // Settled: the same pixels over a few polls.
+    int same = 0;
+    WaitUntil(
+        [&] {
+          TTestImage now = FDisplay.ScreenArea(area);
+          same = now == last ? same + 1 : 0;
+          last = std::move(now);
+          return same >= 4;
+        },
+        5s, 60ms);
+    return last;
+  }
+
+  TWindowId Window = 0;
+  TGeometry Frame, Client;
+  std::map<std::string, TGeometry> Widgets;
+
+ private:
+  bool Read(const std::string& path) {
+    std::ifstream in(path);
+    std::string name;
+    TGeometry g;
+    Widgets.clear();
+    while (in >> name >> g.X >> g.Y >> g.Width >> g.Height) Widgets[name] = g;
+    return !Widgets.empty();
+  }
+  bool Inside(const TGeometry& g) {
+    return g.X >= Client.X && g.Y >= Client.Y && g.X + g.Width <= Client.X + Client.Width &&
+           g.Y + g.Height <= Client.Y + Client.Height;
+  }
+
+  TTestDisplay& FDisplay;
+  TTestProcess FProcess;
+};
+
+class AccessibleCaptureTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char dir[] = "/tmp/ostrane-accessible-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    OutDir = dir;
+  }
+  void TearDown() override {
+    Host.Stop();
+    fs::remove_all(OutDir);
+  }
+
+  void StartHost(std::vector<std::string> env = {}) {
+    std::vector<std::string> argv = {"env"};
+    argv.insert(argv.end(), env.begin(), env.end());
+    argv.insert(argv.end(), {OSTRANE_CAPTURE_HOST, OutDir});
+    Host = TTestProcess(argv, OutDir + "/host.log");
+    HostWindow = Display.WaitForWindow(HostTitle);
+    HostGeometry = Display.SteadyGeometry(HostWindow);
+    ASSERT_TRUE(WaitUntil(
+        [&] { return Display.ShowsDarkText({HostGeometry.X + 483, HostGeometry.Y + 11, 99, 19}); }, 10s, 50ms));
+  }
+
+  std::optional<TTestImage> Capture(int n, std::chrono::milliseconds timeout = 10000ms) {
+    std::string path = OutDir + "/capture-" + std::to_string(n) + ".bmp";
+    if (!WaitUntil([&] { return fs::exists(path); }, timeout, 10ms)) return std::nullopt;
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return DecodeBmp(bytes);
+  }
+
+  std::optional<TTestImage> CaptureAt(int n, int x, int y, const std::function<void()>& duringDrag = {}) {
+    Drag(Display, HostGeometry.X + 480 + 52, HostGeometry.Y + 8 + 12, x, y, 1, duringDrag);
+    return Capture(n);
+  }
+
+  std::string Mode() const { return WithWindowManager() ? "wm" : "nowm"; }
+
+  TTestDisplay Display;
+  TTestProcess Host;
+  TWindowId HostWindow = 0;
+  TGeometry HostGeometry;
+  std::string OutDir;
+};
+
+TEST_F(AccessibleCaptureTest, ReleasingOnAWidgetCapturesExactlyThatWidget) {
+  StartHost();
+  int n = 0;
+  for (const TProgram& program : Programs) {
+    TAccessibleTarget target(Display, program, OutDir);
+    for (const char* name : {"button", "nested", "check", "entry"}) {
+      SCOPED_TRACE(std::string(program.Name) + " " + name);
+      TGeometry widget = target.Widgets.at(name);
+      TTestImage expected = target.Showing(widget, widget.CenterX(), widget.CenterY());
+      auto image = CaptureAt(++n, widget.CenterX(), widget.CenterY());
+      ASSERT_TRUE(image.has_value());
+      ASSERT_EQ(image->Width, widget.Width);
+      ASSERT_EQ(image->Height, widget.Height);
+      EXPECT_EQ(CountDifferentPixels(*image, expected), 0u) << DescribeDifference(*image, expected);
+    }
+  }
+}
+
+TEST_F(AccessibleCaptureTest, ReleasingOnTheTitleBarCapturesTheFrame) {
+  if (!WithWindowManager()) GTEST_SKIP() << "no title bar without a window manager";
+  StartHost();
+  int n = 0;
+  for (const TProgram& program : Programs) {
+    SCOPED_TRACE(program.Name);
+    TAccessibleTarget target(Display, program, OutDir);
+    ASSERT_LT(target.Frame.Y, target.Client.Y);
+    auto image = CaptureAt(++n, target.Client.X + 40, (target.Frame.Y + target.Client.Y) / 2);
+    ASSERT_TRUE(image.has_value());
+    EXPECT_EQ(image->Width, target.Frame.Width);
+    EXPECT_EQ(image->Height, target.Frame.Height);
+  }
+}
+
+TEST_F(AccessibleCaptureTest, ANativeChildWindowIsStillThatWindow) {
+  StartHost();
+  TAccessibleTarget target(Display, Programs[0], OutDir);
+  TGeometry native = target.Widgets.at("native");
+  auto image = CaptureAt(1, native.CenterX(), native.CenterY());
+  ASSERT_TRUE(image.has_value());
+  ASSERT_EQ(image->Width, native.Width);
+  ASSERT_EQ(image->Height, native.Height);
+  EXPECT_EQ(*image, TTestImage(native.Width, native.Height, AccessibleTarget::NativeColor));
+}
+
+// Without a bus to ask, a release takes the window as soon as it would
+// without accessibility: the 100 ms wait and the copy.
+TEST_F(AccessibleCaptureTest, WithoutABusTheWindowIsTakenAtOnce) {
+  const struct {
+    const char* What;
+    std::vector<std::string> Env;
+  } cases[] = {
+      {"bridge switched off", {"NO_AT_BRIDGE=1"}},
+      {"bus not running", {"-u", "DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS=unix:path=/nonexistent/bus"}},
+  };
+  TAccessibleTarget target(Display, Programs[0], OutDir, {"NO_AT_BRIDGE=1"});
+  TGeometry button = target.Widgets.at("button");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    StartHost(c.Env);
+    std::chrono::steady_clock::time_point released;
+    Drag(Display, HostGeometry.X + 480 + 52, HostGeometry.Y + 8 + 12, button.CenterX(), button.CenterY(), 1);
+    released = std::chrono::steady_clock::now();
+    auto image = Capture(1, 3000ms);
+    auto took = std::chrono::steady_clock::now() - released;
+    ASSERT_TRUE(image.has_value());
+    EXPECT_LT(took, 1s);
+    EXPECT_EQ(image->Width, target.Client.Width);
+    EXPECT_EQ(image->Height, target.Client.Height);
+    Host.Stop();
+    fs::remove(OutDir + "/capture-1.bmp");
+  }
+}
+
+// The listing of a top-level's components, for naming a control to take.
+TEST_F(AccessibleCaptureTest, ATopLevelListsItsControlsWithTheirRectangles) {
+  for (const TProgram& program : Programs) {
+    SCOPED_TRACE(program.Name);
+    TAccessibleTarget target(Display, program, OutDir);
+    std::vector<TAccessibleControl> controls = AccessibleControls(HWND(target.Window));
+    auto named = [&](const std::string& name) -> const TAccessibleControl* {
+      for (const auto& c : controls)
+        if (c.Name == name) return &c;
+      return nullptr;
+    };
+    auto rectOf = [](const TGeometry& g) { return RECT{g.X, g.Y, g.X + g.Width, g.Y + g.Height}; };
+    const TAccessibleControl* press = named("Press");
+    const TAccessibleControl* nested = named("Nested");
+    const TAccessibleControl* label = named("Plain label");
+    ASSERT_TRUE(press && nested && label);
+    EXPECT_EQ(press->Role, "push button");
+    EXPECT_EQ(press->Rect, rectOf(target.Widgets.at("button")));
+    EXPECT_TRUE(press->Picked);
+    EXPECT_EQ(nested->Rect, rectOf(target.Widgets.at("nested")));
+    EXPECT_GT(nested->Depth, press->Depth) << "inside the group";
+    EXPECT_FALSE(label->Picked) << "a label alone is part of the window";
+    RECT handleRect;
+    ASSERT_TRUE(GetWindowRect(press->Handle, &handleRect));
+    EXPECT_EQ(handleRect, press->Rect);
+  }
+}
+
+// A program that stopped answering holds a release for the look-up's
+// budget at most; then its window is taken.
+TEST_F(AccessibleCaptureTest, AProgramThatDoesNotAnswerGivesItsWindow) {
+  StartHost();
+  TAccessibleTarget target(Display, Programs[0], OutDir);
+  TGeometry button = target.Widgets.at("button");
+  // Known to the look-up first, so that only the answers are missing.
+  ASSERT_TRUE(CaptureAt(1, button.CenterX(), button.CenterY()).has_value());
+  target.Pause();
+  Drag(Display, HostGeometry.X + 480 + 52, HostGeometry.Y + 8 + 12, button.CenterX(), button.CenterY(), 1);
+  auto released = std::chrono::steady_clock::now();
+  auto image = Capture(2, 3000ms);
+  auto took = std::chrono::steady_clock::now() - released;
+  target.Resume();
+  ASSERT_TRUE(image.has_value());
+  EXPECT_LT(took, 1s);
+  EXPECT_EQ(image->Width, target.Client.Width);
+  EXPECT_EQ(image->Height, target.Client.Height);
+}
+
+// Whether the area around the rectangle shows the outline: its outer ring
+// just outside, its inner ring between that and the rectangle.
+bool ShowsOutlineAround(const TTestImage& screen, const TGeometry& r) {
+  auto ring = [&](int distance, uint32_t color) {
+    for (int x = r.X - distance; x < r.X + r.Width + distance; x += 3)
+      if (screen.At(x, r.Y - distance) != color || screen.At(x, r.Y + r.Height + distance - 1) != color)
+        return false;
+    for (int y = r.Y - distance; y < r.Y + r.Height + distance; y += 3)
+      if (screen.At(r.X - distance, y) != color || screen.At(r.X + r.Width + distance - 1, y) != color) return false;
+    return true;
+  };
+  return ring(4, OutlineOuter) && ring(3, OutlineOuter) && ring(2, OutlineInner) && ring(1, OutlineInner);
+}
+
+size_t CountColor(const TTestImage& image, uint32_t color) {
+  size_t count = 0;
+  for (int y = 0; y < image.Height; ++y)
+    for (int x = 0; x < image.Width; ++x) count += image.At(x, y) == color;
+  return count;
+}
+
+TEST_F(AccessibleCaptureTest, DuringTheDragAnOutlineShowsWhatAReleaseTakes) {
+  StartHost();
+  TAccessibleTarget target(Display, Programs[0], OutDir);
+  TGeometry widget = target.Widgets.at("nested");
+  TTestImage expected = target.Showing(widget, widget.CenterX(), widget.CenterY());
+  bool outlined = false;
+  TTestImage during;
+  auto image = CaptureAt(1, widget.CenterX(), widget.CenterY(), [&] {
+    outlined = WaitUntil(
+        [&] {
+          during = Display.Screenshot();
+          return ShowsOutlineAround(during, widget);
+        },
+        3s, 30ms);
+    SaveScreenshot(Display, "outline-during-" + Mode());
+  });
+  EXPECT_TRUE(outlined) << "no outline around the nested button";
+  ASSERT_TRUE(image.has_value());
+  const char* shots = std::getenv("OSTRANE_SCREENSHOT_DIR");
+  SavePng(*image, std::string(shots ? shots : "/tmp") + "/outline-capture-" + Mode() + ".png");
+  EXPECT_EQ(CountDifferentPixels(*image, expected), 0u) << DescribeDifference(*image, expected);
+  EXPECT_EQ(CountColor(*image, OutlineInner), 0u);
+  // Gone after the release.
+  EXPECT_TRUE(WaitUntil([&] { return !ShowsOutlineAround(Display.Screenshot(), widget); }, 2s));
+  EXPECT_FALSE(Display.FindWindow("Ostrane outline").has_value());
+}
+
+TEST_F(AccessibleCaptureTest, TheOutlineFollowsThePointerToTheFrameAndTheScreen) {
+  StartHost();
+  TAccessibleTarget target(Display, Programs[1], OutDir);
+  TGeometry check = target.Widgets.at("check");
+  TGeometry screen{0, 0, Display.ScreenWidth(), Display.ScreenHeight()};
+  // Over the frame's title bar with a window manager; the screen over the desktop.
+  std::vector<std::pair<std::string, std::pair<TGeometry, std::pair<int, int>>>> stops = {
+      {"check", {check, {check.CenterX(), check.CenterY()}}},
+      {"desktop", {TGeometry{4, 4, screen.Width - 8, screen.Height - 8}, {screen.Width - 30, screen.Height - 30}}},
+  };
+  if (WithWindowManager())
+    stops.push_back({"frame", {target.Frame, {target.Client.X + 40, (target.Frame.Y + target.Client.Y) / 2}}});
+  Display.MovePointer(HostGeometry.X + 480 + 52, HostGeometry.Y + 8 + 12);
+  std::this_thread::sleep_for(100ms);
+  Display.PressButton(1);
+  for (const auto& [what, stop] : stops) {
+    SCOPED_TRACE(what);
+    Display.MovePointer(stop.second.first, stop.second.second);
+    TTestImage shot;
+    // The desktop's outline lies inside the screen's edges.
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+          shot = Display.Screenshot();
+          return ShowsOutlineAround(shot, stop.first);
+        },
+        3s, 30ms));
+    SaveScreenshot(Display, "outline-" + what + "-" + Mode());
+  }
+  Display.ReleaseButton(1);
+  ASSERT_TRUE(Capture(1).has_value());
+}
+
+}  // namespace

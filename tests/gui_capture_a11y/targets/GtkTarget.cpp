@@ -1,0 +1,116 @@
+// A GTK 3 program of known widgets for the accessibility capture tests:
+//   ostrane_gtk_target TITLE OUTFILE [X,Y]
+// Once shown and drawn it writes "name x y width height" for each widget,
+// in root coordinates, to OUTFILE (renamed into place when complete).
+
+#include <gtk/gtk.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tests/gui_capture_a11y/targets/AccessibleLayout.h"
+
+namespace {
+
+using namespace AccessibleTarget;
+
+struct TPlaced {
+  const char* Name;
+  GtkWidget* Widget;
+};
+std::vector<TPlaced> GPlaced;
+std::string GOut;
+GtkWidget* GWindow = nullptr;
+
+// Captures are compared with what showed before: nothing takes the focus,
+// blinks or animates.
+void Still(GtkWidget* widget) { gtk_widget_set_can_focus(widget, FALSE); }
+
+GtkWidget* Place(GtkWidget* fixed, GtkWidget* widget, const TWidget& at) {
+  Still(widget);
+  gtk_widget_set_size_request(widget, at.Width, at.Height);
+  gtk_fixed_put(GTK_FIXED(fixed), widget, at.X, at.Y);
+  GPlaced.push_back({at.Name, widget});
+  return widget;
+}
+
+gboolean DrawNative(GtkWidget*, cairo_t* cr, gpointer) {
+  cairo_set_source_rgb(cr, ((NativeColor >> 16) & 0xFF) / 255.0, ((NativeColor >> 8) & 0xFF) / 255.0,
+                       (NativeColor & 0xFF) / 255.0);
+  cairo_paint(cr);
+  return FALSE;
+}
+
+gboolean Report(gpointer) {
+  int originX = 0, originY = 0;
+  gdk_window_get_origin(gtk_widget_get_window(GWindow), &originX, &originY);
+  std::string temp = GOut + ".part";
+  FILE* out = std::fopen(temp.c_str(), "w");
+  if (!out) return G_SOURCE_REMOVE;
+  for (const TPlaced& placed : GPlaced) {
+    int x = 0, y = 0;
+    gtk_widget_translate_coordinates(placed.Widget, GWindow, 0, 0, &x, &y);
+    GtkAllocation a;
+    gtk_widget_get_allocation(placed.Widget, &a);
+    std::fprintf(out, "%s %d %d %d %d\n", placed.Name, originX + x, originY + y, a.width, a.height);
+  }
+  std::fclose(out);
+  std::rename(temp.c_str(), GOut.c_str());
+  return G_SOURCE_REMOVE;
+}
+
+// Reports after every move of the window, a while after the last one.
+gboolean Configured(GtkWidget*, GdkEvent*, gpointer) {
+  static guint pending = 0;
+  if (pending) g_source_remove(pending);
+  pending = g_timeout_add(200, [](gpointer) -> gboolean {
+    pending = 0;
+    return Report(nullptr);
+  }, nullptr);
+  return FALSE;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  gtk_init(&argc, &argv);
+  if (argc < 3) return 2;
+  g_object_set(gtk_settings_get_default(), "gtk-cursor-blink", FALSE, "gtk-enable-animations", FALSE, nullptr);
+  GOut = argv[2];
+  GWindow = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_title(GTK_WINDOW(GWindow), argv[1]);
+  gtk_window_set_default_size(GTK_WINDOW(GWindow), ClientWidth, ClientHeight);
+  gtk_window_set_resizable(GTK_WINDOW(GWindow), FALSE);
+  if (argc > 3) {
+    int x = 0, y = 0;
+    if (std::sscanf(argv[3], "%d,%d", &x, &y) == 2) gtk_window_move(GTK_WINDOW(GWindow), x, y);
+  }
+  GtkWidget* fixed = gtk_fixed_new();
+  gtk_widget_set_size_request(fixed, ClientWidth, ClientHeight);
+  gtk_container_add(GTK_CONTAINER(GWindow), fixed);
+
+  Place(fixed, gtk_button_new_with_label("Press"), Button);
+  GtkWidget* frame = Place(fixed, gtk_frame_new("Group"), Group);
+  GtkWidget* inner = gtk_fixed_new();
+  gtk_container_add(GTK_CONTAINER(frame), inner);
+  GtkWidget* nested = gtk_button_new_with_label("Nested");
+  Still(nested);
+  gtk_widget_set_size_request(nested, Nested.Width, Nested.Height);
+  gtk_fixed_put(GTK_FIXED(inner), nested, Nested.X, Nested.Y - 16);
+  GPlaced.push_back({Nested.Name, nested});
+  Place(fixed, gtk_check_button_new_with_label("Check"), CheckBox);
+  GtkWidget* entry = Place(fixed, gtk_entry_new(), Entry);
+  gtk_entry_set_text(GTK_ENTRY(entry), "Some text");
+  Place(fixed, gtk_label_new("Plain label"), Label);
+  GtkWidget* native = Place(fixed, gtk_drawing_area_new(), Native);
+  g_signal_connect(native, "draw", G_CALLBACK(DrawNative), nullptr);
+
+  g_signal_connect(GWindow, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+  g_signal_connect(GWindow, "configure-event", G_CALLBACK(Configured), nullptr);
+  gtk_widget_show_all(GWindow);
+  // Its own X window, inside the top-level's: a native child.
+  gdk_window_ensure_native(gtk_widget_get_window(native));
+  gtk_main();
+  return 0;
+}

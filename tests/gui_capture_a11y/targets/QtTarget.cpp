@@ -1,0 +1,101 @@
+// A Qt 6 program of known widgets for the accessibility capture tests, run
+// with QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1:
+//   ostrane_qt_target TITLE OUTFILE [X,Y]
+// Once shown it writes "name x y width height" for each widget, in root
+// coordinates, to OUTFILE (renamed into place when complete).
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdio>
+#include <vector>
+
+#include "tests/gui_capture_a11y/targets/AccessibleLayout.h"
+
+namespace {
+
+using namespace AccessibleTarget;
+
+class TTargetWindow : public QWidget {
+ public:
+  TTargetWindow(const QString& out) : FOut(out) {
+    setFixedSize(ClientWidth, ClientHeight);
+    Place(new QPushButton("Press", this), Button);
+    auto* group = new QGroupBox("Group", this);
+    Place(group, Group);
+    auto* nested = new QPushButton("Nested", group);
+    nested->setGeometry(Nested.X, Nested.Y, Nested.Width, Nested.Height);
+    FPlaced.push_back({Nested.Name, nested});
+    // Its accessible extents are the box and caption, so it is sized to them.
+    auto* check = new QCheckBox("Check", this);
+    Place(check, CheckBox);
+    QStyleOptionButton option;
+    option.initFrom(check);
+    option.text = check->text();
+    check->resize(check->style()->subElementRect(QStyle::SE_CheckBoxClickRect, &option, check).size());
+    Place(new QLineEdit("Some text", this), Entry);
+    Place(new QLabel("Plain label", this), Label);
+    FReport.setSingleShot(true);
+    FReport.setInterval(200);
+    connect(&FReport, &QTimer::timeout, this, [this] { Report(); });
+  }
+
+ protected:
+  void moveEvent(QMoveEvent*) override { FReport.start(); }
+  void showEvent(QShowEvent*) override { FReport.start(); }
+
+ private:
+  struct TPlaced {
+    const char* Name;
+    QWidget* Widget;
+  };
+  void Place(QWidget* widget, const TWidget& at) {
+    // Captures are compared with what showed before: nothing takes the focus.
+    widget->setFocusPolicy(Qt::NoFocus);
+    widget->setGeometry(at.X, at.Y, at.Width, at.Height);
+    FPlaced.push_back({at.Name, widget});
+  }
+  void Report() {
+    QFile file(FOut + ".part");
+    if (!file.open(QIODevice::WriteOnly)) return;
+    for (const TPlaced& placed : FPlaced) {
+      QPoint origin = placed.Widget->mapToGlobal(QPoint(0, 0));
+      file.write(QString("%1 %2 %3 %4 %5\n")
+                     .arg(placed.Name)
+                     .arg(origin.x())
+                     .arg(origin.y())
+                     .arg(placed.Widget->width())
+                     .arg(placed.Widget->height())
+                     .toUtf8());
+    }
+    file.close();
+    QFile::remove(FOut);
+    QFile::rename(FOut + ".part", FOut);
+  }
+
+  QString FOut;
+  std::vector<TPlaced> FPlaced;
+  QTimer FReport;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  if (argc < 3) return 2;
+  TTargetWindow window(QString::fromLocal8Bit(argv[2]));
+  window.setWindowTitle(QString::fromLocal8Bit(argv[1]));
+  int x = 0, y = 0;
+  if (argc > 3 && std::sscanf(argv[3], "%d,%d", &x, &y) == 2) window.move(x, y);
+  window.show();
+  return app.exec();
+}
