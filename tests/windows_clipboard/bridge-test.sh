@@ -10,12 +10,10 @@
 set -euo pipefail
 wine=$1 prefix=$2 tool=$3
 work=$(mktemp -d)
-server=/usr/lib/wine/wineserver
-[ -x "$server" ] || server=wineserver
 pids=()
 cleanup() {
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  WINEPREFIX=$prefix "$server" -k 2>/dev/null || true
+  "$wine" --stop "$prefix"
   rm -rf "$work"
 }
 trap cleanup EXIT
