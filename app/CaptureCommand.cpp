@@ -59,27 +59,59 @@ TWindowInfo SingleTitleMatch(const std::string& pattern) {
   return matches.front();
 }
 
-// Native child windows by name, depth first.
+// A control of a window, as --control finds it: a native child window by
+// its name, or an accessible control by its name or role.
+struct TControlMatch {
+  HWND Handle;
+  RECT Rect;
+  std::string Line;
+};
+
 void CollectChildMatches(const std::vector<TWindowInfo>& children, const TTitlePattern& pattern,
-                         std::vector<TWindowInfo>& matches) {
+                         std::vector<TControlMatch>& matches) {
   for (const TWindowInfo& child : children) {
-    if (pattern.Matches(child.Title)) matches.push_back(child);
+    if (pattern.Matches(child.Title)) matches.push_back({child.Handle, child.Rect, WindowLine(child)});
     CollectChildMatches(child.Children, pattern, matches);
   }
 }
 
-TCaptureSource FindControl(const TWindowInfo& window, const std::string& text) {
-  TTitlePattern pattern(text);
-  std::vector<TWindowInfo> children = ListChildWindows(window.Handle);
-  std::vector<TWindowInfo> matches;
-  CollectChildMatches(children, pattern, matches);
-  if (matches.empty()) {
-    std::vector<TWindowInfo> all;
-    CollectChildMatches(children, TTitlePattern("*"), all);
-    throw ENoSingleMatch(Format(SNoControlMatch, {window.Title, text}), CandidateLines(all));
+bool SameRect(const RECT& a, const RECT& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+// A control that is also a native child window (same rectangle, already
+// found by its name) counts once.
+void CollectControlMatches(const std::vector<TControlInfo>& controls, const TTitlePattern& pattern,
+                           std::vector<TControlMatch>& matches, size_t natives) {
+  for (const TControlInfo& control : controls) {
+    bool known = false;
+    for (size_t i = 0; i < natives; ++i) known = known || SameRect(matches[i].Rect, control.Rect);
+    if (!known && (pattern.Matches(control.Name) || pattern.Matches(control.Role)))
+      matches.push_back({control.Handle, control.Rect, ControlLine(control)});
+    CollectControlMatches(control.Children, pattern, matches, natives);
   }
+}
+
+std::vector<TControlMatch> ControlMatches(HWND window, const TTitlePattern& pattern) {
+  std::vector<TControlMatch> matches;
+  CollectChildMatches(ListChildWindows(window), pattern, matches);
+  CollectControlMatches(ListAccessibleControls(window), pattern, matches, matches.size());
+  return matches;
+}
+
+std::string ControlLines(const std::vector<TControlMatch>& matches) {
+  std::string lines;
+  for (const TControlMatch& match : matches) lines += "  " + match.Line + "\n";
+  return lines;
+}
+
+TCaptureSource FindControl(const TWindowInfo& window, const std::string& text) {
+  std::vector<TControlMatch> matches = ControlMatches(window.Handle, TTitlePattern(text));
+  if (matches.empty())
+    throw ENoSingleMatch(Format(SNoControlMatch, {window.Title, text}),
+                         ControlLines(ControlMatches(window.Handle, TTitlePattern("*"))));
   if (matches.size() > 1)
-    throw ENoSingleMatch(Format(SManyControlsMatch, {matches.size(), window.Title, text}), CandidateLines(matches));
+    throw ENoSingleMatch(Format(SManyControlsMatch, {matches.size(), window.Title, text}), ControlLines(matches));
   return TCaptureSource(matches.front().Handle);
 }
 

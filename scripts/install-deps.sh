@@ -18,15 +18,15 @@ run_packages=(
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # test oracles and benchmark peers (tests and bench only)
-  libpng-dev libspng-dev liblodepng-dev imagemagick
+  libpng-dev libspng-dev liblodepng-dev imagemagick scrot maim
   # fuzzing with clang's libFuzzer and sanitizers
   clang-14 libclang-rt-14-dev
   # GUI tests: virtual display, window managers, input, clipboard and screen tools
   libxtst-dev
   xvfb xauth openbox xfwm4 dbus-daemon x11-xserver-utils xclip x11-utils x11-apps xdotool
+  desktop-file-utils
   # accessibility tests: the bus tools, and a GTK 3 program of known widgets
   dbus-bin libgtk-3-dev
-  desktop-file-utils
   # a GTK window to capture
   python3-gi gir1.2-gtk-3.0
 )

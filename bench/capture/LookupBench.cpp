@@ -5,6 +5,9 @@
 //   tests/gui/with-display.sh --a11y build/bench/capture/capture_lookup_bench
 
 #include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
@@ -14,10 +17,6 @@
 #include <sstream>
 #include <string>
 #include <thread>
-
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "platform/desktop/Desktop.h"
 #include "platform/desktop/DesktopBackend.h"
@@ -83,7 +82,7 @@ void LookUp(benchmark::State& state, RECT widget) {
 // The bus's part alone: the program, its top-level and the component.
 void BusPart(benchmark::State& state, RECT widget) {
   POINT middle{(widget.left + widget.right) / 2, (widget.top + widget.bottom) / 2};
-  HWND client = DesktopBackend().ClientWindow(WindowFromPoint(middle));
+  HWND client = DesktopBackend().TopLevelWindow(WindowFromPoint(middle));
   auto window = DesktopBackend().AccessibleWindow(client);
   if (!window) {
     state.SkipWithError("no top-level there");
@@ -114,8 +113,9 @@ void Register(const std::string& program, TTargetProgram& target) {
 
 int main(int argc, char** argv) {
   if (!std::getenv("DISPLAY") || !std::getenv("DBUS_SESSION_BUS_ADDRESS")) {
-    std::fprintf(stderr, "capture_lookup_bench needs a display and the accessibility bus: run it through "
-                         "tests/gui/with-display.sh --a11y\n");
+    std::fprintf(stderr,
+                 "capture_lookup_bench needs a display and the accessibility bus: run it through "
+                 "tests/gui/with-display.sh --a11y\n");
     return 0;
   }
   benchmark::Initialize(&argc, argv);

@@ -19,6 +19,7 @@
 
 #include "platform/base/Exceptions.h"
 #include "platform/base/Streams.h"
+#include "platform/controls/BusyCursor.h"
 #include "platform/controls/ClipboardImage.h"
 #include "platform/controls/ControlsText.h"
 #include "platform/controls/X11Selection.h"
@@ -262,6 +263,8 @@ void TClipboard::CopyFrom(const TPersistent* source) {
 }
 
 void TClipboard::CopyInto(TPersistent& dest) const {
+  // Waiting for the owner's data runs event loops of its own.
+  TBusyCursorWatch::THold busy;
   TClipboardLink& link = Link();
   const TSelectionOffer& offer = link.Selection().Offer();
   std::string type;

@@ -199,7 +199,9 @@ class TApplication : public TComponent {
   void Run();
   void Terminate();
   bool Terminated() const { return FTerminated; }
-  // Handles every pending message without waiting.
+  // Handles every pending message without waiting. When nothing is pending
+  // while one of the program's timers runs, sleeps until the next message
+  // or timer tick instead, so a loop waiting for a tick does not spin.
   void ProcessMessages();
 
   // A modal message box with the caption as its window title; the result

@@ -4,8 +4,10 @@
 
 namespace {
 
-// X's window ids use 29 bits; handles of controls are numbered above them.
-constexpr uint64_t ControlHandleBit = uint64_t(1) << 40;
+// X's window ids leave their top three bits clear; handles of controls set
+// the highest, so they still print as eight hexadecimal digits.
+constexpr uint64_t ControlHandleBit = uint64_t(1) << 31;
+constexpr uint64_t MaxSerial = ControlHandleBit - 1;
 // Handles of this many recent look-ups stay valid; older ones fail as a
 // destroyed window would.
 constexpr size_t KeptControls = 4096;
@@ -24,7 +26,7 @@ std::optional<RECT> ClipReportedRect(const RECT& reported, const RECT& topLevel,
 TAccessibleDesktop::TAccessibleDesktop(std::unique_ptr<TDesktopBackend> inner, TAccessibleLookup& lookup)
     : FInner(std::move(inner)), FLookup(lookup) {}
 
-bool TAccessibleDesktop::IsControlHandle(HWND window) { return (window.Value & ControlHandleBit) != 0; }
+bool TAccessibleDesktop::IsControlHandle(HWND window) { return (window.Value >> 31) == 1; }
 
 HWND TAccessibleDesktop::WindowFromPoint(POINT point) { return WindowFromPoint(point, nullptr); }
 
@@ -44,7 +46,8 @@ HWND TAccessibleDesktop::WindowFromPoint(POINT point, const std::atomic<bool>* c
 
 HWND TAccessibleDesktop::Register(HWND client, const RECT& screenRect, const RECT& clientRect) {
   if (FControls.size() >= KeptControls) FControls.pop_front();
-  HWND handle(ControlHandleBit | FNextSerial++);
+  HWND handle(ControlHandleBit | FNextSerial);
+  FNextSerial = FNextSerial == MaxSerial ? 1 : FNextSerial + 1;
   FControls.push_back({handle, client,
                        RECT{screenRect.left - clientRect.left, screenRect.top - clientRect.top,
                             screenRect.right - clientRect.left, screenRect.bottom - clientRect.top}});
@@ -83,14 +86,9 @@ std::unique_ptr<TDeviceSurface> TAccessibleDesktop::WindowSurface(HWND window) {
   return FInner->ScreenSurface(rect);
 }
 
-std::optional<TAccessibleWindow> TAccessibleDesktop::AccessibleWindow(HWND window) {
-  return FInner->AccessibleWindow(TopLevelOf(window));
-}
-
 bool TAccessibleDesktop::WindowExists(HWND window) {
-  if (!IsControlHandle(window)) return FInner->WindowExists(window);
-  HWND client = TopLevelOf(window);
-  return client && FInner->WindowExists(client);
+  HWND top = TopLevelOf(window);
+  return top && FInner->WindowExists(top);
 }
 
 std::vector<HWND> TAccessibleDesktop::ChildWindows(HWND parent) {
@@ -103,8 +101,12 @@ std::string TAccessibleDesktop::WindowText(HWND window) {
   return FInner->WindowText(window);
 }
 
+std::optional<TAccessibleWindow> TAccessibleDesktop::AccessibleWindow(HWND window) {
+  return FInner->AccessibleWindow(TopLevelOf(window));
+}
+
 std::vector<TAccessibleControl> TAccessibleDesktop::AccessibleControls(HWND window) {
-  HWND client = ClientWindow(window);
+  HWND client = TopLevelWindow(window);
   auto top = FInner->AccessibleWindow(client);
   if (!top) return {};
   std::vector<TAccessibleControl> controls;

@@ -10,7 +10,6 @@
 #include <deque>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "platform/desktop/AccessibleLookup.h"
 #include "platform/desktop/DesktopBackend.h"
@@ -31,11 +30,8 @@ class TAccessibleDesktop : public TDesktopBackend {
   bool Raise(HWND window) override { return FInner->Raise(TopLevelOf(window)); }
   std::unique_ptr<TDeviceSurface> WindowSurface(HWND window) override;
   std::optional<TAccessibleWindow> AccessibleWindow(HWND window) override;
-  HWND ClientWindow(HWND window) override { return FInner->ClientWindow(TopLevelOf(window)); }
-  std::unique_ptr<TDeviceSurface> ScreenSurface(const RECT& rect) override { return FInner->ScreenSurface(rect); }
-  std::vector<TAccessibleControl> AccessibleControls(HWND window) override;
-  // The window lists are the wrapped backend's; a control answers for its
-  // top-level, has no children and no text of its own.
+  // A control exists while its top-level does, has no children and no
+  // text of its own, and belongs to its top-level.
   bool WindowExists(HWND window) override;
   std::vector<HWND> TopLevelWindows() override { return FInner->TopLevelWindows(); }
   std::vector<HWND> ChildWindows(HWND parent) override;
@@ -43,6 +39,8 @@ class TAccessibleDesktop : public TDesktopBackend {
   HWND ActiveWindow() override { return FInner->ActiveWindow(); }
   HWND FrameWindow(HWND window) override { return FInner->FrameWindow(TopLevelOf(window)); }
   HWND TopLevelWindow(HWND window) override { return FInner->TopLevelWindow(TopLevelOf(window)); }
+  std::unique_ptr<TDeviceSurface> ScreenSurface(const RECT& rect) override { return FInner->ScreenSurface(rect); }
+  std::vector<TAccessibleControl> AccessibleControls(HWND window) override;
 
   // WindowFromPoint, cancelled when cancel is set meanwhile (the lookup's
   // WakeWaiters makes it look).

@@ -24,9 +24,9 @@ struct TAccessibleWindow {
 // One showing component of a top-level, as its program reports it.
 struct TAccessibleComponent {
   std::string Name;
-  std::string Role;  // the bus's role name: "push button", "check box", ...
-  RECT Rect{};       // screen coordinates
-  int Depth = 0;     // 1 for a child of the top-level, 2 below that, ...
+  std::string Role;     // the bus's role name: "push button", "check box", ...
+  RECT Rect{};          // screen coordinates
+  int Depth = 0;        // 1 for a child of the top-level, 2 below that, ...
   bool Picked = false;  // what a release on it takes is this component itself
 };
 
@@ -43,8 +43,7 @@ class TAccessibleLookup {
   // The rectangle of what a user means at the point (screen coordinates)
   // in the window, or nothing: no bus, no such program or component, the
   // budget spent, or cancel set meanwhile.
-  virtual std::optional<RECT> ControlAt(const TAccessibleWindow& window, POINT point,
-                                        std::chrono::milliseconds budget,
+  virtual std::optional<RECT> ControlAt(const TAccessibleWindow& window, POINT point, std::chrono::milliseconds budget,
                                         const std::atomic<bool>* cancel = nullptr) = 0;
   // The window's showing components, parents before their children, up to
   // a few thousand; what the budget allowed.

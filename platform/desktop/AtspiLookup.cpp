@@ -6,7 +6,12 @@
 // program that does not answer end after libatspi's method timeout, so a
 // stuck program holds the worker for a moment, not for good.
 
+// Our headers first: X11 defines macros (None, Bool, Status) that the
+// platform headers would trip over.
+// clang-format off
 #include "platform/desktop/AccessibleLookup.h"
+#include "platform/desktop/AccessiblePick.h"
+// clang-format on
 
 #include <X11/Xlib.h>
 #include <atspi/atspi.h>
@@ -19,8 +24,6 @@
 #include <memory>
 #include <mutex>
 #include <thread>
-
-#include "platform/desktop/AccessiblePick.h"
 
 namespace {
 
@@ -180,7 +183,6 @@ long Distance(const RECT& a, const RECT& b) {
          std::labs(long(a.bottom) - b.bottom);
 }
 
-
 // One job for the worker, and what it found.
 struct TJob {
   uint64_t Id = 0;
@@ -296,7 +298,14 @@ std::vector<TAccessibleComponent> TAtspiLookup::Components(const TAccessibleWind
   return std::move(FDoneList);
 }
 
+void IgnoreLibraryWarning(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
+
 bool TAtspiLookup::Start() {
+  // The library warns on standard error when it cannot reach the bus; that
+  // only means there are no controls to find, and the command line's
+  // standard error is for the program's own messages.
+  const auto warnings = static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE);
+  for (const char* domain : {"dbind", "atspi"}) g_log_set_handler(domain, warnings, IgnoreLibraryWarning, nullptr);
   atspi_set_timeout(MethodTimeoutMs, StartupTimeoutMs);
   if (atspi_init() > 1) return false;
   // libatspi watches its connection on GLib's default context; move it to
@@ -371,8 +380,7 @@ uint32_t TAtspiLookup::ProcessOf(AtspiAccessible* application) {
   return pid;
 }
 
-TAccessiblePtr TAtspiLookup::FindTopLevel(const TAccessibleWindow& window,
-                                                        TClock::time_point deadline) {
+TAccessiblePtr TAtspiLookup::FindTopLevel(const TAccessibleWindow& window, TClock::time_point deadline) {
   if (window.ProcessId == 0) return nullptr;
   TAccessiblePtr desktop(atspi_get_desktop(0));
   if (!desktop) return nullptr;

@@ -36,9 +36,6 @@ class TDesktopBackend {
   // What an accessibility look-up needs of the window when it is a
   // top-level's own (client) window; nothing for any other window.
   virtual std::optional<TAccessibleWindow> AccessibleWindow(HWND) { return std::nullopt; }
-  // The top-level's own window that the window belongs to (its frame, a
-  // child, itself); none for the desktop.
-  virtual HWND ClientWindow(HWND window) { return window; }
   // The pixels shown in a rectangle of the screen.
   virtual std::unique_ptr<TDeviceSurface> ScreenSurface(const RECT&) { return nullptr; }
   // The accessible components of the window's top-level, each with a

@@ -6,10 +6,12 @@
 
 // Our headers first: X11 defines macros (None, Bool, Status) that the
 // platform headers would trip over.
+// clang-format off
 #include "platform/desktop/PickOutline.h"
 #include "platform/desktop/AccessibleDesktop.h"
 #include "platform/desktop/AccessibleLookup.h"
 #include "platform/desktop/X11Desktop.h"
+// clang-format on
 
 #include <X11/Xlib.h>
 #include <X11/extensions/shape.h>
@@ -65,11 +67,11 @@ class TOutlineWindows {
     attributes.override_redirect = True;
     attributes.background_pixel = OuterColor;
     const unsigned long mask = CWOverrideRedirect | CWBackPixel;
-    FOuter = XCreateWindow(display, root, 0, 0, 1, 1, 0, CopyFromParent, InputOutput, CopyFromParent, mask,
-                           &attributes);
+    FOuter =
+        XCreateWindow(display, root, 0, 0, 1, 1, 0, CopyFromParent, InputOutput, CopyFromParent, mask, &attributes);
     attributes.background_pixel = InnerColor;
-    FInner = XCreateWindow(display, FOuter, 0, 0, 1, 1, 0, CopyFromParent, InputOutput, CopyFromParent, mask,
-                           &attributes);
+    FInner =
+        XCreateWindow(display, FOuter, 0, 0, 1, 1, 0, CopyFromParent, InputOutput, CopyFromParent, mask, &attributes);
     for (Window w : {FOuter, FInner}) {
       XShapeCombineRectangles(display, w, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
       XStoreName(display, w, "Ostrane outline");

@@ -2,10 +2,10 @@
 #include "platform/desktop/SystemDesktop.h"
 #include "platform/desktop/X11Desktop.h"
 
-// On X11 the controls of most programs are not windows of their own: the
-// accessibility bus tells them apart.
+// X11's windows, and as child windows the accessible controls of programs
+// whose widgets are not windows.
 std::unique_ptr<TDesktopBackend> OpenSystemDesktopBackend() {
-  auto backend = OpenX11DesktopBackend();
-  if (!backend) return nullptr;
-  return std::make_unique<TAccessibleDesktop>(std::move(backend), AccessibleLookup());
+  auto x11 = OpenX11DesktopBackend();
+  if (!x11) return nullptr;
+  return std::make_unique<TAccessibleDesktop>(std::move(x11), AccessibleLookup());
 }

@@ -5,12 +5,16 @@
 # D-Bus session bus and the accessibility bus (at-spi-bus-launcher,
 # at-spi2-registryd) run for the command too; without it the command sees
 # no session or accessibility bus at all.
-#   tests/gui/with-display.sh [--no-wm | --wm openbox|xfwm4] [--a11y] [--size WxH] [--dpi N] COMMAND [ARGS...]
+#   tests/gui/with-display.sh [--no-wm | --wm openbox|xfwm4] [--a11y] [--size WxH] [--dpi N] [--depth D] [--no-shm] COMMAND [ARGS...]
+# --depth gives the screen's depth (15, 16, 24 or 30); --no-shm leaves out the
+# shared-memory extension, as a remote display lacks it.
 set -euo pipefail
 wm=openbox
 a11y=0
 size=1920x1080
 dpi=""
+depth=24
+extensions=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --no-wm) wm=""; shift ;;
@@ -18,6 +22,8 @@ while [ $# -gt 0 ]; do
     --dpi) dpi="$2"; shift 2 ;;
     --a11y) a11y=1; shift ;;
     --size) size="$2"; shift 2 ;;
+    --depth) depth="$2"; shift 2 ;;
+    --no-shm) extensions+=(-extension MIT-SHM); shift ;;
     *) break ;;
   esac
 done
@@ -42,7 +48,7 @@ trap cleanup EXIT
 # Xvfb picks a free display number and writes it to the pipe when ready.
 mkfifo "$tmp/displayfd"
 exec 3<>"$tmp/displayfd"
-Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset +extension XFIXES +extension XTEST \
+Xvfb -displayfd 3 -screen 0 "${size}x${depth}" -nolisten tcp -noreset +extension XFIXES +extension XTEST "${extensions[@]}" \
   >"$tmp/xvfb.log" 2>&1 &
 pids+=($!)
 display=""

@@ -92,7 +92,7 @@ TEST_F(HighDpiTest, FormScalesCaptionsFitAndCapturesAreExactInDevicePixels) {
   const TDesignRect& capture = Buttons[4];
   const TGeometry button = ButtonArea(capture);
   const TGeometry before = Display.Geometry(Window).value();
-  CaptureDrive::Drag(Display, button.CenterX(), button.CenterY(), x, y, 1);
+  CaptureDrive::Drag(Display, Window, button.CenterX(), button.CenterY(), x, y, 1);
   ASSERT_TRUE(WaitUntil([&] { return Display.Geometry(Window).value() == before; }, 15s));
   const TTestImage expected = CaptureDrive::ChildImage("target pattern");
 

@@ -71,7 +71,7 @@ TEST_F(ActivationTest, TargetIsActiveWhenCopied) {
     Display.Click();
     ASSERT_TRUE(WaitUntil([&] { return LooksFocused(target, false); }, 5s, 50ms)) << "the target lost the focus";
     const TGeometry look = LookOnScreen(target);
-    Drag(Display, HostGeometry.X + 480 + 52, HostGeometry.Y + 8 + 12, look.CenterX(), look.CenterY(), 1);
+    Drag(Display, HostWindow, HostGeometry.X + 480 + 52, HostGeometry.Y + 8 + 12, look.CenterX(), look.CenterY(), 1);
     std::optional<TTestImage> image = Capture(n);
     ASSERT_TRUE(image);
     SaveScreenshot(Display, "activation-" + std::string(std::getenv("OSTRANE_WM_MODE")) + "-" + std::to_string(n));
@@ -97,7 +97,7 @@ TEST_F(ActivationTest, GtkWindowIsCopiedInItsActiveLook) {
     Display.Click();
     ASSERT_TRUE(WaitUntil([&] { return Display.ScreenArea(area) == backdrop; }, 5s, 50ms))
         << "the GTK window never showed its backdrop look";
-    Drag(Display, HostGeometry.X + 480 + 52, HostGeometry.Y + 8 + 12, area.CenterX(), area.CenterY(), 1);
+    Drag(Display, HostWindow, HostGeometry.X + 480 + 52, HostGeometry.Y + 8 + 12, area.CenterX(), area.CenterY(), 1);
     std::optional<TTestImage> image = Capture(n);
     ASSERT_TRUE(image);
     EXPECT_EQ(*image, active) << DescribeDifference(*image, active);

@@ -2,7 +2,6 @@
 // capture host driven with the real pointer over a GTK 3 and a Qt 6
 // program of known widgets, with the accessibility bus running.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 
 #include <filesystem>
@@ -122,7 +121,10 @@ class AccessibleCaptureTest : public ::testing::Test {
     HostWindow = Display.WaitForWindow(HostTitle);
     HostGeometry = Display.SteadyGeometry(HostWindow);
     ASSERT_TRUE(WaitUntil(
-        [&] { return Display.ShowsDarkText({HostGeometry.X + 483, HostGeometry.Y + 11, 99, 19}); }, 10s, 50ms));
+        [&] {
+          return Display.ShowsDarkText({HostGeometry.X + 483, HostGeometry.Y + 11, 99, 19});
+        },
+        10s, 50ms));
   }
 
   std::optional<TTestImage> Capture(int n, std::chrono::milliseconds timeout = 10000ms) {
@@ -134,11 +136,15 @@ class AccessibleCaptureTest : public ::testing::Test {
   }
 
   std::optional<TTestImage> CaptureAt(int n, int x, int y, const std::function<void()>& duringDrag = {}) {
-    Drag(Display, HostGeometry.X + 480 + 52, HostGeometry.Y + 8 + 12, x, y, 1, duringDrag);
+    Drag(Display, HostWindow, HostGeometry.X + 480 + 52, HostGeometry.Y + 8 + 12, x, y, 1, duringDrag);
     return Capture(n);
   }
 
-  std::string Mode() const { return WithWindowManager() ? "wm" : "nowm"; }
+  // The window manager's mode, which names the screenshots.
+  std::string Mode() const {
+    const char* mode = std::getenv("OSTRANE_WM_MODE");
+    return mode ? mode : "wm";
+  }
 
   TTestDisplay Display;
   TTestProcess Host;
@@ -207,7 +213,8 @@ TEST_F(AccessibleCaptureTest, WithoutABusTheWindowIsTakenAtOnce) {
     SCOPED_TRACE(c.What);
     StartHost(c.Env);
     std::chrono::steady_clock::time_point released;
-    Drag(Display, HostGeometry.X + 480 + 52, HostGeometry.Y + 8 + 12, button.CenterX(), button.CenterY(), 1);
+    Drag(Display, HostWindow, HostGeometry.X + 480 + 52, HostGeometry.Y + 8 + 12, button.CenterX(), button.CenterY(),
+         1);
     released = std::chrono::steady_clock::now();
     auto image = Capture(1, 3000ms);
     auto took = std::chrono::steady_clock::now() - released;
@@ -257,7 +264,7 @@ TEST_F(AccessibleCaptureTest, AProgramThatDoesNotAnswerGivesItsWindow) {
   // Known to the look-up first, so that only the answers are missing.
   ASSERT_TRUE(CaptureAt(1, button.CenterX(), button.CenterY()).has_value());
   target.Pause();
-  Drag(Display, HostGeometry.X + 480 + 52, HostGeometry.Y + 8 + 12, button.CenterX(), button.CenterY(), 1);
+  Drag(Display, HostWindow, HostGeometry.X + 480 + 52, HostGeometry.Y + 8 + 12, button.CenterX(), button.CenterY(), 1);
   auto released = std::chrono::steady_clock::now();
   auto image = Capture(2, 3000ms);
   auto took = std::chrono::steady_clock::now() - released;
@@ -273,8 +280,7 @@ TEST_F(AccessibleCaptureTest, AProgramThatDoesNotAnswerGivesItsWindow) {
 bool ShowsOutlineAround(const TTestImage& screen, const TGeometry& r) {
   auto ring = [&](int distance, uint32_t color) {
     for (int x = r.X - distance; x < r.X + r.Width + distance; x += 3)
-      if (screen.At(x, r.Y - distance) != color || screen.At(x, r.Y + r.Height + distance - 1) != color)
-        return false;
+      if (screen.At(x, r.Y - distance) != color || screen.At(x, r.Y + r.Height + distance - 1) != color) return false;
     for (int y = r.Y - distance; y < r.Y + r.Height + distance; y += 3)
       if (screen.At(r.X - distance, y) != color || screen.At(r.X + r.Width + distance - 1, y) != color) return false;
     return true;
@@ -329,7 +335,7 @@ TEST_F(AccessibleCaptureTest, TheOutlineFollowsThePointerToTheFrameAndTheScreen)
   if (WithWindowManager())
     stops.push_back({"frame", {target.Frame, {target.Client.X + 40, (target.Frame.Y + target.Client.Y) / 2}}});
   Display.MovePointer(HostGeometry.X + 480 + 52, HostGeometry.Y + 8 + 12);
-  std::this_thread::sleep_for(100ms);
+  ASSERT_TRUE(Display.WaitUntilHandled(HostWindow));
   Display.PressButton(1);
   for (const auto& [what, stop] : stops) {
     SCOPED_TRACE(what);

@@ -33,10 +33,13 @@ class TFakeDesktop : public TDesktopBackend {
     if (window.Value != Client) return std::nullopt;
     return TAccessibleWindow{42, FRects[Client], FRects[Frame]};
   }
-  HWND ClientWindow(HWND window) override { return window.Value == 1 ? HWND() : HWND(Client); }
+  HWND TopLevelWindow(HWND window) override { return window.Value == 1 ? HWND() : HWND(Client); }
+  bool WindowExists(HWND window) override { return FRects.count(window.Value) > 0; }
 
  private:
-  static bool Inside(const RECT& r, POINT p) { return p.x >= r.left && p.y >= r.top && p.x < r.right && p.y < r.bottom; }
+  static bool Inside(const RECT& r, POINT p) {
+    return p.x >= r.left && p.y >= r.top && p.x < r.right && p.y < r.bottom;
+  }
   bool Record(HWND window) {
     FCalls.push_back(window.Value);
     return true;
@@ -67,8 +70,8 @@ class TFakeLookup : public TAccessibleLookup {
 class AccessibleDesktopTest : public ::testing::Test {
  protected:
   AccessibleDesktopTest() : Desktop(std::make_unique<TFakeDesktop>(Rects, Calls), Lookup) {}
-  std::map<uint64_t, RECT> Rects{{Frame, {95, 100, 525, 485}}, {Client, {100, 120, 520, 480}},
-                                 {NativeChild, {300, 200, 400, 260}}};
+  std::map<uint64_t, RECT> Rects{
+      {Frame, {95, 100, 525, 485}}, {Client, {100, 120, 520, 480}}, {NativeChild, {300, 200, 400, 260}}};
   std::vector<uint64_t> Calls;
   TFakeLookup Lookup;
   TAccessibleDesktop Desktop;
@@ -113,8 +116,11 @@ TEST_F(AccessibleDesktopTest, AControlFollowsItsWindowAndActsOnItsTopLevel) {
   EXPECT_TRUE(Desktop.Activate(control));
   EXPECT_TRUE(Desktop.Raise(control));
   EXPECT_EQ(Calls, (std::vector<uint64_t>{Client, Client}));
+  EXPECT_TRUE(Desktop.WindowExists(control));
+  EXPECT_EQ(Desktop.TopLevelWindow(control), HWND(Client));
   // Its window gone, the control is gone too.
   Rects.erase(Client);
+  EXPECT_FALSE(Desktop.WindowExists(control));
   EXPECT_FALSE(Desktop.WindowRect(control, rect));
   EXPECT_EQ(Desktop.WindowSurface(control), nullptr);
   EXPECT_FALSE(Desktop.WindowRect(HWND(control.Value + 1), rect)) << "a handle never given";

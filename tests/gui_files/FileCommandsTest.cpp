@@ -347,7 +347,7 @@ TEST_F(FileCommandsTest, CapturedWindowSurvivesSaveQuitAndRestart) {
   CaptureDrive::TTarget target(Display, 1100, 120);
   auto [x, y] = CaptureDrive::ChildPoint(target, "target pattern");
   TGeometry before = Client;
-  CaptureDrive::Drag(Display, Client.X + CaptureButton.X, Client.Y + CaptureButton.Y, x, y, 1);
+  CaptureDrive::Drag(Display, Window, Client.X + CaptureButton.X, Client.Y + CaptureButton.Y, x, y, 1);
   ASSERT_TRUE(WaitUntil([&] { return Display.Geometry(Window).value() == before; }, 15s));
   const TTestImage expected = CaptureDrive::ChildImage("target pattern");
   ASSERT_TRUE(ViewShows(expected.Width, expected.Height, [&](const TTestImage& shown) { return shown == expected; }))
@@ -380,19 +380,21 @@ TEST_F(FileCommandsTest, CapturedWindowSurvivesSaveQuitAndRestart) {
   }
 }
 
-// Opening and saving an image that takes a while show the wait cursor over
-// the window, and the cursor comes back once the work is done.
-TEST_F(FileCommandsTest, LongOpenAndSaveShowTheWaitCursorUntilDone) {
-  fs::path large = Folder / "large.png", saved = Folder / "saved.png";
+// Opening, saving and pasting an image that takes a while show the wait
+// cursor over the window, and the cursor comes back once the work is done.
+TEST_F(FileCommandsTest, LongOpenSaveAndPasteShowTheWaitCursorUntilDone) {
+  fs::path large = Folder / "large.png", negative = Folder / "negative.png", saved = Folder / "saved.png";
+  // Colour images: a paste converts through a bitmap of the file's depth.
   ASSERT_EQ(
       RunCommand({"convert", "-size", "7000x7000", "pattern:checkerboard", "PNG24:" + large.string()}, "", 60s).Status,
       0);
+  ASSERT_EQ(RunCommand({"convert", large.string(), "-negate", "PNG24:" + negative.string()}, "", 60s).Status, 0);
   auto corner = [&](const fs::path& image) {
     fs::path cut = Folder / ("corner-" + image.filename().string());
     RunCommand({"convert", image.string(), "-crop", "40x40+0+0", "+repage", cut.string()}, "", 60s);
     return ReadWithImageMagick(cut);
   };
-  const TTestImage largeCorner = corner(large);
+  const TTestImage largeCorner = corner(large), negativeCorner = corner(negative);
   const TPlace overView{300, 200};
   Display.MovePointer(Client.X + overView.X, Client.Y + overView.Y);
   const TCursorImage normal = Display.CurrentCursor();
@@ -429,4 +431,10 @@ TEST_F(FileCommandsTest, LongOpenAndSaveShowTheWaitCursorUntilDone) {
   answer(SaveButton, "Save As", saved);
   expectWaitCursorUntil("save", [&] { return fs::exists(saved); });
   EXPECT_EQ(corner(saved), largeCorner);
+  TClipboardOwner owner("image/png", ReadFile(negative));
+  ASSERT_TRUE(WaitUntil([&] { return ClipboardOffers("image/png"); }, 10s));
+  ASSERT_TRUE(Display.WaitUntilHandled(Window));
+  Click(PasteButton);
+  Display.MovePointer(Client.X + overView.X, Client.Y + overView.Y);
+  expectWaitCursorUntil("paste", [&] { return ViewArea(40, 40) == negativeCorner; });
 }

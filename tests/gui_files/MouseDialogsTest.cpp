@@ -260,7 +260,7 @@ TEST_F(MouseDialogsTest, CaptureWorksAfterDialogsWereUsed) {
 
   auto [x, y] = CaptureDrive::ChildPoint(target, "target pattern");
   const TGeometry before = Client;
-  CaptureDrive::Drag(Display, Client.X + CaptureButton.X, Client.Y + CaptureButton.Y, x, y, 1);
+  CaptureDrive::Drag(Display, Window, Client.X + CaptureButton.X, Client.Y + CaptureButton.Y, x, y, 1);
   ASSERT_TRUE(WaitUntil([&] { return Display.Geometry(Window).value() == before; }, 15s));
   const TTestImage expected = CaptureDrive::ChildImage("target pattern");
   EXPECT_TRUE(ViewShows(expected)) << DescribeDifference(ViewArea(expected.Width, expected.Height), expected);

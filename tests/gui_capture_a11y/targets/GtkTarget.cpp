@@ -64,10 +64,13 @@ gboolean Report(gpointer) {
 gboolean Configured(GtkWidget*, GdkEvent*, gpointer) {
   static guint pending = 0;
   if (pending) g_source_remove(pending);
-  pending = g_timeout_add(200, [](gpointer) -> gboolean {
-    pending = 0;
-    return Report(nullptr);
-  }, nullptr);
+  pending = g_timeout_add(
+      200,
+      [](gpointer) -> gboolean {
+        pending = 0;
+        return Report(nullptr);
+      },
+      nullptr);
   return FALSE;
 }
 

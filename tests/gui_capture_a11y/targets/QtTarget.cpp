@@ -15,7 +15,6 @@
 #include <QStyleOptionButton>
 #include <QTimer>
 #include <QWidget>
-
 #include <cstdio>
 #include <vector>
 
