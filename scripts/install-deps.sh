@@ -41,7 +41,7 @@ case "${1:-}" in
       # libjpeg-turbo and libpng from Debian's source packages
       dpkg-dev nasm
       # the tests: Wine on a virtual display
-      wine wine64 xvfb xauth openbox xclip x11-utils xdotool
+      wine wine64 xvfb xauth openbox xclip x11-utils xdotool imagemagick
     ) ;;
   *) echo "usage: $0 [--test | windows]" >&2; exit 2 ;;
 esac

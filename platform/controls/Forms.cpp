@@ -20,6 +20,7 @@
 
 #include "platform/base/Format.h"
 #include "platform/base/Memory.h"
+#include "platform/base/ScopeExit.h"
 #include "platform/controls/ActnList.h"
 #include "platform/controls/BusyCursor.h"
 #include "platform/controls/Clipboard.h"
@@ -620,7 +621,12 @@ void TApplication::ProcessMessages() {
   // its tick (the capture's wait does): sleep until the next event or timer
   // instead of spinning. Without a running timer there may be nothing to
   // wake for, so return at once.
-  if (ostrane::controls::RunningTimers() > 0) dispatcher->processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  if (ostrane::controls::RunningTimers() == 0) return;
+  // Idle-time work belongs to the message loop, not to a caller pumping
+  // messages: none while sleeping here.
+  FSleepingInProcessMessages = true;
+  TScopeExit awake([this] { FSleepingInProcessMessages = false; });
+  dispatcher->processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
 int TApplication::MessageBox(const std::string& text, const std::string& caption, unsigned flags) {
@@ -843,7 +849,7 @@ TApplicationScope::TApplicationScope(int& argc, char** argv) : FImpl(std::make_u
   Screen = new TScreen(nullptr);
   QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, FImpl->App.get(), [] {
     ostrane::controls::Guarded(Application, [] {
-      if (Application) Application->DoIdle();
+      if (Application && !Application->SleepingInProcessMessages()) Application->DoIdle();
     });
   });
 }
