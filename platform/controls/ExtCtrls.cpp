@@ -54,8 +54,6 @@ bool TPanel::ReadProperty(const std::string& name, const TFormValue& value, TRea
 
 // ---- TImage
 
-TImage::~TImage() { FPicture->OnChange = nullptr; }
-
 void TImage::SetAutoSize(bool value) {
   FAutoSize = value;
   PictureChanged();

@@ -168,6 +168,8 @@ TImage::TImage(TComponent* owner)
   FPicture->OnChange = [this] { PictureChanged(); };
 }
 
+TImage::~TImage() { FPicture->OnChange = nullptr; }
+
 void TImage::PictureChanged() {
   if (FAutoSize && FPicture->Width() > 0 && FPicture->Height() > 0)
     SetBounds(Left(), Top(), FPicture->Width(), FPicture->Height());
