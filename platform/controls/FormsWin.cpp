@@ -20,7 +20,7 @@ namespace {
 
 TForm* FormOfWindow(w32::TWindow window) {
   if (!window) return nullptr;
-  return dynamic_cast<TForm*>(TControlImpl::ControlOf(w32::RootOf(window)));
+  return dynamic_cast<TForm*>(TControlImpl::ControlOf(w32::RootWindowOf(window)));
 }
 
 // Enter presses the focused button or else the default one, Escape the
@@ -192,7 +192,7 @@ void TForm::BringToFront() { w32::Raise(Impl().Window()); }
 
 TControl* TForm::ActiveControl() const {
   const w32::TWindow focus = w32::FocusedWindow();
-  if (!focus || w32::RootOf(focus) != Impl().Window()) return nullptr;
+  if (!focus || w32::RootWindowOf(focus) != Impl().Window()) return nullptr;
   TControl* control = TControlImpl::ControlOf(focus);
   return control == this ? nullptr : control;
 }

@@ -489,7 +489,7 @@ void CenterOnScreen(TWindow window) {
 void Focus(TWindow window) { SetFocus(Hwnd(window)); }
 TWindow FocusedWindow() { return Of(GetFocus()); }
 TWindow ActiveWindow() { return Of(GetActiveWindow()); }
-TWindow RootOf(TWindow window) { return Of(GetAncestor(Hwnd(window), GA_ROOT)); }
+TWindow RootWindowOf(TWindow window) { return Of(GetAncestor(Hwnd(window), GA_ROOT)); }
 
 void SetTabStop(TWindow window, bool tabStop) {
   HWND hwnd = Hwnd(window);

@@ -105,7 +105,7 @@ void CenterOnScreen(TWindow window);
 void Focus(TWindow window);
 TWindow FocusedWindow();
 TWindow ActiveWindow();
-TWindow RootOf(TWindow window);
+TWindow RootWindowOf(TWindow window);
 void SetTabStop(TWindow window, bool tabStop);
 // Puts the windows in this order of keyboard navigation.
 void OrderTabs(const std::vector<TWindow>& windows);
