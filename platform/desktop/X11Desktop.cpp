@@ -16,8 +16,9 @@
 
 #include <algorithm>
 #include <cstring>
-#include <string>
+#include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/desktop/X11Pixels.h"
@@ -47,10 +48,12 @@ struct TDisplayCloser {
 using TDisplayPtr = std::unique_ptr<Display, TDisplayCloser>;
 
 // Catches the errors of one display for the time it lives, passing errors
-// of any other display on to the handler installed before.
+// of any other display on to the handler installed before. The handler is
+// the process's, and the pick outline's connection lives on a thread of its
+// own, so traps are set one thread at a time.
 class TErrorTrap {
  public:
-  explicit TErrorTrap(Display* display) : FDisplay(display), FOuter(GCurrent) {
+  explicit TErrorTrap(Display* display) : FLock(Lock()), FDisplay(display), FOuter(GCurrent) {
     XSync(FDisplay, False);
     FPrevious = XSetErrorHandler(Handle);
     GCurrent = this;
@@ -79,7 +82,13 @@ class TErrorTrap {
     return GCurrent && GCurrent->FPrevious ? GCurrent->FPrevious(display, event) : 0;
   }
 
+  static std::recursive_mutex& Lock() {
+    static std::recursive_mutex lock;
+    return lock;
+  }
+
   static inline TErrorTrap* GCurrent = nullptr;
+  std::unique_lock<std::recursive_mutex> FLock;
   Display* FDisplay;
   TErrorTrap* FOuter;
   XErrorHandler FPrevious = nullptr;
