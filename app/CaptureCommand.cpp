@@ -28,14 +28,6 @@ constexpr auto RepaintWait = std::chrono::milliseconds(100);
 // The Save command's JPEG quality.
 constexpr int32_t JpegQuality = 100;
 
-// What to copy: a window's rectangle, or a rectangle of the screen.
-struct TCaptureSource {
-  explicit TCaptureSource(HWND window) : Window(window) {}
-  explicit TCaptureSource(const RECT& rect) : ScreenRect(rect) {}
-  HWND Window;
-  std::optional<RECT> ScreenRect;
-};
-
 std::string CandidateLines(const std::vector<TWindowInfo>& windows) {
   std::string lines;
   for (const TWindowInfo& window : windows) lines += "  " + WindowLine(window) + "\n";
@@ -59,34 +51,66 @@ TWindowInfo SingleTitleMatch(const std::string& pattern) {
   return matches.front();
 }
 
-// Native child windows by name, depth first.
+// A control of a window, as --control finds it: a native child window by
+// its name, or an accessible control by its name or role.
+struct TControlMatch {
+  HWND Handle;
+  RECT Rect;
+  std::string Line;
+};
+
 void CollectChildMatches(const std::vector<TWindowInfo>& children, const TTitlePattern& pattern,
-                         std::vector<TWindowInfo>& matches) {
+                         std::vector<TControlMatch>& matches) {
   for (const TWindowInfo& child : children) {
-    if (pattern.Matches(child.Title)) matches.push_back(child);
+    if (pattern.Matches(child.Title)) matches.push_back({child.Handle, child.Rect, WindowLine(child)});
     CollectChildMatches(child.Children, pattern, matches);
   }
 }
 
-TCaptureSource FindControl(const TWindowInfo& window, const std::string& text) {
-  TTitlePattern pattern(text);
-  std::vector<TWindowInfo> children = ListChildWindows(window.Handle);
-  std::vector<TWindowInfo> matches;
-  CollectChildMatches(children, pattern, matches);
-  if (matches.empty()) {
-    std::vector<TWindowInfo> all;
-    CollectChildMatches(children, TTitlePattern("*"), all);
-    throw ENoSingleMatch(Format(SNoControlMatch, {window.Title, text}), CandidateLines(all));
-  }
-  if (matches.size() > 1)
-    throw ENoSingleMatch(Format(SManyControlsMatch, {matches.size(), window.Title, text}), CandidateLines(matches));
-  return TCaptureSource(matches.front().Handle);
+bool SameRect(const RECT& a, const RECT& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
-TCaptureSource FindTarget(const TCaptureTarget& target) {
+// A control that is also a native child window (same rectangle, already
+// found by its name) counts once.
+void CollectControlMatches(const std::vector<TControlInfo>& controls, const TTitlePattern& pattern,
+                           std::vector<TControlMatch>& matches, size_t natives) {
+  for (const TControlInfo& control : controls) {
+    bool known = false;
+    for (size_t i = 0; i < natives; ++i) known = known || SameRect(matches[i].Rect, control.Rect);
+    if (!known && (pattern.Matches(control.Name) || pattern.Matches(control.Role)))
+      matches.push_back({control.Handle, control.Rect, ControlLine(control)});
+    CollectControlMatches(control.Children, pattern, matches, natives);
+  }
+}
+
+std::vector<TControlMatch> ControlMatches(HWND window, const TTitlePattern& pattern) {
+  std::vector<TControlMatch> matches;
+  CollectChildMatches(ListChildWindows(window), pattern, matches);
+  CollectControlMatches(ListAccessibleControls(window), pattern, matches, matches.size());
+  return matches;
+}
+
+std::string ControlLines(const std::vector<TControlMatch>& matches) {
+  std::string lines;
+  for (const TControlMatch& match : matches) lines += "  " + match.Line + "\n";
+  return lines;
+}
+
+HWND FindControl(const TWindowInfo& window, const std::string& text) {
+  std::vector<TControlMatch> matches = ControlMatches(window.Handle, TTitlePattern(text));
+  if (matches.empty())
+    throw ENoSingleMatch(Format(SNoControlMatch, {window.Title, text}),
+                         ControlLines(ControlMatches(window.Handle, TTitlePattern("*"))));
+  if (matches.size() > 1)
+    throw ENoSingleMatch(Format(SManyControlsMatch, {matches.size(), window.Title, text}), ControlLines(matches));
+  return matches.front().Handle;
+}
+
+HWND FindTarget(const TCaptureTarget& target) {
   switch (target.Kind) {
     case TTargetKind::tkRoot:
-      return TCaptureSource(GetDesktopWindow());
+      return GetDesktopWindow();
     case TTargetKind::tkAt: {
       RECT screen{};
       GetWindowRect(GetDesktopWindow(), &screen);
@@ -94,22 +118,22 @@ TCaptureSource FindTarget(const TCaptureTarget& target) {
       if (p.x < screen.left || p.y < screen.top || p.x >= screen.right || p.y >= screen.bottom)
         throw ENoSingleMatch(Format(SNoWindowAt, {std::to_string(p.x) + "," + std::to_string(p.y), RectText(screen)}),
                              "");
-      return TCaptureSource(WindowFromPoint(p));
+      return WindowFromPoint(p);
     }
     case TTargetKind::tkWindow: {
       HWND window(target.WindowId);
       if (!IsWindow(window)) throw ENoSingleMatch(Format(SNoWindowId, {WindowIdText(window)}), AllWindows());
-      return TCaptureSource(WithFrame(window));
+      return WithFrame(window);
     }
     case TTargetKind::tkActive: {
       HWND window = GetForegroundWindow();
       if (!window) throw ENoSingleMatch(SNoActiveWindow, AllWindows());
-      return TCaptureSource(WithFrame(window));
+      return WithFrame(window);
     }
     case TTargetKind::tkName: {
       TWindowInfo window = SingleTitleMatch(target.Name);
       if (target.Control) return FindControl(window, *target.Control);
-      return TCaptureSource(WithFrame(window.Handle));
+      return WithFrame(window.Handle);
     }
     case TTargetKind::tkNone:
       break;
@@ -118,19 +142,16 @@ TCaptureSource FindTarget(const TCaptureTarget& target) {
 }
 
 // The button's steps without its form: the rectangle, the target brought
-// forward, a pause for the desktop to repaint, the copy.
-void Capture(const TCaptureSource& source, TBitmap& bitmap) {
-  if (source.ScreenRect) {
-    CaptureScreenRect(*source.ScreenRect, bitmap);
-    return;
-  }
-  if (!PrepareCaptureBitmap(source.Window, bitmap))
-    throw ECaptureError(Format(SWindowGone, {WindowIdText(source.Window)}));
-  SetForegroundWindow(source.Window);
-  BringWindowToTop(source.Window);
-  BringWindowToTop(source.Window);
+// forward (twice, as the button does, so a window manager still busy with
+// the activation cannot undo it), a pause for the desktop to repaint, the
+// copy. A control stands for itself; its top-level is brought forward.
+void Capture(HWND target, TBitmap& bitmap) {
+  if (!PrepareCaptureBitmap(target, bitmap)) throw ECaptureError(Format(SWindowGone, {WindowIdText(target)}));
+  SetForegroundWindow(target);
+  BringWindowToTop(target);
+  BringWindowToTop(target);
   std::this_thread::sleep_for(RepaintWait);
-  CopyWindowPixels(source.Window, bitmap);
+  CopyWindowPixels(target, bitmap);
 }
 
 void WritePngToStandardOutput(const TBitmap& bitmap) {

@@ -7,30 +7,59 @@
 
 namespace {
 
-void AppendLines(const std::vector<TWindowInfo>& windows, int depth, std::string& out) {
-  for (const TWindowInfo& window : windows) {
-    out += std::string(2 * depth, ' ') + WindowLine(window) + "\n";
-    AppendLines(window.Children, depth + 1, out);
+std::string Indent(int depth) { return std::string(2 * depth, ' '); }
+
+void AppendControlLines(const std::vector<TControlInfo>& controls, int depth, std::string& out) {
+  for (const TControlInfo& control : controls) {
+    out += Indent(depth) + ControlLine(control) + "\n";
+    AppendControlLines(control.Children, depth + 1, out);
   }
 }
 
-void AppendJson(const std::vector<TWindowInfo>& windows, bool tree, int depth, std::string& out) {
-  const std::string indent(2 * depth + 2, ' ');
+void AppendLines(const std::vector<TWindowInfo>& windows, int depth, std::string& out) {
+  for (const TWindowInfo& window : windows) {
+    out += Indent(depth) + WindowLine(window) + "\n";
+    AppendLines(window.Children, depth + 1, out);
+    AppendControlLines(window.Controls, depth + 1, out);
+  }
+}
+
+std::string RectJson(const RECT& r) {
+  return "\"x\": " + std::to_string(r.left) + ", \"y\": " + std::to_string(r.top) +
+         ", \"width\": " + std::to_string(r.right - r.left) + ", \"height\": " + std::to_string(r.bottom - r.top);
+}
+
+// One array, its items one a line at the depth's indentation.
+template <class T, class F>
+void AppendArray(const std::vector<T>& items, int depth, std::string& out, F item) {
   out += "[";
-  for (size_t i = 0; i < windows.size(); ++i) {
-    const TWindowInfo& w = windows[i];
-    out += i ? ",\n" : "\n";
-    out += indent + "{\"id\": " + std::to_string(w.Handle.Value) + ", \"x\": " + std::to_string(w.Rect.left) +
-           ", \"y\": " + std::to_string(w.Rect.top) + ", \"width\": " + std::to_string(w.Rect.right - w.Rect.left) +
-           ", \"height\": " + std::to_string(w.Rect.bottom - w.Rect.top) + ", \"" + (depth == 0 ? "title" : "name") +
-           "\": " + JsonString(w.Title);
-    if (tree) {
-      out += ", \"children\": ";
-      AppendJson(w.Children, tree, depth + 1, out);
-    }
+  for (size_t i = 0; i < items.size(); ++i) {
+    out += (i ? ",\n" : "\n") + Indent(depth + 1) + "{";
+    item(items[i]);
     out += "}";
   }
-  out += windows.empty() ? "]" : "\n" + std::string(2 * depth, ' ') + "]";
+  out += items.empty() ? "]" : "\n" + Indent(depth) + "]";
+}
+
+void AppendControlsJson(const std::vector<TControlInfo>& controls, int depth, std::string& out) {
+  AppendArray(controls, depth, out, [&](const TControlInfo& c) {
+    out += "\"role\": " + JsonString(c.Role) + ", \"name\": " + JsonString(c.Name) + ", " + RectJson(c.Rect) +
+           ", \"controls\": ";
+    AppendControlsJson(c.Children, depth + 1, out);
+  });
+}
+
+void AppendJson(const std::vector<TWindowInfo>& windows, bool tree, int depth, std::string& out) {
+  AppendArray(windows, depth, out, [&](const TWindowInfo& w) {
+    out += "\"id\": " + std::to_string(w.Handle.Value) + ", " + RectJson(w.Rect) + ", \"" +
+           (depth == 0 ? "title" : "name") + "\": " + JsonString(w.Title);
+    if (!tree) return;
+    out += ", \"children\": ";
+    AppendJson(w.Children, tree, depth + 1, out);
+    if (depth > 0) return;
+    out += ", \"controls\": ";
+    AppendControlsJson(w.Controls, depth + 1, out);
+  });
 }
 
 }  // namespace

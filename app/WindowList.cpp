@@ -1,5 +1,6 @@
 #include "app/WindowList.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/desktop/Desktop.h"
@@ -23,9 +24,37 @@ std::vector<TWindowInfo> ChildWindows(HWND parent, int depth) {
   return result;
 }
 
+// The controls from position i on that lie deeper than depth - 1, nested
+// by their depths (each listed after its parent).
+std::vector<TControlInfo> NestControls(const std::vector<TAccessibleControl>& all, size_t& i, int depth) {
+  std::vector<TControlInfo> level;
+  while (i < all.size() && all[i].Depth >= depth) {
+    if (all[i].Depth > depth && !level.empty() && depth < MaxDepth) {
+      level.back().Children = NestControls(all, i, all[i].Depth);
+      continue;
+    }
+    TControlInfo info;
+    info.Handle = all[i].Handle;
+    info.Rect = all[i].Rect;
+    info.Name = all[i].Name;
+    info.Role = all[i].Role;
+    level.push_back(std::move(info));
+    ++i;
+  }
+  return level;
+}
+
 }  // namespace
 
 std::vector<TWindowInfo> ListChildWindows(HWND parent) { return ChildWindows(parent, 0); }
+
+std::vector<TControlInfo> ListAccessibleControls(HWND window) {
+  std::vector<TAccessibleControl> all = AccessibleControls(window);
+  size_t i = 0;
+  int top = all.empty() ? 0 : all.front().Depth;
+  for (const TAccessibleControl& control : all) top = std::min(top, control.Depth);
+  return NestControls(all, i, top);
+}
 
 std::vector<TWindowInfo> ListTopLevelWindows(bool withChildren) {
   std::vector<TWindowInfo> result;
@@ -34,7 +63,10 @@ std::vector<TWindowInfo> ListTopLevelWindows(bool withChildren) {
     info.Handle = window;
     if (!GetWindowRect(GetAncestor(window, GA_ROOT), &info.Rect)) continue;
     info.Title = GetWindowText(window);
-    if (withChildren) info.Children = ListChildWindows(window);
+    if (withChildren) {
+      info.Children = ListChildWindows(window);
+      info.Controls = ListAccessibleControls(window);
+    }
     result.push_back(std::move(info));
   }
   return result;
@@ -53,4 +85,8 @@ std::string RectText(const RECT& rect) {
 
 std::string WindowLine(const TWindowInfo& window) {
   return WindowIdText(window.Handle) + "  " + RectText(window.Rect) + "  " + window.Title;
+}
+
+std::string ControlLine(const TControlInfo& control) {
+  return "[" + control.Role + "]  " + RectText(control.Rect) + "  " + control.Name;
 }

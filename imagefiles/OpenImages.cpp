@@ -18,10 +18,17 @@ void LoadIntoView(const std::string& fileName, TPicture& view) {
   TBitmap bitmap;
   picture.LoadFromFile(fileName);
   TGraphic& graphic = *picture.Graphic();
-  bitmap.SetHeight(graphic.Height());
-  bitmap.SetWidth(graphic.Width());
+  if (graphic.CoversItsRectangle()) {
+    // Drawn over entirely: the white would not show.
+    bitmap.SetSizeForDrawing(graphic.Width(), graphic.Height());
+  } else {
+    bitmap.SetHeight(graphic.Height());
+    bitmap.SetWidth(graphic.Width());
+  }
   if (!bitmap.Empty()) bitmap.Canvas().Draw(0, 0, graphic);
-  view.Bitmap().CopyFrom(&bitmap);
+  // The bitmap goes at the end of the command: taking its image is the
+  // same as copying it, without a second copy of the pixels.
+  view.Bitmap().MoveFrom(bitmap);
 }
 
 }  // namespace

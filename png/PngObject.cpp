@@ -92,6 +92,10 @@ void TPNGObject::AdoptPalette(HPALETTE palette) { InstallPalette(palette, true);
 
 bool TPNGObject::IsTransparent() const { return TransparencyKind() != TPNGTransparency::trNone; }
 
+bool TPNGObject::CoversItsRectangle() const {
+  return HasHeader() && HeaderChunk().HasBuffer() && TransparencyKind() == TPNGTransparency::trNone;
+}
+
 void TPNGObject::ReadFromStream(TStream& stream) {
   ClearChunks();
   uint8_t signature[8];

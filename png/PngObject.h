@@ -46,6 +46,8 @@ class TPNGObject : public TGraphic {
   // The header's palette; EPNGHeaderNotPresent without a header.
   HPALETTE CurrentPalette() const override;
   bool IsTransparent() const override;
+  // An image without transparency whose pixels are there.
+  bool CoversItsRectangle() const override;
   int ImageWidth() const override;
   void SetImageHeight(int height) override;
   // InstallPalette with the colour table refreshed.

@@ -88,4 +88,7 @@ generator_cache=()
 cmake -S . -B "$dir" "${generator_cache[@]}" "${cross[@]}" -DCMAKE_INSTALL_PREFIX="$dir/install" \
   -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
   -DOSTRANE_BENCH=OFF -DOSTRANE_GUI=OFF -DOSTRANE_WINE="$root/scripts/wine.sh" "$@" >/dev/null
+# The tests' listing runs every test program under Wine while building.
+scripts/wine.sh --serve "$dir/wine"
+trap 'scripts/wine.sh --stop "$dir/wine"' EXIT
 cmake --build "$dir" --parallel "$jobs"

@@ -10,7 +10,7 @@ set -euo pipefail
 run_packages=(
   build-essential cmake ninja-build pkg-config
   zlib1g-dev libjpeg62-turbo-dev
-  qt6-base-dev qt6-qpa-plugins libgl-dev libx11-dev libxext-dev fonts-liberation2
+  qt6-base-dev qt6-qpa-plugins libgl-dev libx11-dev libxext-dev libxfixes-dev fonts-liberation2
   # the accessible controls of other programs, through the accessibility bus
   libatspi2.0-dev at-spi2-core
 )
@@ -18,15 +18,17 @@ run_packages=(
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # test oracles and benchmark peers (tests and bench only)
-  libpng-dev libspng-dev liblodepng-dev imagemagick
+  libpng-dev libspng-dev liblodepng-dev imagemagick scrot maim
   # fuzzing with clang's libFuzzer and sanitizers
   clang-14 libclang-rt-14-dev
   # GUI tests: virtual display, window managers, input, clipboard and screen tools
-  libxtst-dev libxfixes-dev
+  libxtst-dev
   xvfb xauth openbox xfwm4 dbus-daemon x11-xserver-utils xclip x11-utils x11-apps xdotool
   desktop-file-utils
   # accessibility tests: the bus tools, and a GTK 3 program of known widgets
   dbus-bin libgtk-3-dev
+  # a GTK window to capture
+  python3-gi gir1.2-gtk-3.0
 )
 
 case "${1:-}" in
@@ -39,7 +41,7 @@ case "${1:-}" in
       # libjpeg-turbo and libpng from Debian's source packages
       dpkg-dev nasm
       # the tests: Wine on a virtual display
-      wine wine64 xvfb xauth openbox xclip x11-utils xdotool
+      wine wine64 xvfb xauth openbox xclip x11-utils xdotool imagemagick
     ) ;;
   *) echo "usage: $0 [--test | windows]" >&2; exit 2 ;;
 esac

@@ -1,5 +1,6 @@
-// 1:1 transfers of a 3840x2160 24-bit image against a plain memcpy of the
-// same bytes. The ratios are printed after the run; expected within 2x.
+// 1:1 transfers of a 3840x2160 24-bit image, and a white fill of a 32-bit
+// one, against a plain memcpy of the same bytes. The ratios are printed
+// after the run; expected within 2x.
 
 #include <benchmark/benchmark.h>
 
@@ -75,7 +76,29 @@ void BM_StretchDIBits(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * TImage::Bytes());
 }
 
+// The capture's white fill of its 32-bit bitmap before the copy.
+void BM_FillRect32(benchmark::State& state) {
+  BITMAPINFO info = Info24();
+  info.bmiHeader.biBitCount = 32;
+  HDC dc = CreateCompatibleDC(HDC{});
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, 0, 0);
+  HGDIOBJ previous = SelectObject(dc, bitmap);
+  HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
+  RECT all{0, 0, Width, Height};
+  for (auto _ : state) {
+    FillRect(dc, &all, white);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * int64_t{Width} * Height * 4);
+  DeleteObject(white);
+  SelectObject(dc, previous);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+}
+
 BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FillRect32)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BitBlt)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StretchDIBits)->Unit(benchmark::kMillisecond);
 

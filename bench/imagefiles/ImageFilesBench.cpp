@@ -168,6 +168,17 @@ void OpenOstrane(benchmark::State& state, const char* name) {
 void OpenPngOstrane(benchmark::State& state) { OpenOstrane(state, "capture.png"); }
 void OpenJpegOstrane(benchmark::State& state) { OpenOstrane(state, "capture.jpg"); }
 
+// Our codec's decode alone, into its own pixel buffer: what Open adds to it
+// is the bitmap the image is drawn onto and the view.
+void DecodePngOstrane(benchmark::State& state) {
+  TFixture& f = Fixture();
+  for (auto _ : state) {
+    TPicture picture;
+    picture.LoadFromFile(f.Path("capture.png"));
+    benchmark::DoNotOptimize(picture.Graphic());
+  }
+}
+
 void OpenPngLibpng(benchmark::State& state) {
   TFixture& f = Fixture();
   std::vector<uint8_t> pixels(size_t(Width) * Height * 4);
@@ -272,6 +283,7 @@ BENCHMARK(SavePngLibpng)->Unit(benchmark::kMillisecond)->UseRealTime()->Iteratio
 BENCHMARK(SaveJpegOstrane)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(SaveJpegLibjpeg)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(OpenPngOstrane)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(DecodePngOstrane)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(OpenPngLibpng)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(OpenJpegOstrane)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(OpenJpegLibjpeg)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);

@@ -30,6 +30,26 @@ void CheckImagePixels(uint64_t width, uint64_t height);
 // Zero-filled memory straight from the allocator (no second pass over it).
 TZeroedBlock AllocateZeroed(uint64_t bytes);
 
+// Frees a pixel block: large ones go back to the kernel at once.
+struct TPixelDeleter {
+  size_t MappedBytes = 0;  // 0: the block came from the allocator
+  void operator()(uint8_t* p) const noexcept;
+};
+using TPixelBlock = std::unique_ptr<uint8_t[], TPixelDeleter>;
+
+// Zero-filled memory for an image's pixels, under the same checks. Large
+// blocks are mapped from the kernel on their own, aligned for huge pages
+// where the kernel offers them: touching a fresh image then costs a few
+// faults instead of one a page, and freeing it lowers the resident memory
+// at once instead of leaving it to the allocator's heap.
+TPixelBlock AllocatePixels(uint64_t bytes);
+
+// Makes the allocator map blocks of 1 MiB and more on their own and give
+// them back when freed. By default its threshold for that grows with each
+// large block freed, after which blocks of an image's size come from its
+// heap and can stay resident after they are freed. Called once at start.
+void ReturnLargeBlocksWhenFreed();
+
 // Physical memory of the machine in bytes, the ceiling for one block: the
 // smallest of the installed memory, the address-space limit and the control
 // group's memory limit.

@@ -1,6 +1,8 @@
 // How much memory the process may use on Linux: the machine's, its address
 // space limit and its control group's.
 
+#include <malloc.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -10,6 +12,7 @@
 #include <fstream>
 #include <string>
 
+#include "Exceptions.h"
 #include "Memory.h"
 
 namespace {
@@ -65,3 +68,39 @@ uint64_t PhysicalMemoryBytes() {
   return bytes;
 }
 
+
+namespace {
+
+// Blocks from this size on are mapped on their own.
+constexpr uint64_t kMappedBlock = uint64_t{1} << 20;
+constexpr size_t kHugePage = size_t{2} << 20;
+
+}  // namespace
+
+void TPixelDeleter::operator()(uint8_t* p) const noexcept {
+  if (MappedBytes)
+    munmap(p, MappedBytes);
+  else
+    std::free(p);
+}
+
+TPixelBlock AllocatePixels(uint64_t bytes) {
+  if (bytes < kMappedBlock) {
+    TZeroedBlock block = AllocateZeroed(bytes);
+    return TPixelBlock(block.release());
+  }
+  CheckedSize({bytes});
+  // Rounded up to whole huge pages, with one more to align the start.
+  size_t size = (static_cast<size_t>(bytes) + kHugePage - 1) & ~(kHugePage - 1);
+  void* mapped = mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) throw EOutOfMemory(RtlText::SOutOfMemory);
+  auto start = reinterpret_cast<uintptr_t>(mapped);
+  uintptr_t aligned = (start + kHugePage - 1) & ~(uintptr_t{kHugePage} - 1);
+  if (aligned > start) munmap(mapped, aligned - start);
+  size_t tail = start + size + kHugePage - (aligned + size);
+  if (tail) munmap(reinterpret_cast<void*>(aligned + size), tail);
+  madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
+  return TPixelBlock(reinterpret_cast<uint8_t*>(aligned), TPixelDeleter{size});
+}
+
+void ReturnLargeBlocksWhenFreed() { mallopt(M_MMAP_THRESHOLD, static_cast<int>(kMappedBlock)); }

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "Memory.h"
 
@@ -25,3 +26,10 @@ uint64_t PhysicalMemoryBytes() {
   static const uint64_t bytes = MemoryStatus().ullTotalPhys;
   return bytes;
 }
+
+// The system's heap gives large blocks back on its own.
+void TPixelDeleter::operator()(uint8_t* p) const noexcept { std::free(p); }
+
+TPixelBlock AllocatePixels(uint64_t bytes) { return TPixelBlock(AllocateZeroed(bytes).release()); }
+
+void ReturnLargeBlocksWhenFreed() {}

@@ -1,9 +1,11 @@
 #include "platform/controls/BusyCursor.h"
 
 #include <QAbstractEventDispatcher>
+#include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QWindow>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -13,15 +15,25 @@
 #include <X11/Xlib.h>
 #include <X11/cursorfont.h>
 
-class TBusyCursorWatch::TImpl {
+class TBusyCursorWatch::TImpl : public QObject {
  public:
+  // The watch of the running application, if any (used on its thread only).
+  static inline TImpl* Current = nullptr;
+
   explicit TImpl(Display* display) : FDisplay(display), FWait(XCreateFontCursor(display, XC_watch)) {
     QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
-    FAwake = QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [this] { Awake(); });
-    FBlock = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [this] { AboutToBlock(); });
+    FAwake = QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, &FContext, [this] { Awake(); });
+    FBlock =
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, &FContext, [this] { AboutToBlock(); });
+    // Not every dispatcher says it is awake after its wait (Qt's own
+    // announces it before): the first event delivered after a wait does.
+    qApp->installEventFilter(this);
     FThread = std::thread([this] { Watch(); });
+    Current = this;
   }
-  ~TImpl() {
+  ~TImpl() override {
+    Current = nullptr;
+    qApp->removeEventFilter(this);
     QObject::disconnect(FAwake);
     QObject::disconnect(FBlock);
     {
@@ -37,12 +49,24 @@ class TBusyCursorWatch::TImpl {
   TImpl(const TImpl&) = delete;
   TImpl& operator=(const TImpl&) = delete;
 
+  void Hold(int change) {
+    if (change > 0) Awake();
+    std::lock_guard lock(FMutex);
+    FHolds += change;
+  }
+
  private:
+  bool eventFilter(QObject*, QEvent*) override {
+    if (!FBusyFlag.load(std::memory_order_relaxed)) Awake();
+    return false;
+  }
+
   // The loop starts work: the watch times it from here.
   void Awake() {
     std::lock_guard lock(FMutex);
     if (FBusy) return;
     FBusy = true;
+    FBusyFlag.store(true, std::memory_order_relaxed);
     ++FGeneration;
     FSince = std::chrono::steady_clock::now();
     FWindows.clear();
@@ -54,7 +78,9 @@ class TBusyCursorWatch::TImpl {
   void AboutToBlock() {
     {
       std::lock_guard lock(FMutex);
+      if (FHolds > 0) return;
       FBusy = false;
+      FBusyFlag.store(false, std::memory_order_relaxed);
     }
     FChanged.notify_one();
     RestoreIfShown();
@@ -92,16 +118,21 @@ class TBusyCursorWatch::TImpl {
       // The work ended meanwhile: the program's thread restores at once.
       if (!FBusy || FGeneration != generation)
         QMetaObject::invokeMethod(
-            qGuiApp, [this] { RestoreIfShown(); }, Qt::QueuedConnection);
+            &FContext, [this] { RestoreIfShown(); }, Qt::QueuedConnection);
     }
   }
 
+  // Calls queued for the program's thread go with it.
+  QObject FContext;
   Display* FDisplay;
   Cursor FWait;
   QMetaObject::Connection FAwake, FBlock;
   std::mutex FMutex;
   std::condition_variable FChanged;
   bool FBusy = false, FShown = false, FStop = false;
+  // FBusy for the event filter, read without the lock.
+  std::atomic<bool> FBusyFlag = false;
+  int FHolds = 0;
   uint64_t FGeneration = 0;
   std::chrono::steady_clock::time_point FSince;
   std::vector<Window> FWindows;
@@ -114,3 +145,12 @@ TBusyCursorWatch::TBusyCursorWatch() {
 }
 
 TBusyCursorWatch::~TBusyCursorWatch() = default;
+
+TBusyCursorWatch::THold::THold() {
+  if (TImpl::Current) TImpl::Current->Hold(+1);
+}
+
+// The stretch ends at the loop's next wait.
+TBusyCursorWatch::THold::~THold() {
+  if (TImpl::Current) TImpl::Current->Hold(-1);
+}

@@ -22,6 +22,17 @@ class TBusyCursorWatch {
   TBusyCursorWatch(const TBusyCursorWatch&) = delete;
   TBusyCursorWatch& operator=(const TBusyCursorWatch&) = delete;
 
+  // Work that waits for another program in event loops of its own (the
+  // clipboard's data): while one of these lives, the loop's waits do not
+  // end the stretch of work, which is timed from the first of them.
+  class THold {
+   public:
+    THold();
+    ~THold();
+    THold(const THold&) = delete;
+    THold& operator=(const THold&) = delete;
+  };
+
  private:
   class TImpl;
   std::unique_ptr<TImpl> FImpl;

@@ -19,6 +19,7 @@
 
 #include "platform/base/Exceptions.h"
 #include "platform/base/Streams.h"
+#include "platform/controls/BusyCursor.h"
 #include "platform/controls/ClipboardImage.h"
 #include "platform/controls/ControlsText.h"
 #include "platform/controls/X11Selection.h"
@@ -33,23 +34,32 @@ using namespace std::chrono_literals;
 // Other names programs give BMP data; JPEG is read, never offered.
 constexpr const char* kBmpAliases[] = {"image/bmp", "image/x-bmp", "image/x-ms-bmp"};
 constexpr const char* kJpegType = "image/jpeg";
+// The UTF-8 names first.
 constexpr const char* kTextTypes[] = {"UTF8_STRING", "text/plain;charset=utf-8", "STRING", "TEXT", "text/plain"};
 
 // An owner that sends nothing for this long has not delivered; larger
 // data than this is refused before it is all held.
 constexpr auto kDeliveryLimit = 2000ms;
 constexpr size_t kMaxPasteBytes = size_t{1} << 29;
-// A clipboard manager gets this long to take our data at exit.
-constexpr auto kHandOffLimit = 900ms;
+// A clipboard manager gets this long to take our data at exit, so that the
+// program is gone within a second even when the manager never answers
+// (some save what they want when the owner changes, and never reply).
+constexpr auto kHandOffLimit = 700ms;
 
+// Text as UTF-8; under the older names (Latin-1 by convention) only when
+// it is plain ASCII, the same in both.
 class TTextSource : public TSelectionSource {
  public:
-  explicit TTextSource(const std::string& text) : FText(std::make_shared<TSelectionBytes>(text.begin(), text.end())) {}
-  std::vector<std::string> Targets() const override { return {std::begin(kTextTypes), std::end(kTextTypes)}; }
+  explicit TTextSource(const std::string& text) : FText(std::make_shared<TSelectionBytes>(text.begin(), text.end())) {
+    bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    FTargets.assign(std::begin(kTextTypes), ascii ? std::end(kTextTypes) : std::begin(kTextTypes) + 2);
+  }
+  std::vector<std::string> Targets() const override { return FTargets; }
   void Produce(const std::string&, std::function<void(TSelectionBytesPtr)> done) override { done(FText); }
 
  private:
   TSelectionBytesPtr FText;
+  std::vector<std::string> FTargets;
 };
 
 // The selection fed by the toolkit's event loop: its descriptors, its
@@ -125,14 +135,20 @@ std::unique_ptr<TClipboardLink>& LinkSlot() {
   return link;
 }
 
-TClipboardLink& Link() {
+// None without an X display (another platform of the toolkit, or none).
+TClipboardLink* TryLink() {
   std::unique_ptr<TClipboardLink>& link = LinkSlot();
-  if (link) return *link;
-  if (!qGuiApp || QGuiApplication::platformName() != "xcb") throw EClipboardException(RtlText::SCannotOpenClipboard);
+  if (link) return link.get();
+  if (!qGuiApp || QGuiApplication::platformName() != "xcb") return nullptr;
   std::unique_ptr<TX11Selection> selection = TX11Selection::Open();
-  if (!selection) throw EClipboardException(RtlText::SCannotOpenClipboard);
+  if (!selection) return nullptr;
   link = std::make_unique<TClipboardLink>(std::move(selection));
-  return *link;
+  return link.get();
+}
+
+TClipboardLink& Link() {
+  if (TClipboardLink* link = TryLink()) return *link;
+  throw EClipboardException(RtlText::SCannotOpenClipboard);
 }
 
 bool OffersAny(const TSelectionOffer& offer, const std::vector<std::string>& types) {
@@ -226,7 +242,10 @@ void RaiseFetchFailure(TFetchStatus status) {
 }  // namespace
 
 bool TClipboard::HasFormat(TClipboardFormat format) const {
-  const TSelectionOffer& offer = Link().Selection().Offer();
+  // Asked at every idle time: no clipboard offers nothing.
+  TClipboardLink* link = TryLink();
+  if (!link) return false;
+  const TSelectionOffer& offer = link->Selection().Offer();
   if (!offer.Known) return false;
   if (format == CF_BITMAP) return OffersAny(offer, ReadableImageTypes());
   if (format == CF_TEXT) return OffersAny(offer, {std::begin(kTextTypes), std::end(kTextTypes)});
@@ -244,6 +263,8 @@ void TClipboard::CopyFrom(const TPersistent* source) {
 }
 
 void TClipboard::CopyInto(TPersistent& dest) const {
+  // Waiting for the owner's data runs event loops of its own.
+  TBusyCursorWatch::THold busy;
   TClipboardLink& link = Link();
   const TSelectionOffer& offer = link.Selection().Offer();
   std::string type;

@@ -17,17 +17,19 @@ class TClipboard : public TPersistent {
   // plain text. Answered from what the owner said when it took the
   // clipboard, never by asking it now.
   bool HasFormat(TClipboardFormat format) const;
-  // A graphic goes on the clipboard as an image, replacing its contents:
-  // its clipboard data (CF_BITMAP) becomes a bitmap that is offered in every
-  // registered image type and as image/bmp.
+  // A graphic goes on the clipboard as an image, replacing its contents: a
+  // copy is kept and offered at once in every registered image type and as
+  // image/bmp, each made in a worker thread (the first type at once, the
+  // others when first asked for).
   void CopyFrom(const TPersistent* source) override;
   void Assign(const TPersistent& source) { CopyFrom(&source); }
   // The clipboard's image into a bitmap (or a picture): the first
   // registered image type offered, else image/bmp, else image/jpeg, fetched
-  // and decoded with the event loop running. EClipboardException
-  // "Unsupported clipboard format" when there is no image, and when the
-  // owner does not deliver within 2 s; empty data or an image without size
-  // leaves the destination as it was.
+  // and decoded with the event loop running (input held back meanwhile).
+  // EClipboardException: "Unsupported clipboard format" when there is no
+  // image; a message naming the owner's fault when it sends nothing for 2 s,
+  // refuses, or sends too much. Empty data or an image without size leaves
+  // the destination as it was.
   void CopyInto(TPersistent& dest) const override;
 
   std::string AsText() const;

@@ -49,12 +49,12 @@ void TClipboardWorkers::JoinAll() {
 
 // ---- The copied image
 
-std::shared_ptr<TClipboardImageSource> TClipboardImageSource::Create(TX11Selection& selection,
-                                                                      const TGraphic& image) {
+std::shared_ptr<TClipboardImageSource> TClipboardImageSource::Create(TX11Selection& selection, const TGraphic& image) {
   // The image is kept in the first registered format's class (the PNG
   // object holds its pixels packed), else as a bitmap.
   const auto& formats = ClipboardImageFormats();
-  std::unique_ptr<TGraphic> kept = formats.empty() ? std::make_unique<TBitmap>() : formats.front().GraphicClass.Create();
+  std::unique_ptr<TGraphic> kept =
+      formats.empty() ? std::make_unique<TBitmap>() : formats.front().GraphicClass.Create();
   if (!formats.empty() && formats.front().Prepare) formats.front().Prepare(*kept);
   kept->CopyFrom(&image);
   std::shared_ptr<TClipboardImageSource> source(new TClipboardImageSource(selection, std::move(kept)));
@@ -129,7 +129,15 @@ TSelectionBytesPtr TClipboardImageSource::Encode(const std::string& target) {
 
 // ---- Serving without an event loop
 
-TServeEnd ServeClipboardImage(const TGraphic& image, std::chrono::milliseconds limit) {
+namespace {
+
+// Exchanges still under way when serving ends get this long to finish.
+constexpr std::chrono::milliseconds kSettleLimit{2500};
+
+}  // namespace
+
+TServeEnd ServeClipboardImage(const TGraphic& image, std::chrono::milliseconds limit,
+                              const std::function<void()>& owned) {
   auto deadline = TSelectionClock::now() + limit;
   TServeEnd end = TServeEnd::seTimeLimit;
   {
@@ -139,6 +147,7 @@ TServeEnd ServeClipboardImage(const TGraphic& image, std::chrono::milliseconds l
     std::vector<std::string> targets = source->Targets();
     selection->Own(source);
     source.reset();
+    if (owned && selection->Owns()) owned();
     bool saved = false, answered = false;
     if (selection->ManagerPresent())
       selection->HandOff(targets, std::chrono::duration_cast<std::chrono::milliseconds>(limit), [&](bool ok) {
@@ -147,6 +156,10 @@ TServeEnd ServeClipboardImage(const TGraphic& image, std::chrono::milliseconds l
       });
     selection->ServeUntil([&] { return !selection->Owns() || (answered && saved); }, deadline);
     end = saved ? TServeEnd::seSaved : !selection->Owns() ? TServeEnd::seTaken : TServeEnd::seTimeLimit;
+    // A new owner is asked what it offers as soon as it takes over; its
+    // answer must still find our window, or a client that ends on X errors
+    // (xclip) dies of it and the clipboard is empty again.
+    selection->ServeUntil([&] { return !selection->Busy(); }, TSelectionClock::now() + kSettleLimit);
     // The workers post to the selection: they end before it goes.
     TClipboardWorkers::JoinAll();
   }

@@ -63,6 +63,8 @@ class TClipboardImageSource : public TSelectionSource, public std::enable_shared
 // own, and returns when another program has taken the clipboard, when a
 // clipboard manager has saved the image (asked at once when one runs), or
 // when the limit passes; the answer says which. For a program that copies
-// and is about to end.
+// and is about to end. owned, when given, is called once the clipboard is
+// ours, before anything is served; never when it could not be taken.
 enum class TServeEnd { seTaken, seSaved, seTimeLimit, seNoDisplay };
-TServeEnd ServeClipboardImage(const TGraphic& image, std::chrono::milliseconds limit);
+TServeEnd ServeClipboardImage(const TGraphic& image, std::chrono::milliseconds limit,
+                              const std::function<void()>& owned = {});

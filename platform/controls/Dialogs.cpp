@@ -50,7 +50,9 @@ void SizeColumns(QFileDialog& dialog) {
     int widest = 0;
     for (int row = 0; row < sidebar->model()->rowCount(); ++row)
       widest = std::max(widest, metrics.horizontalAdvance(sidebar->model()->index(row, 0).data().toString()));
-    sidebar->setMinimumWidth(widest + sidebar->iconSize().width() + 2 * metrics.height());
+    // Icons are drawn at the text's scale, whatever size the view asks for.
+    const int icon = std::max(sidebar->iconSize().width(), 2 * metrics.height());
+    sidebar->setMinimumWidth(widest + icon + 2 * metrics.height());
   }
 }
 

@@ -61,36 +61,37 @@ class TPanelWidget : public TBridge<QWidget> {
   }
 };
 
-// The graphic as 32-bit rows (blue, green, red, unused): a bitmap of that
-// format directly, anything else drawn onto one first, over the view's own
-// background so that transparent parts (an icon's corners) show it.
-QImage RenderGraphic(TGraphic& graphic, const QColor& background) {
-  if (graphic.Empty()) return {};
-  TBitmap converted;
-  auto* bitmap = dynamic_cast<TBitmap*>(&graphic);
-  if (bitmap && bitmap->BitsPerPixel() != 32) {
-    converted.CopyFrom(&graphic);
-    converted.SetPixelFormat(TPixelFormat::pf32bit);
-    bitmap = &converted;
-  } else if (!bitmap) {
-    converted.SetPixelFormat(TPixelFormat::pf32bit);
-    converted.SetSize(graphic.Width(), graphic.Height());
-    converted.Canvas().Brush().SetColor(RGB(background.red(), background.green(), background.blue()));
-    converted.Canvas().FillRect(RECT{0, 0, graphic.Width(), graphic.Height()});
-    converted.Canvas().Draw(0, 0, graphic);
-    bitmap = &converted;
+// The rows of a 32-bit bitmap as Qt reads them, without a copy. They are
+// stored bottom row first, so the image is upside down until drawn flipped.
+QImage RowsOf(TBitmap& bitmap) {
+  return QImage(bitmap.DibBits(), bitmap.Width(), bitmap.Height(), bitmap.RowBytes(), QImage::Format_RGB32);
+}
+
+// A graphic the view cannot paint from as it is, drawn onto a 32-bit bitmap
+// once: another bitmap format converted, anything else drawn over the view's
+// own background so that transparent parts (an icon's corners) show it.
+std::unique_ptr<TBitmap> Converted(TGraphic& graphic, const QColor& background) {
+  auto converted = std::make_unique<TBitmap>();
+  if (auto* bitmap = dynamic_cast<TBitmap*>(&graphic)) {
+    converted->CopyFrom(bitmap);
+    converted->SetPixelFormat(TPixelFormat::pf32bit);
+    return converted;
   }
-  int width = bitmap->Width(), height = bitmap->Height();
-  QImage image(width, height, QImage::Format_RGB32);
-  if (image.isNull()) throw EOutOfMemory(RtlText::SOutOfMemory);
-  for (int y = 0; y < height; ++y) std::memcpy(image.scanLine(y), bitmap->ScanLine(y), size_t(width) * 4);
-  return image;
+  converted->SetPixelFormat(TPixelFormat::pf32bit);
+  converted->SetSize(graphic.Width(), graphic.Height());
+  converted->Canvas().Brush().SetColor(RGB(background.red(), background.green(), background.blue()));
+  converted->Canvas().FillRect(RECT{0, 0, graphic.Width(), graphic.Height()});
+  converted->Canvas().Draw(0, 0, graphic);
+  return converted;
 }
 
 class TImageWidget : public TBridge<QWidget> {
  public:
+  // The picture changed: what was painted from may be gone already.
   void Invalidate() {
     FDirty = true;
+    FImage = QImage();
+    FConverted.reset();
     update();
   }
 
@@ -101,25 +102,36 @@ class TImageWidget : public TBridge<QWidget> {
     auto& view = static_cast<TImage&>(impl->Control());
     if (FDirty) {
       FDirty = false;
-      FImage = QImage();
-      ostrane::controls::Guarded(&view, [&] {
-        if (TGraphic* graphic = view.Picture().Graphic())
-          FImage = RenderGraphic(*graphic, palette().color(backgroundRole()));
-      });
+      ostrane::controls::Guarded(&view, [&] { Prepare(view); });
     }
     if (FImage.isNull()) return;
+    QRect target(0, 0, FImage.width(), FImage.height());
+    if (view.Stretch())
+      target = rect();
+    else if (view.Center())
+      target.moveTo((width() - FImage.width()) / 2, (height() - FImage.height()) / 2);
     QPainter painter(this);
-    if (view.Stretch()) {
-      painter.drawImage(rect(), FImage);
-    } else if (view.Center()) {
-      painter.drawImage((width() - FImage.width()) / 2, (height() - FImage.height()) / 2, FImage);
-    } else {
-      painter.drawImage(0, 0, FImage);
-    }
+    // Flipped top to bottom about the target's middle.
+    painter.translate(0, 2 * target.top() + target.height());
+    painter.scale(1, -1);
+    painter.drawImage(target, FImage);
   }
 
  private:
+  void Prepare(TImage& view) {
+    TGraphic* graphic = view.Picture().Graphic();
+    if (!graphic || graphic->Empty()) return;
+    auto* bitmap = dynamic_cast<TBitmap*>(graphic);
+    if (!bitmap || bitmap->BitsPerPixel() != 32) {
+      FConverted = Converted(*graphic, palette().color(backgroundRole()));
+      bitmap = FConverted.get();
+    }
+    FImage = RowsOf(*bitmap);
+    if (FImage.isNull()) throw EOutOfMemory(RtlText::SOutOfMemory);
+  }
+
   QImage FImage;
+  std::unique_ptr<TBitmap> FConverted;
   bool FDirty = true;
 };
 
@@ -244,10 +256,35 @@ bool TImage::ReadProperty(const std::string& name, const TFormValue& value, TRea
 
 class TTimerImpl {
  public:
+  ~TTimerImpl() { Stop(); }
+  bool Start(int interval) {
+    Timer.start(interval);
+    if (Timer.timerId() <= 0) {
+      Stop();
+      return false;
+    }
+    if (!FRunning) ++GRunning, FRunning = true;
+    return true;
+  }
+  void Stop() {
+    Timer.stop();
+    if (FRunning) --GRunning, FRunning = false;
+  }
+  static int Running() { return GRunning; }
+
   QTimer Timer;
+
+ private:
+  bool FRunning = false;
+  static inline int GRunning = 0;
 };
 
+int ostrane::controls::RunningTimers() { return TTimerImpl::Running(); }
+
 TTimer::TTimer(TComponent* owner) : TComponent(owner), FImpl(std::make_unique<TTimerImpl>()) {
+  // A tick never comes before its interval has passed (the toolkit's
+  // default lets it come 5% early).
+  FImpl->Timer.setTimerType(Qt::PreciseTimer);
   QObject::connect(&FImpl->Timer, &QTimer::timeout, &FImpl->Timer, [this] {
     ostrane::controls::Guarded(this, [this] {
       if (OnTimer) OnTimer(this);
@@ -255,7 +292,7 @@ TTimer::TTimer(TComponent* owner) : TComponent(owner), FImpl(std::make_unique<TT
   });
 }
 
-TTimer::~TTimer() { FImpl->Timer.stop(); }
+TTimer::~TTimer() { FImpl->Stop(); }
 
 void TTimer::SetInterval(unsigned interval) {
   if (interval == FInterval) return;
@@ -270,11 +307,9 @@ void TTimer::SetEnabled(bool enabled) {
 }
 
 void TTimer::UpdateTimer() {
-  FImpl->Timer.stop();
+  FImpl->Stop();
   if (Loading() || !FEnabled || FInterval == 0 || !OnTimer) return;
-  FImpl->Timer.start(static_cast<int>(std::min<unsigned>(FInterval, INT32_MAX)));
-  if (FImpl->Timer.timerId() <= 0) {
-    FImpl->Timer.stop();
+  if (!FImpl->Start(static_cast<int>(std::min<unsigned>(FInterval, INT32_MAX)))) {
     // A timer that did not start is not enabled: a later start tries again,
     // and a wait for its tick does not spin forever.
     FEnabled = false;

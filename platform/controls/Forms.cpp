@@ -20,6 +20,8 @@
 #include <string_view>
 
 #include "platform/base/Format.h"
+#include "platform/base/Memory.h"
+#include "platform/base/ScopeExit.h"
 #include "platform/controls/ActnList.h"
 #include "platform/controls/BusyCursor.h"
 #include "platform/controls/Clipboard.h"
@@ -613,7 +615,21 @@ void TApplication::Terminate() {
   QCoreApplication::quit();
 }
 
-void TApplication::ProcessMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+void TApplication::ProcessMessages() {
+  QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+  if (!dispatcher) return;
+  if (dispatcher->processEvents(QEventLoop::AllEvents)) return;
+  // Nothing was pending. A caller looping here while a timer runs waits for
+  // its tick (the capture's wait does): sleep until the next event or timer
+  // instead of spinning. Without a running timer there may be nothing to
+  // wake for, so return at once.
+  if (ostrane::controls::RunningTimers() == 0) return;
+  // Idle-time work belongs to the message loop, not to a caller pumping
+  // messages: none while sleeping here.
+  FSleepingInProcessMessages = true;
+  TScopeExit awake([this] { FSleepingInProcessMessages = false; });
+  dispatcher->processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
 
 int TApplication::MessageBox(const std::string& text, const std::string& caption, unsigned flags) {
   QMessageBox box(ostrane::controls::DialogParent());
@@ -809,6 +825,7 @@ void ChooseQtPlatform() {
 }  // namespace
 
 TApplicationScope::TApplicationScope(int& argc, char** argv) : FImpl(std::make_unique<TImpl>()) {
+  ReturnLargeBlocksWhenFreed();
   ChooseQtPlatform();
   // Without a display the toolkit would abort with advice to reinstall;
   // say what is missing instead.
@@ -837,7 +854,7 @@ TApplicationScope::TApplicationScope(int& argc, char** argv) : FImpl(std::make_u
   Screen = new TScreen(nullptr);
   QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, FImpl->App.get(), [] {
     ostrane::controls::Guarded(Application, [] {
-      if (Application) Application->DoIdle();
+      if (Application && !Application->SleepingInProcessMessages()) Application->DoIdle();
     });
   });
 }

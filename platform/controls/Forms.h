@@ -199,8 +199,13 @@ class TApplication : public TComponent {
   void Run();
   void Terminate();
   bool Terminated() const { return FTerminated; }
-  // Handles every pending message without waiting.
+  // Handles every pending message without waiting. When nothing is pending
+  // while one of the program's timers runs, sleeps until the next message
+  // or timer tick instead, so a loop waiting for a tick does not spin.
   void ProcessMessages();
+  // Whether ProcessMessages is sleeping for the next message: idle-time
+  // work waits for the message loop then.
+  bool SleepingInProcessMessages() const { return FSleepingInProcessMessages; }
 
   // A modal message box with the caption as its window title; the result
   // is IDOK, IDCANCEL, IDYES or IDNO.
@@ -226,6 +231,7 @@ class TApplication : public TComponent {
   bool FTerminated = false;
   bool FRunning = false;
   bool FInIdle = false;
+  bool FSleepingInProcessMessages = false;
   int FShowingException = 0;
 };
 

@@ -40,6 +40,8 @@ namespace ostrane::controls {
 // Runs a handler called from Qt; an exception goes to the application's
 // default exception display and never into Qt.
 void Guarded(TObject* sender, const std::function<void()>& call);
+// How many of the program's timers are running.
+int RunningTimers();
 // The widget a dialog should be modal to: the active form's, else the
 // main form's, else none.
 QWidget* DialogParent();

@@ -22,6 +22,8 @@ using namespace std::chrono_literals;
 constexpr auto kServeLimit = 10s;
 constexpr auto kTransferStall = 5s;
 constexpr size_t kMaxChunk = 1 << 20;
+// An owner that keeps sending, but only a trickle, is given up at last.
+constexpr auto kFetchLimit = 30s;
 
 struct TDisplayCloser {
   void operator()(Display* display) const { XCloseDisplay(display); }
@@ -69,7 +71,7 @@ struct TX11Selection::TImpl {
     bool Notified = false, Incremental = false;
     std::chrono::milliseconds Stall{};
     size_t MaxBytes = 0;
-    TSelectionClock::time_point Deadline;
+    TSelectionClock::time_point Deadline, Limit;
     TFetchResult Result;
     std::function<void(TFetchResult&)> Done;
   };
@@ -229,7 +231,7 @@ struct TX11Selection::TImpl {
     if (after > 0) return Finish(id, TFetchStatus::fsTooLarge);
     if (first && type == A.Incr) {
       fetch.Incremental = true;
-      fetch.Deadline = TSelectionClock::now() + fetch.Stall;
+      fetch.Deadline = std::min(TSelectionClock::now() + fetch.Stall, fetch.Limit);
       return;
     }
     if (first && type == None) return Finish(id, TFetchStatus::fsRefused);
@@ -240,7 +242,7 @@ struct TX11Selection::TImpl {
     if (first || fetch.Result.Type.empty()) fetch.Result.Type = Name(type);
     if (data) fetch.Result.Bytes.insert(fetch.Result.Bytes.end(), data, data + bytes);
     if (!fetch.Incremental || bytes == 0) return Finish(id, TFetchStatus::fsDone);
-    fetch.Deadline = TSelectionClock::now() + fetch.Stall;
+    fetch.Deadline = std::min(TSelectionClock::now() + fetch.Stall, fetch.Limit);
   }
 
   void Finish(uint64_t id, TFetchStatus status) {
@@ -254,9 +256,10 @@ struct TX11Selection::TImpl {
     if (fetch.Done) fetch.Done(fetch.Result);
   }
 
+  // Our window is both a requestor (new pieces arrive) and, when we paste
+  // our own data, the window our incremental transfers go to.
   void PropertyChanged(const XPropertyEvent& event) {
-    if (event.window == W) {
-      if (event.state != PropertyNewValue) return;
+    if (event.window == W && event.state == PropertyNewValue) {
       for (TFetch& fetch : Fetches)
         if (fetch.Incremental && fetch.Property == event.atom) return ReadProperty(fetch, false);
       return;
@@ -625,6 +628,7 @@ uint64_t TX11Selection::Fetch(const std::string& target, std::chrono::millisecon
   fetch.Stall = stall;
   fetch.MaxBytes = maxBytes;
   fetch.Deadline = TSelectionClock::now() + stall;
+  fetch.Limit = TSelectionClock::now() + std::max<TSelectionClock::duration>(stall, kFetchLimit);
   fetch.Done = std::move(done);
   uint64_t id = fetch.Id;
   XDeleteProperty(FImpl->D, FImpl->W, fetch.Property);

@@ -82,7 +82,9 @@ class TX11Selection {
 
   // Asks the owner for the target. done is called exactly once, from
   // Dispatch: with the data, or a failure when the owner refuses, sends more
-  // than maxBytes, or lets `stall` pass without delivering anything.
+  // than maxBytes, lets `stall` pass without delivering anything (the whole
+  // value, or the next piece of an incremental transfer), or is not done
+  // after 30 s.
   uint64_t Fetch(const std::string& target, std::chrono::milliseconds stall, size_t maxBytes,
                  std::function<void(TFetchResult&)> done);
   void CancelFetch(uint64_t id);

@@ -301,7 +301,14 @@ std::vector<TAccessibleComponent> TAtspiLookup::Components(const TAccessibleWind
   return std::move(FDoneList);
 }
 
+void IgnoreLibraryWarning(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
+
 bool TAtspiLookup::Start() {
+  // The library warns on standard error when it cannot reach the bus; that
+  // only means there are no controls to find, and the command line's
+  // standard error is for the program's own messages.
+  const auto warnings = static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE);
+  for (const char* domain : {"dbind", "atspi"}) g_log_set_handler(domain, warnings, IgnoreLibraryWarning, nullptr);
   atspi_set_timeout(MethodTimeoutMs, StartupTimeoutMs);
   if (atspi_init() > 1) return false;
   // libatspi watches its connection on GLib's default context; move it to

@@ -102,7 +102,7 @@ TBounds ScreenBounds() {
   return {left, top, left + GetSystemMetrics(SM_CXVIRTUALSCREEN), top + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
 }
 
-bool ReadScreenPixels(int x, int y, int width, int height, uint8_t* bgrx, int stride) {
+bool ReadScreenPixels(int x, int y, int width, int height, uint8_t* bgrx, ptrdiff_t stride) {
   TScreenDc source;
   if (!source.Get()) return false;
   BITMAPINFO info{};

@@ -3,6 +3,7 @@
 // their handle values; the header names no system type, so it meets the
 // platform's own HWND, RECT and HDC, and Win32Calls.cpp alone sees windows.h.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -32,6 +33,6 @@ TBounds ScreenBounds();
 // Copies width x height pixels the screen shows at (x, y), a part of the
 // screen, into top-down blue, green, red, zero rows, stride bytes apart;
 // false when the screen's context cannot be had.
-bool ReadScreenPixels(int x, int y, int width, int height, uint8_t* bgrx, int stride);
+bool ReadScreenPixels(int x, int y, int width, int height, uint8_t* bgrx, ptrdiff_t stride);
 
 }  // namespace ostrane::win32

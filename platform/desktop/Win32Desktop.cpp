@@ -34,7 +34,7 @@ class TWin32WindowSurface : public TDeviceSurface {
   int Width() const override { return FBounds.Right - FBounds.Left; }
   int Height() const override { return FBounds.Bottom - FBounds.Top; }
 
-  void ReadPixels(int x, int y, int width, int height, uint8_t* bgrx, int stride) override {
+  void ReadPixels(int x, int y, int width, int height, uint8_t* bgrx, ptrdiff_t stride) override {
     if (width <= 0 || height <= 0) return;
     for (int row = 0; row < height; ++row) std::memset(bgrx + static_cast<ptrdiff_t>(row) * stride, 0, width * 4);
     // Only the window's own rectangle is its surface, and only its part on

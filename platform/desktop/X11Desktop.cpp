@@ -16,12 +16,13 @@
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "platform/desktop/X11Pixels.h"
+#include "platform/desktop/X11ErrorTrap.h"
+#include "platform/desktop/X11ScreenReader.h"
 
 namespace {
 
@@ -33,13 +34,6 @@ struct TXFree {
 template <class T>
 using TXPtr = std::unique_ptr<T, TXFree>;
 
-struct TImageDeleter {
-  void operator()(XImage* image) const {
-    if (image) XDestroyImage(image);
-  }
-};
-using TImagePtr = std::unique_ptr<XImage, TImageDeleter>;
-
 struct TDisplayCloser {
   void operator()(Display* display) const {
     if (display) XCloseDisplay(display);
@@ -47,66 +41,10 @@ struct TDisplayCloser {
 };
 using TDisplayPtr = std::unique_ptr<Display, TDisplayCloser>;
 
-// Catches the errors of one display for the time it lives, passing errors
-// of any other display on to the handler installed before. The handler is
-// the process's, and the pick outline's connection lives on a thread of its
-// own, so traps are set one thread at a time.
-class TErrorTrap {
- public:
-  explicit TErrorTrap(Display* display) : FLock(Lock()), FDisplay(display), FOuter(GCurrent) {
-    XSync(FDisplay, False);
-    FPrevious = XSetErrorHandler(Handle);
-    GCurrent = this;
-  }
-  ~TErrorTrap() {
-    XSync(FDisplay, False);
-    XSetErrorHandler(FPrevious);
-    GCurrent = FOuter;
-  }
-  TErrorTrap(const TErrorTrap&) = delete;
-  TErrorTrap& operator=(const TErrorTrap&) = delete;
-
-  // Whether any request since the trap was set failed (syncs first).
-  bool Failed() {
-    XSync(FDisplay, False);
-    return FErrors > 0;
-  }
-
- private:
-  static int Handle(Display* display, XErrorEvent* event) {
-    for (TErrorTrap* trap = GCurrent; trap; trap = trap->FOuter)
-      if (trap->FDisplay == display) {
-        ++trap->FErrors;
-        return 0;
-      }
-    return GCurrent && GCurrent->FPrevious ? GCurrent->FPrevious(display, event) : 0;
-  }
-
-  static std::recursive_mutex& Lock() {
-    static std::recursive_mutex lock;
-    return lock;
-  }
-
-  static inline TErrorTrap* GCurrent = nullptr;
-  std::unique_lock<std::recursive_mutex> FLock;
-  Display* FDisplay;
-  TErrorTrap* FOuter;
-  XErrorHandler FPrevious = nullptr;
-  int FErrors = 0;
-};
-
-// Converts an image read from the screen into blue, green, red, zero rows.
-bool ConvertImage(const XImage& image, const Visual& visual, uint8_t* out, int stride) {
-  if (image.format != ZPixmap || image.bits_per_pixel % 8 != 0 || image.bits_per_pixel > 32) return false;
-  TX11PixelLayout layout;
-  layout.BitsPerPixel = image.bits_per_pixel;
-  layout.BytesPerLine = image.bytes_per_line;
-  layout.MostSignificantFirst = image.byte_order == MSBFirst;
-  layout.RedMask = static_cast<uint32_t>(visual.red_mask);
-  layout.GreenMask = static_cast<uint32_t>(visual.green_mask);
-  layout.BlueMask = static_cast<uint32_t>(visual.blue_mask);
-  ConvertX11Pixels(reinterpret_cast<const uint8_t*>(image.data), image.width, image.height, layout, out, stride);
-  return true;
+// Blackens rows of width pixels.
+void Blacken(uint8_t* bgrx, int width, int height, ptrdiff_t stride) {
+  if (width <= 0) return;
+  for (int row = 0; row < height; ++row) std::memset(bgrx + row * stride, 0, static_cast<size_t>(width) * 4);
 }
 
 class TX11Desktop;
@@ -117,7 +55,7 @@ class TX11WindowSurface : public TDeviceSurface {
   TX11WindowSurface(TX11Desktop& desktop, RECT rect) : FDesktop(desktop), FRect(rect) {}
   int Width() const override { return FRect.right - FRect.left; }
   int Height() const override { return FRect.bottom - FRect.top; }
-  void ReadPixels(int x, int y, int width, int height, uint8_t* bgrx, int stride) override;
+  void ReadPixels(int x, int y, int width, int height, uint8_t* bgrx, ptrdiff_t stride) override;
 
  private:
   TX11Desktop& FDesktop;
@@ -148,11 +86,16 @@ class TX11Desktop : public TDesktopBackend {
   std::unique_ptr<TDeviceSurface> ScreenSurface(const RECT& rect) override;
 
   // Reads the screen block at (x, y) in root coordinates; off screen black.
-  void ReadScreen(int x, int y, int width, int height, uint8_t* bgrx, int stride);
+  void ReadScreen(int x, int y, int width, int height, uint8_t* bgrx, ptrdiff_t stride);
 
  private:
   Display* Dpy() const { return FDisplay.get(); }
-  Atom Intern(const char* name) { return XInternAtom(Dpy(), name, False); }
+  // Atoms are looked up once per connection.
+  Atom Intern(const char* name) {
+    Atom& atom = FAtoms[name];
+    if (!atom) atom = XInternAtom(Dpy(), name, False);
+    return atom;
+  }
   std::optional<std::vector<long>> CardinalProperty(Window window, Atom property, Atom type);
   bool HasWmState(Window window);
   std::vector<Window> Children(Window window);
@@ -165,6 +108,8 @@ class TX11Desktop : public TDesktopBackend {
   bool ShapeContains(Window window, int kind, int x, int y);
   Time ServerTime();
   bool TakesPointerAt(Window window, int x, int y);
+  Window ChildAt(Window window, int& x, int& y);
+  std::vector<Window> PathAt(POINT point);
   void ShrinkByFrameExtents(Window window, RECT& rect);
   bool IsShownInputOutput(Window window, bool* overrideRedirect = nullptr);
   std::optional<std::string> TextProperty(Window window, Atom property);
@@ -172,8 +117,10 @@ class TX11Desktop : public TDesktopBackend {
   TDisplayPtr FDisplay;
   Window FRoot;
   bool FHasShape = false;
+  std::map<std::string, Atom> FAtoms;
   // Never mapped; it goes with the connection.
   Window FStampWindow = 0;
+  TX11ScreenReader FReader{FDisplay.get()};
 };
 
 std::optional<std::vector<long>> TX11Desktop::CardinalProperty(Window window, Atom property, Atom type) {
@@ -276,36 +223,52 @@ bool TX11Desktop::TakesPointerAt(Window window, int x, int y) {
   return ShapeContains(window, ShapeBounding, x, y) && ShapeContains(window, ShapeInput, x, y);
 }
 
-HWND TX11Desktop::WindowFromPoint(POINT point) {
-  TErrorTrap trap(Dpy());
-  std::vector<Window> path;
-  Window current = FRoot;
-  int x = point.x, y = point.y;  // relative to the inside of current
-  for (bool descended = true; descended;) {
-    descended = false;
-    auto children = Children(current);
-    for (auto it = children.rbegin(); it != children.rend(); ++it) {  // topmost first
-      XWindowAttributes a;
-      if (!XGetWindowAttributes(Dpy(), *it, &a)) continue;
-      if (a.c_class != InputOutput || a.map_state != IsViewable) continue;
-      int outerWidth = a.width + 2 * a.border_width, outerHeight = a.height + 2 * a.border_width;
-      if (x < a.x || y < a.y || x >= a.x + outerWidth || y >= a.y + outerHeight) continue;
-      int insideX = x - a.x - a.border_width, insideY = y - a.y - a.border_width;
-      if (!TakesPointerAt(*it, insideX, insideY)) continue;
-      path.push_back(*it);
-      current = *it;
-      x = insideX;
-      y = insideY;
-      descended = true;
-      break;
-    }
+// The child of the window that the pointer would reach at (x, y), relative
+// to the inside of the window: the topmost viewable InputOutput child whose
+// shape holds the point and takes input; x and y become relative to its
+// inside. The server finds the topmost mapped child under the point in one
+// request, honouring both shapes; only when that child is InputOnly are
+// the children checked one by one. 0 when there is none.
+Window TX11Desktop::ChildAt(Window window, int& x, int& y) {
+  Window child = 0;
+  int childX = 0, childY = 0;
+  if (!XTranslateCoordinates(Dpy(), window, window, x, y, &childX, &childY, &child) || child == 0) return 0;
+  XWindowAttributes a;
+  auto enter = [&](Window found) {
+    x -= a.x + a.border_width;
+    y -= a.y + a.border_width;
+    return found;
+  };
+  if (XGetWindowAttributes(Dpy(), child, &a) && a.c_class == InputOutput && a.map_state == IsViewable)
+    return enter(child);
+  auto children = Children(window);
+  for (auto it = children.rbegin(); it != children.rend(); ++it) {  // topmost first
+    if (!XGetWindowAttributes(Dpy(), *it, &a)) continue;
+    if (a.c_class != InputOutput || a.map_state != IsViewable) continue;
+    int outerWidth = a.width + 2 * a.border_width, outerHeight = a.height + 2 * a.border_width;
+    if (x < a.x || y < a.y || x >= a.x + outerWidth || y >= a.y + outerHeight) continue;
+    if (TakesPointerAt(*it, x - a.x - a.border_width, y - a.y - a.border_width)) return enter(*it);
   }
+  return 0;
+}
+
+// The windows from a child of the root down to the deepest one under the
+// point, top first; empty on the bare desktop.
+std::vector<Window> TX11Desktop::PathAt(POINT point) {
+  std::vector<Window> path;
+  int x = point.x, y = point.y;
+  for (Window current = FRoot; (current = ChildAt(current, x, y)) != 0;) path.push_back(current);
+  return path;
+}
+
+HWND TX11Desktop::WindowFromPoint(POINT point) {
+  TX11ErrorTrap trap(Dpy());
+  std::vector<Window> path = PathAt(point);
   if (path.empty()) return HWND(FRoot);
   // Inside a window manager's frame, a point off the application's own
   // window lies on the decorations: the frame stands for the whole window.
   Window top = path.front();
-  if (!HasWmState(top) && FindClient(top) != 0 &&
-      std::none_of(path.begin(), path.end(), [&](Window w) { return HasWmState(w); }))
+  if (std::none_of(path.begin(), path.end(), [&](Window w) { return HasWmState(w); }) && FindClient(top) != 0)
     return HWND(top);
   return HWND(path.back());
 }
@@ -329,7 +292,7 @@ void TX11Desktop::ShrinkByFrameExtents(Window window, RECT& rect) {
 
 bool TX11Desktop::WindowRect(HWND handle, RECT& rect) {
   Window window = handle.Value;
-  TErrorTrap trap(Dpy());
+  TX11ErrorTrap trap(Dpy());
   XWindowAttributes a;
   if (!XGetWindowAttributes(Dpy(), window, &a) || trap.Failed()) return false;
   Window child = 0;
@@ -370,7 +333,7 @@ Time TX11Desktop::ServerTime() {
 }
 
 bool TX11Desktop::Activate(HWND handle) {
-  TErrorTrap trap(Dpy());
+  TX11ErrorTrap trap(Dpy());
   Window client = ClientOf(handle.Value);
   if (client == 0 || client == FRoot || trap.Failed()) return false;
   if (WmSupports("_NET_ACTIVE_WINDOW")) {
@@ -390,7 +353,7 @@ bool TX11Desktop::Activate(HWND handle) {
 }
 
 bool TX11Desktop::Raise(HWND handle) {
-  TErrorTrap trap(Dpy());
+  TX11ErrorTrap trap(Dpy());
   Window top = TopLevel(handle.Value);
   if (top == FRoot || trap.Failed()) return false;
   XRaiseWindow(Dpy(), top);
@@ -407,34 +370,43 @@ std::unique_ptr<TDeviceSurface> TX11Desktop::WindowSurface(HWND window) {
   return std::make_unique<TX11WindowSurface>(*this, rect);
 }
 
-void TX11Desktop::ReadScreen(int x, int y, int width, int height, uint8_t* bgrx, int stride) {
-  for (int row = 0; row < height; ++row) std::memset(bgrx + static_cast<ptrdiff_t>(row) * stride, 0, width * 4);
-  TErrorTrap trap(Dpy());
+void TX11Desktop::ReadScreen(int x, int y, int width, int height, uint8_t* bgrx, ptrdiff_t stride) {
   // The root's current size: the screen may have been resized since the start.
   XWindowAttributes root;
-  if (!XGetWindowAttributes(Dpy(), FRoot, &root) || !root.visual) return;
-  int left = std::max(x, 0), top = std::max(y, 0);
-  int right = std::min(x + width, root.width), bottom = std::min(y + height, root.height);
-  if (right <= left || bottom <= top) return;
-  TImagePtr image(XGetImage(Dpy(), FRoot, left, top, right - left, bottom - top, AllPlanes, ZPixmap));
-  if (!image || trap.Failed()) return;
-  uint8_t* target = bgrx + static_cast<ptrdiff_t>(top - y) * stride + (left - x) * 4;
-  ConvertImage(*image, *root.visual, target, stride);
+  bool known;
+  {
+    TX11ErrorTrap trap(Dpy());
+    known = XGetWindowAttributes(Dpy(), FRoot, &root) && root.visual && !trap.Failed();
+  }
+  int left = known ? std::max(x, 0) : x, top = known ? std::max(y, 0) : y;
+  int right = known ? std::min(x + width, root.width) : x, bottom = known ? std::min(y + height, root.height) : y;
+  if (right <= left || bottom <= top) return Blacken(bgrx, width, height, stride);
+  // Black off the screen: the bands above, below and beside the part on it.
+  Blacken(bgrx, width, top - y, stride);
+  Blacken(bgrx + (bottom - y) * stride, width, y + height - bottom, stride);
+  uint8_t* target = bgrx + (top - y) * stride + (left - x) * 4;
+  Blacken(bgrx + (top - y) * stride, left - x, bottom - top, stride);
+  Blacken(target + (right - left) * 4, x + width - right, bottom - top, stride);
+  if (!FReader.Read(FRoot, root, left, top, right - left, bottom - top, target, stride))
+    Blacken(target, right - left, bottom - top, stride);
 }
 
-void TX11WindowSurface::ReadPixels(int x, int y, int width, int height, uint8_t* bgrx, int stride) {
+void TX11WindowSurface::ReadPixels(int x, int y, int width, int height, uint8_t* bgrx, ptrdiff_t stride) {
   if (width <= 0 || height <= 0) return;
   // Only the window's own rectangle is its surface; outside it is black.
-  for (int row = 0; row < height; ++row) std::memset(bgrx + static_cast<ptrdiff_t>(row) * stride, 0, width * 4);
   int left = std::max(x, 0), top = std::max(y, 0);
   int right = std::min(x + width, Width()), bottom = std::min(y + height, Height());
-  if (right <= left || bottom <= top) return;
+  if (right <= left || bottom <= top) return Blacken(bgrx, width, height, stride);
+  Blacken(bgrx, width, top - y, stride);
+  Blacken(bgrx + (bottom - y) * stride, width, y + height - bottom, stride);
+  Blacken(bgrx + (top - y) * stride, left - x, bottom - top, stride);
   uint8_t* target = bgrx + static_cast<ptrdiff_t>(top - y) * stride + (left - x) * 4;
+  Blacken(target + (right - left) * 4, x + width - right, bottom - top, stride);
   FDesktop.ReadScreen(FRect.left + left, FRect.top + top, right - left, bottom - top, target, stride);
 }
 
 bool TX11Desktop::WindowExists(HWND handle) {
-  TErrorTrap trap(Dpy());
+  TX11ErrorTrap trap(Dpy());
   XWindowAttributes a;
   return XGetWindowAttributes(Dpy(), handle.Value, &a) && !trap.Failed();
 }
@@ -448,7 +420,7 @@ bool TX11Desktop::IsShownInputOutput(Window window, bool* overrideRedirect) {
 }
 
 std::vector<HWND> TX11Desktop::TopLevelWindows() {
-  TErrorTrap trap(Dpy());
+  TX11ErrorTrap trap(Dpy());
   std::vector<HWND> windows;
   auto children = Children(FRoot);
   for (auto it = children.rbegin(); it != children.rend(); ++it) {  // topmost first
@@ -463,7 +435,7 @@ std::vector<HWND> TX11Desktop::TopLevelWindows() {
 }
 
 std::vector<HWND> TX11Desktop::ChildWindows(HWND parent) {
-  TErrorTrap trap(Dpy());
+  TX11ErrorTrap trap(Dpy());
   std::vector<HWND> windows;
   auto children = Children(parent.Value);
   for (auto it = children.rbegin(); it != children.rend(); ++it)
@@ -501,7 +473,7 @@ std::optional<std::string> TX11Desktop::TextProperty(Window window, Atom propert
 }
 
 std::string TX11Desktop::WindowText(HWND handle) {
-  TErrorTrap trap(Dpy());
+  TX11ErrorTrap trap(Dpy());
   auto text = TextProperty(handle.Value, Intern("_NET_WM_NAME"));
   if (!text) text = TextProperty(handle.Value, XA_WM_NAME);
   if (trap.Failed() || !text) return {};
@@ -510,7 +482,7 @@ std::string TX11Desktop::WindowText(HWND handle) {
 }
 
 HWND TX11Desktop::ActiveWindow() {
-  TErrorTrap trap(Dpy());
+  TX11ErrorTrap trap(Dpy());
   Window active = 0;
   if (WmSupports("_NET_ACTIVE_WINDOW")) {
     auto value = CardinalProperty(FRoot, Intern("_NET_ACTIVE_WINDOW"), XA_WINDOW);
@@ -527,7 +499,7 @@ HWND TX11Desktop::ActiveWindow() {
 }
 
 HWND TX11Desktop::FrameWindow(HWND handle) {
-  TErrorTrap trap(Dpy());
+  TX11ErrorTrap trap(Dpy());
   if (handle.Value == FRoot) return HWND();
   Window top = TopLevel(handle.Value);
   if (top == FRoot || trap.Failed()) return HWND();
@@ -535,7 +507,7 @@ HWND TX11Desktop::FrameWindow(HWND handle) {
 }
 
 HWND TX11Desktop::TopLevelWindow(HWND handle) {
-  TErrorTrap trap(Dpy());
+  TX11ErrorTrap trap(Dpy());
   if (handle.Value == FRoot) return HWND();
   Window client = ClientOf(handle.Value);
   if (client == 0 || client == FRoot || trap.Failed()) return HWND();
@@ -547,7 +519,7 @@ HWND TX11Desktop::TopLevelWindow(HWND handle) {
 std::optional<TAccessibleWindow> TX11Desktop::AccessibleWindow(HWND handle) {
   Window window = handle.Value;
   if (window == 0 || window == FRoot) return std::nullopt;
-  TErrorTrap trap(Dpy());
+  TX11ErrorTrap trap(Dpy());
   auto parent = Parent(window);
   if (!parent || (!HasWmState(window) && *parent != FRoot)) return std::nullopt;
   TAccessibleWindow top;

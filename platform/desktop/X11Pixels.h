@@ -4,6 +4,7 @@
 // use (16, 24 or 32 bits a pixel, either byte order, 8 or 10 bits a channel).
 // Free of X11's headers so it can be tested on its own.
 
+#include <cstddef>
 #include <cstdint>
 
 struct TX11PixelLayout {
@@ -13,6 +14,7 @@ struct TX11PixelLayout {
   uint32_t RedMask = 0xFF0000, GreenMask = 0xFF00, BlueMask = 0xFF;
 };
 
-// Converts width x height pixels at data into out, rows stride bytes apart.
+// Converts width x height pixels at data into out, rows stride bytes apart
+// (negative for rows that go up in memory, as a bottom-up bitmap's do).
 void ConvertX11Pixels(const uint8_t* data, int width, int height, const TX11PixelLayout& layout, uint8_t* out,
-                      int stride);
+                      ptrdiff_t stride);

@@ -172,7 +172,7 @@ std::unique_ptr<TBitmapObject> NewBitmap(int width, int height, bool topDown, TP
   surface.TopDown = topDown;
   surface.Stride = static_cast<size_t>(DibRowBytes(static_cast<uint64_t>(width), layout.BitsPerPixel));
   try {
-    bitmap->Storage = AllocateZeroed(CheckedSize({surface.Stride, static_cast<uint64_t>(height)}));
+    bitmap->Storage = AllocatePixels(CheckedSize({surface.Stride, static_cast<uint64_t>(height)}));
   } catch (const EOutOfMemory&) {
     return nullptr;
   } catch (const std::bad_alloc&) {

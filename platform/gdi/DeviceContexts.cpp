@@ -223,7 +223,6 @@ int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
   TSurface* surface = context ? SelectedSurface(*context) : nullptr;
   if (!surface || !fill || !rect) return 0;
   if (fill->Hollow) return 1;
-  int top = std::max(rect->top, 0), bottom = std::min(rect->bottom, surface->Height);
-  for (int y = top; y < bottom; ++y) FillSpan(*surface, y, rect->left, rect->right, fill->Color);
+  FillRows(*surface, rect->top, rect->bottom, rect->left, rect->right, fill->Color);
   return 1;
 }

@@ -4,6 +4,7 @@
 // software. Handles are small typed values; a handle that cannot be created
 // is returned as none (value 0).
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -225,9 +226,10 @@ class TDeviceSurface {
   virtual int Width() const = 0;
   virtual int Height() const = 0;
   // Fills a top-down block of width * height pixels of blue, green, red and
-  // a zero byte, rows stride bytes apart, from the surface's (x, y); parts
-  // outside the surface come out black.
-  virtual void ReadPixels(int x, int y, int width, int height, uint8_t* bgrx, int stride) = 0;
+  // a zero byte, rows stride bytes apart (negative: each row below the one
+  // before in memory), from the surface's (x, y); parts outside the surface
+  // come out black.
+  virtual void ReadPixels(int x, int y, int width, int height, uint8_t* bgrx, ptrdiff_t stride) = 0;
 };
 
 // A context whose transfers read from the surface; DeleteDC releases it.

@@ -125,8 +125,12 @@ class TRowWriter {
   std::array<TCacheEntry, 1024> FCache{};
 };
 
+// The stored value nearest to a colour in the layout.
+uint32_t StoredValueOf(const TPixelLayout& layout, COLORREF color);
 // Fills columns x0 .. x1 - 1 of row y with a colour, clipped to the surface.
 void FillSpan(TSurface& surface, int y, int x0, int x1, COLORREF color);
+// Fills rows y0 .. y1 - 1 of those columns, clipped, at memory speed.
+void FillRows(TSurface& surface, int y0, int y1, int x0, int x1, COLORREF color);
 void SetPixelColor(TSurface& surface, int x, int y, COLORREF color);
 // CLR_INVALID outside the surface.
 COLORREF GetPixelColor(const TSurface& surface, int x, int y);
@@ -149,7 +153,7 @@ struct TGdiObjectOf : TGdiObject {
 
 struct TBitmapObject : TGdiObjectOf<TGdiKind::Bitmap> {
   TSurface Surface;
-  TZeroedBlock Storage;
+  TPixelBlock Storage;
   // Made by CreateDIBSection (or compatible with one): its pixel memory is
   // addressable and GetObjectA describes it as a section.
   bool IsSection = false;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <type_traits>
 
 #include "platform/gdi/GdiObjects.h"
@@ -290,20 +291,70 @@ void TRowWriter::WriteColors(uint8_t* row, int64_t x, int count, const uint32_t*
 
 // ---- Pixel helpers
 
-void FillSpan(TSurface& surface, int y, int x0, int x1, COLORREF color) {
-  if (y < 0 || y >= surface.Height) return;
-  x0 = std::max(x0, 0);
-  x1 = std::min(x1, surface.Width);
-  if (x0 >= x1) return;
-  TRowWriter writer(surface.Layout);
-  uint32_t value = writer.ValueOf(PixelColor(color));
-  std::array<uint32_t, 256> values;
-  values.fill(value);
-  uint8_t* row = surface.Row(y);
-  for (int x = x0; x < x1; x += static_cast<int>(values.size())) {
-    writer.WriteValues(row, x, std::min<int>(x1 - x, static_cast<int>(values.size())), values.data());
+namespace {
+
+// Fills columns x0 .. x1 - 1 of a row with one stored value.
+void FillValues(uint8_t* row, int bitsPerPixel, int x0, int x1, uint32_t value) {
+  if (bitsPerPixel < 8) {
+    // Whole bytes in the middle take a repeated byte; the partial bytes at
+    // the ends keep their other pixels.
+    int perByte = 8 / bitsPerPixel;
+    uint8_t pattern = bitsPerPixel == 1 ? (value & 1 ? 0xFF : 0x00) : static_cast<uint8_t>((value & 0xF) * 0x11);
+    int x = x0;
+    for (; x < x1 && x % perByte; ++x) StoreValue(row, x, bitsPerPixel, value);
+    int wholeBytes = (x1 - x) / perByte;
+    std::memset(row + x / perByte, pattern, static_cast<size_t>(wholeBytes));
+    for (x += wholeBytes * perByte; x < x1; ++x) StoreValue(row, x, bitsPerPixel, value);
+    return;
+  }
+  size_t bytes = static_cast<size_t>(bitsPerPixel / 8);
+  uint8_t* span = row + static_cast<size_t>(x0) * bytes;
+  size_t count = static_cast<size_t>(x1 - x0);
+  if (bitsPerPixel == 8) {
+    std::memset(span, static_cast<int>(value & 0xFF), count);
+    return;
+  }
+  // A few pixels one by one, then the bytes repeat with the pixel's
+  // period, so copies of the filled part fill the rest at memory speed.
+  size_t done = std::min<size_t>(count, 64);
+  for (size_t i = 0; i < done; ++i) StoreValue(span, static_cast<int64_t>(i), bitsPerPixel, value);
+  size_t total = count * bytes;
+  for (size_t filled = done * bytes; filled < total;) {
+    size_t n = std::min(filled, total - filled);
+    std::memcpy(span + filled, span, n);
+    filled += n;
   }
 }
+
+}  // namespace
+
+uint32_t StoredValueOf(const TPixelLayout& layout, COLORREF color) {
+  uint32_t pixel = PixelColor(color);
+  if (layout.BitsPerPixel == 24 || (layout.BitsPerPixel == 32 && layout.Masks == Masks888)) return pixel;
+  return TRowWriter(layout).ValueOf(pixel);
+}
+
+void FillRows(TSurface& surface, int y0, int y1, int x0, int x1, COLORREF color) {
+  y0 = std::max(y0, 0);
+  y1 = std::min(y1, surface.Height);
+  x0 = std::max(x0, 0);
+  x1 = std::min(x1, surface.Width);
+  if (x0 >= x1 || y0 >= y1) return;
+  uint32_t value = StoredValueOf(surface.Layout, color);
+  const int bits = surface.Layout.BitsPerPixel;
+  FillValues(surface.Row(y0), bits, x0, x1, value);
+  if (bits < 8) {
+    for (int y = y0 + 1; y < y1; ++y) FillValues(surface.Row(y), bits, x0, x1, value);
+    return;
+  }
+  // Every other row is a copy of the first.
+  size_t offset = static_cast<size_t>(x0) * static_cast<size_t>(bits / 8);
+  size_t bytes = static_cast<size_t>(x1 - x0) * static_cast<size_t>(bits / 8);
+  const uint8_t* first = surface.Row(y0) + offset;
+  for (int y = y0 + 1; y < y1; ++y) std::memcpy(surface.Row(y) + offset, first, bytes);
+}
+
+void FillSpan(TSurface& surface, int y, int x0, int x1, COLORREF color) { FillRows(surface, y, y + 1, x0, x1, color); }
 
 void SetPixelColor(TSurface& surface, int x, int y, COLORREF color) {
   if (x < 0 || y < 0 || x >= surface.Width || y >= surface.Height) return;

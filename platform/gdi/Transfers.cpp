@@ -127,7 +127,8 @@ class TTransferJob {
     for (int64_t j = y.First; j < y.Last; ++j) {
       uint8_t* destRow = FDest.Row(static_cast<int>(y.DestStart + j));
       const uint8_t* sourceRow = FUse.Source ? FSource->Row(static_cast<int>(y.SourceOf(j))) : nullptr;
-      if (FastCopy(x, destRow, sourceRow) || ByteRop(x, destRow, sourceRow)) continue;
+      if (FastCopy(x, destRow, sourceRow) || ByteRop(x, destRow, sourceRow) || WidenRow(x, destRow, sourceRow))
+        continue;
       for (int64_t i = x.First; i < x.Last; i += ChunkPixels) {
         int n = static_cast<int>(std::min<int64_t>(ChunkPixels, x.Last - i));
         Chunk(x, i, n, destRow, sourceRow);
@@ -196,6 +197,26 @@ class TTransferJob {
     size_t bytes = static_cast<size_t>(FDest.Layout.BitsPerPixel / 8);
     std::memmove(destRow + (x.DestStart + x.First) * bytes, sourceRow + x.SourceOf(x.First) * bytes,
                  static_cast<size_t>(x.Last - x.First) * bytes);
+    return true;
+  }
+
+  // A 1:1 copy from 24-bit rows into standard 32-bit ones (an opaque image
+  // drawn onto a bitmap) moves the three bytes and clears the fourth, as
+  // reading and writing the colours would.
+  bool WidenRow(const TAxis& x, uint8_t* destRow, const uint8_t* sourceRow) {
+    if (FRop != 0xCC || !FUse.Source || !x.Identity() || FSourceMode != TSourceMode::Colors ||
+        FSource->Layout.BitsPerPixel != 24 || FDest.Layout.BitsPerPixel != 32 ||
+        FDest.Layout.Masks != StandardLayout(32).Masks) {
+      return false;
+    }
+    uint8_t* d = destRow + (x.DestStart + x.First) * 4;
+    const uint8_t* s = sourceRow + x.SourceOf(x.First) * 3;
+    for (int64_t i = 0, n = x.Last - x.First; i < n; ++i, d += 4, s += 3) {
+      d[0] = s[0];
+      d[1] = s[1];
+      d[2] = s[2];
+      d[3] = 0;
+    }
     return true;
   }
 
@@ -351,6 +372,30 @@ std::unique_ptr<TBitmapObject> ReadDevice(TDeviceSurface& device, TTransferRect&
   return copy;
 }
 
+// A plain copy from a window context into 32-bit rows of the standard
+// layout reads the screen straight into the destination: the scratch copy
+// and the transfer would give the same bytes. False when the transfer is
+// not such a copy.
+bool ReadDeviceInto(const TSurface& dest, TDeviceSurface& device, TTransferRect destRect, TTransferRect sourceRect,
+                    DWORD rop) {
+  if (rop != SRCCOPY || dest.Layout.BitsPerPixel != 32 || dest.Layout.Masks != StandardLayout(32).Masks ||
+      destRect.Width != sourceRect.Width || destRect.Height != sourceRect.Height || destRect.Width <= 0 ||
+      destRect.Height <= 0) {
+    return false;
+  }
+  // The part inside both the destination and the device, in source terms.
+  int64_t dx = destRect.X - sourceRect.X, dy = destRect.Y - sourceRect.Y;
+  int64_t x0 = std::max({sourceRect.X, int64_t{0}, -dx}), y0 = std::max({sourceRect.Y, int64_t{0}, -dy});
+  int64_t x1 = std::min({sourceRect.X + sourceRect.Width, int64_t{device.Width()}, dest.Width - dx});
+  int64_t y1 = std::min({sourceRect.Y + sourceRect.Height, int64_t{device.Height()}, dest.Height - dy});
+  if (x0 >= x1 || y0 >= y1) return true;
+  ptrdiff_t stride = dest.TopDown ? static_cast<ptrdiff_t>(dest.Stride) : -static_cast<ptrdiff_t>(dest.Stride);
+  uint8_t* first = dest.Row(static_cast<int>(y0 + dy)) + (x0 + dx) * 4;
+  device.ReadPixels(static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1 - x0), static_cast<int>(y1 - y0),
+                    first, stride);
+  return true;
+}
+
 }  // namespace
 
 bool Transfer(const TTransferEnd& dest, const TTransferEnd& source, TTransferRect destRect, TTransferRect sourceRect,
@@ -406,6 +451,7 @@ BOOL StretchBlt(HDC dest, int xDest, int yDest, int destWidth, int destHeight, H
       if (destWidth == 0 || destHeight == 0 || EmptySource(sourceRect, from->Device->Width(), from->Device->Height())) {
         return TRUE;
       }
+      if (ReadDeviceInto(*surface, *from->Device, destRect, sourceRect, rop)) return TRUE;
       deviceCopy = ReadDevice(*from->Device, sourceRect);
       if (!deviceCopy) return FALSE;
       sourceEnd.Surface = &deviceCopy->Surface;

@@ -241,14 +241,20 @@ class TPixelWriter {
   std::unordered_map<COLORREF, uint8_t> FCache;
 };
 
-// Every row white (the nearest colour-table entry for 1 to 8 bits).
-void FillWhite(uint8_t* bits, const BITMAPINFO& info) {
+// Every row white (the nearest colour-table entry for 1 to 8 bits), but
+// for the top-left keepWidth x keepHeight pixels that the kept area
+// overwrites at once; the byte the kept area ends in is filled too.
+void FillWhite(uint8_t* bits, const BITMAPINFO& info, int keepWidth = 0, int keepHeight = 0) {
   uint64_t stride = RowBytesOf(info);
-  int width = info.bmiHeader.biWidth;
+  int width = info.bmiHeader.biWidth, height = info.bmiHeader.biHeight;
   std::vector<uint8_t> row(static_cast<size_t>(stride));
   TPixelWriter writer(info);
   for (int x = 0; x < width; ++x) writer.Write(row.data(), x, RGB(255, 255, 255));
-  for (LONG y = 0; y < info.bmiHeader.biHeight; ++y) std::memcpy(bits + y * stride, row.data(), row.size());
+  size_t keptBytes = static_cast<size_t>(uint64_t(keepWidth) * info.bmiHeader.biBitCount / 8);
+  for (int y = 0; y < height; ++y) {  // y counts from the top
+    size_t skip = y < keepHeight ? keptBytes : 0;
+    std::memcpy(bits + uint64_t(height - 1 - y) * stride + skip, row.data() + skip, row.size() - skip);
+  }
 }
 
 // The top-left area common to both images, copied from old to new rows.
@@ -391,10 +397,23 @@ void TBitmap::SetSize(int width, int height) {
     FImpl->Install(TNewSection{}, info);
   } else {
     TNewSection section = FImpl->Create(info);
-    FillWhite(section.Bits, info);
-    if (FImpl->Section) CopyKeptArea(FImpl->Bits, FImpl->Info, section.Bits, info);
+    if (FImpl->Section) {
+      FillWhite(section.Bits, info, std::min(width, ImageWidth()), std::min(height, ImageHeight()));
+      CopyKeptArea(FImpl->Bits, FImpl->Info, section.Bits, info);
+    } else {
+      FillWhite(section.Bits, info);
+    }
     FImpl->Install(std::move(section), info);
   }
+  Changed();
+}
+
+void TBitmap::SetSizeForDrawing(int width, int height) {
+  if (FImpl->Section || width <= 0 || height <= 0) return SetSize(width, height);
+  BITMAPINFO info = FImpl->Info;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = height;
+  FImpl->Install(FImpl->Create(info), info);
   Changed();
 }
 
@@ -464,9 +483,13 @@ void TBitmap::CopyFrom(const TPersistent* source) {
   if (!bitmap) return TGraphic::CopyFrom(source);
   if (bitmap == this) return;
   const TImpl& from = *bitmap->FImpl;
-  if (from.Section) {
+  size_t bytes = static_cast<size_t>(RowBytesOf(from.Info) * from.Info.bmiHeader.biHeight);
+  if (from.Section && FImpl->Section && std::memcmp(&FImpl->Info, &from.Info, sizeof from.Info) == 0) {
+    // Same layout and size: the rows are overwritten where they are.
+    std::memcpy(FImpl->Bits, from.Bits, bytes);
+  } else if (from.Section) {
     TNewSection section = FImpl->Create(from.Info);
-    std::memcpy(section.Bits, from.Bits, static_cast<size_t>(RowBytesOf(from.Info) * from.Info.bmiHeader.biHeight));
+    std::memcpy(section.Bits, from.Bits, bytes);
     FImpl->Install(std::move(section), from.Info);
   } else {
     FImpl->Install(TNewSection{}, from.Info);
@@ -475,6 +498,27 @@ void TBitmap::CopyFrom(const TPersistent* source) {
   FTransparent = bitmap->FTransparent;
   FTransparentMode = bitmap->FTransparentMode;
   FTransparentColor = bitmap->FTransparentColor;
+  Changed();
+}
+
+void TBitmap::MoveFrom(TBitmap& source) {
+  if (&source == this) return;
+  TImpl& from = *source.FImpl;
+  BITMAPINFO info = from.Info;
+  TNewSection section;
+  section.Bits = from.Bits;
+  // Out of the source first, so that emptying it takes the section out of
+  // its context without deleting it.
+  section.Owner = TGdiOwner(std::exchange(from.Section, HBITMAP{}));
+  BITMAPINFO empty = info;
+  empty.bmiHeader.biWidth = empty.bmiHeader.biHeight = 0;
+  from.Install(TNewSection{}, empty);
+  source.Changed();
+  FImpl->Install(std::move(section), info);
+  FPixelFormat = source.FPixelFormat;
+  FTransparent = source.FTransparent;
+  FTransparentMode = source.FTransparentMode;
+  FTransparentColor = source.FTransparentColor;
   Changed();
 }
 

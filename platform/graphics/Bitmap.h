@@ -23,6 +23,7 @@ class TBitmap : public TGraphic {
   void CopyFrom(const TPersistent* source) override;  // a bitmap, none (empties) or another graphic drawn in
   void DrawOnCanvas(TCanvas& canvas, const RECT& rect) override;
   bool IsEmpty() const override;
+  bool CoversItsRectangle() const override { return !IsEmpty() && !Transparent(); }
   int ImageHeight() const override;
   int ImageWidth() const override;
   HPALETTE CurrentPalette() const override;
@@ -34,6 +35,15 @@ class TBitmap : public TGraphic {
   void WriteToStream(TStream& stream) override;
   void ReadClipboardData(TClipboardFormat format, THandle data, HPALETTE palette) override;
   void WriteClipboardData(TClipboardFormat& format, THandle& data, HPALETTE& palette) override;
+
+  // Takes the source's image, as CopyFrom would copy it, and leaves the
+  // source empty: for a bitmap that is released right after.
+  void MoveFrom(TBitmap& source);
+
+  // Sizes an empty bitmap for an image that is drawn over all of it: the
+  // rows start zeroed instead of white. A bitmap holding an image is sized
+  // as SetSize does.
+  void SetSizeForDrawing(int width, int height);
 
   // Sizes at once; a new area is filled white, the kept area keeps its pixels.
   void SetSize(int width, int height);

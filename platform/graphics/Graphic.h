@@ -58,6 +58,10 @@ class TGraphic : public TPersistent {
   virtual void SetTransparent(bool value);
   virtual void SetImageWidth(int width) = 0;
   virtual void WriteData(TStream& stream) { WriteToStream(stream); }
+  // Whether drawing it at its own size sets every pixel of that rectangle,
+  // whatever was there (so a fill beforehand would not show); false where
+  // unsure.
+  virtual bool CoversItsRectangle() const { return false; }
   // Opens the file for reading (others may read, none may write) and reads it.
   virtual void LoadFromFile(const std::string& fileName);
   // Creates the file and writes the graphic into it.

@@ -5,6 +5,7 @@
 #include <setjmp.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 /* After stdio.h: jpeglib.h uses FILE. */
 #include <jerror.h>
@@ -102,6 +103,17 @@ static void ReadBgrRows(j_decompress_ptr cinfo, unsigned char* const* rows) {
   }
 }
 
+/* Rows the decoder did not reach are white, as a fresh bitmap is: blue,
+   green and red 255, the unused byte 0. */
+static void FillWhite(unsigned char* const* rows, int width, int count, int pixelBytes) {
+  int y, x;
+  for (y = 0; y < count; ++y) {
+    memset(rows[y], 0xFF, (size_t)width * (size_t)pixelBytes);
+    if (pixelBytes == 4)
+      for (x = 0; x < width; ++x) rows[y][4 * x + 3] = 0;
+  }
+}
+
 int OstraneJpegDecode(const unsigned char* data, size_t size, long maxMemory, int smoothing, unsigned char* const* rows,
                       int width, int height, int pixelBytes) {
   struct jpeg_decompress_struct cinfo;
@@ -127,6 +139,7 @@ int OstraneJpegDecode(const unsigned char* data, size_t size, long maxMemory, in
     ReadCmykRows(&cinfo, rows, pixelBytes);
   else
     ReadBgrRows(&cinfo, rows);
+  FillWhite(rows + cinfo.output_scanline, width, height - (int)cinfo.output_scanline, pixelBytes);
   /* Not jpeg_finish_decompress: damage after the last row must not cost the
      decoded image. */
   jpeg_destroy_decompress(&cinfo);

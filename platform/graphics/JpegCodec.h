@@ -29,7 +29,8 @@ int OstraneJpegReadHeader(const unsigned char* data, size_t size, long maxMemory
 /* Decodes the whole image into height rows of width pixels of pixelBytes
    each (3: blue, green, red; 4: blue, green, red, unused); the image must
    have the given size. Rows that the data no longer reaches (damage
-   the library only warns about) are filled by the library as it sees fit. */
+   the library only warns about) are filled by the library as it sees fit;
+   rows it does not give at all are white. */
 int OstraneJpegDecode(const unsigned char* data, size_t size, long maxMemory, int smoothing, unsigned char* const* rows,
                       int width, int height, int pixelBytes);
 

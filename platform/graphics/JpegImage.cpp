@@ -42,6 +42,25 @@ std::vector<unsigned char*> RowsOf(TBitmap& bitmap) {
   return rows;
 }
 
+// Top-down row pointers of the 32-bit section a canvas draws into, when the
+// rectangle is exactly the whole section of that size; none otherwise.
+std::vector<unsigned char*> SectionRowsFor(TCanvas& canvas, const RECT& rect, int width, int height) {
+  if (!(rect == RECT{0, 0, width, height})) return {};
+  HDC dc = canvas.Handle();
+  DIBSECTION section{};
+  if (!dc || GetObjectA(GetCurrentObject(dc, TGdiKind::Bitmap), sizeof section, &section) != sizeof section) return {};
+  const BITMAP& bm = section.dsBm;
+  if (!bm.bmBits || bm.bmBitsPixel != 32 || bm.bmWidth != width || bm.bmHeight != height ||
+      section.dsBitfields[0] != 0xFF0000 || section.dsBitfields[1] != 0xFF00 || section.dsBitfields[2] != 0xFF)
+    return {};
+  bool topDown = section.dsBmih.biHeight < 0;
+  std::vector<unsigned char*> rows(static_cast<size_t>(height));
+  auto* bits = static_cast<unsigned char*>(bm.bmBits);
+  for (int y = 0; y < height; ++y)
+    rows[y] = bits + static_cast<size_t>(bm.bmWidthBytes) * static_cast<size_t>(topDown ? y : height - 1 - y);
+  return rows;
+}
+
 }  // namespace
 
 TJPEGImage::TJPEGImage() = default;
@@ -108,9 +127,21 @@ void TJPEGImage::CopyInto(TPersistent& dest) const {
 }
 
 void TJPEGImage::DrawOnCanvas(TCanvas& canvas, const RECT& rect) {
+  if (!FDecoded && !FData.empty()) {
+    // Drawn 1:1 over a whole 32-bit bitmap, as when a file is opened: the
+    // decoded rows would be copied there as they are, so decode there.
+    std::vector<unsigned char*> rows = SectionRowsFor(canvas, rect, FWidth, FHeight);
+    if (!rows.empty()) {
+      Check(OstraneJpegDecode(FData.data(), FData.size(), MaxLibraryMemory(), FSmoothing, rows.data(), FWidth, FHeight,
+                              4));
+      return;
+    }
+  }
   DIBNeeded();
   if (FBitmap && !FBitmap->Empty()) FBitmap->DrawOnCanvas(canvas, rect);
 }
+
+bool TJPEGImage::CoversItsRectangle() const { return !IsEmpty() && (!FBitmap || FBitmap->CoversItsRectangle()); }
 
 bool TJPEGImage::IsEmpty() const { return FData.empty() && (!FBitmap || FBitmap->Empty()); }
 
@@ -134,9 +165,16 @@ void TJPEGImage::ReadFromStream(TStream& stream) {
 void TJPEGImage::DIBNeeded() const {
   if (FDecoded || FData.empty()) return;
   // 32 bits per pixel: the layout a canvas draws from without converting.
+  // The decoder writes every row, so the bitmap is not filled first.
   auto bitmap = std::make_unique<TBitmap>();
   bitmap->SetPixelFormat(TPixelFormat::pf32bit);
-  bitmap->SetSize(FWidth, FHeight);
+  if (FWidth > 0 && FHeight > 0) {
+    BITMAPINFO info{};
+    info.bmiHeader.biWidth = FWidth;
+    info.bmiHeader.biHeight = FHeight;
+    info.bmiHeader.biBitCount = 32;
+    bitmap->NewImage(info);
+  }
   std::vector<unsigned char*> rows = RowsOf(*bitmap);
   Check(OstraneJpegDecode(FData.data(), FData.size(), MaxLibraryMemory(), FSmoothing, rows.data(), FWidth, FHeight, 4));
   FBitmap = std::move(bitmap);

@@ -35,6 +35,7 @@ class TJPEGImage : public TGraphic {
   void CopyInto(TPersistent& dest) const override;
   void DrawOnCanvas(TCanvas& canvas, const RECT& rect) override;
   bool IsEmpty() const override;
+  bool CoversItsRectangle() const override;
   int ImageHeight() const override { return FHeight; }
   int ImageWidth() const override { return FWidth; }
   // The size follows the image; setting it does nothing.

@@ -432,7 +432,7 @@ class TFakeSurface : public TDeviceSurface {
   ~TFakeSurface() override { *FDestroyed = true; }
   int Width() const override { return 5; }
   int Height() const override { return 4; }
-  void ReadPixels(int x, int y, int width, int height, uint8_t* bgrx, int stride) override {
+  void ReadPixels(int x, int y, int width, int height, uint8_t* bgrx, ptrdiff_t stride) override {
     Calls.push_back({x, y, width, height});
     for (int row = 0; row < height; ++row) {
       for (int col = 0; col < width; ++col) {
@@ -470,6 +470,37 @@ TEST_F(TransferTest, WindowContextsAreReadThroughTheirSurface) {
   EXPECT_TRUE(DeleteDC(window));
   EXPECT_TRUE(destroyed);
   EXPECT_FALSE(CreateSurfaceDC(nullptr));
+}
+
+TEST_F(TransferTest, WindowContextsGiveThe32BitRowsTheSameColoursAsAnyOtherLayout) {
+  // Copies into 32-bit rows read the surface straight into them; other
+  // layouts go through a transfer. Both must agree wherever the rectangle
+  // falls, and leave the rest of the destination alone.
+  std::mt19937 random(20261225);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+  bool destroyed = false;
+  HDC window = CreateSurfaceDC(std::make_unique<TFakeSurface>(&destroyed));
+  ASSERT_TRUE(window);
+  for (int round = 0; round < 2000; ++round) {
+    int width = pick(1, 9), height = pick(1, 9);
+    bool topDown = pick(0, 1) == 1;
+    TTestSection direct(width, height, 32, {}, topDown), reference(width, height, 24, {}, topDown);
+    for (int y = 0; y < height; ++y) {
+      std::memset(direct.Row(y), 0x5A, direct.Stride());
+      for (int x = 0; x < width; ++x) direct.Row(y)[4 * x + 3] = 0;
+      std::memset(reference.Row(y), 0x5A, reference.Stride());
+    }
+    int x = pick(-6, 6), y = pick(-6, 6), w = pick(-2, 9), h = pick(-2, 9), sx = pick(-6, 6), sy = pick(-6, 6);
+    BitBlt(direct.Dc, x, y, w, h, window, sx, sy, SRCCOPY);
+    BitBlt(reference.Dc, x, y, w, h, window, sx, sy, SRCCOPY);
+    for (int row = 0; row < height; ++row)
+      for (int col = 0; col < width; ++col) {
+        ASSERT_EQ(direct.Pixel(col, row), reference.Pixel(col, row))
+            << "round " << round << ", pixel " << col << ", " << row;
+        ASSERT_EQ(direct.Row(row)[4 * col + 3], 0) << "round " << round;
+      }
+  }
+  DeleteDC(window);
 }
 
 }  // namespace

@@ -242,6 +242,28 @@ TEST(JpegLoad, ReadsHeaderAndDecodesWhenDrawn) {
   EXPECT_EQ(again.Bytes(), data);
 }
 
+TEST(JpegLoad, DrawnOverAWhole32BitBitmapItDecodesThereWithTheSameBytes) {
+  // Opening draws a fresh JPEG 1:1 over a whole 32-bit bitmap, which it
+  // decodes into directly; any other drawing copies its own decoded rows.
+  // Both must leave the same bytes, damaged files included.
+  std::vector<uint8_t> whole = EncodeTestPicture(50, 34, 90), damaged = whole;
+  damaged.resize(FindMarker(damaged, 0xDA) + (damaged.size() - FindMarker(damaged, 0xDA)) / 3);
+  for (const std::vector<uint8_t>* data : {&whole, &damaged}) {
+    TJPEGImage direct, reference;
+    TMemoryStream first(*data), second(*data);
+    direct.ReadFromStream(first);
+    reference.ReadFromStream(second);
+    TBitmap into, expected;
+    into.SetSize(50, 34);
+    into.Canvas().Draw(0, 0, direct);
+    expected.SetSize(50, 34);
+    expected.Canvas().Draw(0, 0, reference.Bitmap());  // decoded first, then copied
+    ASSERT_EQ(into.BitsPerPixel(), 32);
+    for (int y = 0; y < 34; ++y)
+      ASSERT_EQ(std::memcmp(into.ScanLine(y), expected.ScanLine(y), 50 * 4), 0) << "row " << y;
+  }
+}
+
 TEST(JpegLoad, CopyIntoBitmapDecodes) {
   TJPEGImage jpeg;
   TMemoryStream stream(EncodeTestPicture(16, 16, 90));

@@ -155,6 +155,27 @@ TEST(Metafile, PlaceableWmfWithObjectSlots) {
   EXPECT_EQ(PixelOf(*bitmap, 95, 95), White);
 }
 
+// A picture of records holds no pixels, so its size is not bounded by its
+// data: a tiny file may declare any size, and the largest it is shown at is
+// 8192 a side (far below the 2^28 pixels of the image readers); larger
+// pictures are scaled down with their aspect.
+TEST(Metafile, DeclaredSizesAboveTheLargestAreScaledDown) {
+  struct TCase {
+    int16_t Right, Bottom;
+    int Width, Height;
+  } cases[] = {{8192, 8192, 8192, 8192}, {8193, 8193, 8192, 8192}, {32767, 16384, 8192, 4096}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Right);
+    std::vector<uint8_t> wmf = SampleWmf();
+    for (auto [at, value] : {std::pair{10, c.Right}, std::pair{12, c.Bottom}}) {
+      wmf[at] = static_cast<uint8_t>(value & 0xFF), wmf[at + 1] = static_cast<uint8_t>(value >> 8);
+    }
+    std::unique_ptr<TMetafile> metafile = Load(wmf);
+    EXPECT_EQ(metafile->Width(), c.Width);
+    EXPECT_EQ(metafile->Height(), c.Height);
+  }
+}
+
 TEST(Metafile, PlainWmfTakesItsSizeFromTheWindow) {
   std::vector<uint8_t> wmf = SampleWmf();
   wmf.erase(wmf.begin(), wmf.begin() + 22);

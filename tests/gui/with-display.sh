@@ -5,12 +5,16 @@
 # D-Bus session bus and the accessibility bus (at-spi-bus-launcher,
 # at-spi2-registryd) run for the command too; without it the command sees
 # no session or accessibility bus at all.
-#   tests/gui/with-display.sh [--no-wm | --wm openbox|xfwm4] [--a11y] [--size WxH] [--dpi N] COMMAND [ARGS...]
+#   tests/gui/with-display.sh [--no-wm | --wm openbox|xfwm4] [--a11y] [--size WxH] [--dpi N] [--depth D] [--no-shm] COMMAND [ARGS...]
+# --depth gives the screen's depth (15, 16, 24 or 30); --no-shm leaves out the
+# shared-memory extension, as a remote display lacks it.
 set -euo pipefail
 wm=openbox
 a11y=0
 size=1920x1080
 dpi=""
+depth=24
+extensions=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --no-wm) wm=""; shift ;;
@@ -18,6 +22,8 @@ while [ $# -gt 0 ]; do
     --dpi) dpi="$2"; shift 2 ;;
     --a11y) a11y=1; shift ;;
     --size) size="$2"; shift 2 ;;
+    --depth) depth="$2"; shift 2 ;;
+    --no-shm) extensions+=(-extension MIT-SHM); shift ;;
     *) break ;;
   esac
 done
@@ -42,7 +48,7 @@ trap cleanup EXIT
 # Xvfb picks a free display number and writes it to the pipe when ready.
 mkfifo "$tmp/displayfd"
 exec 3<>"$tmp/displayfd"
-Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset +extension XFIXES +extension XTEST \
+Xvfb -displayfd 3 -screen 0 "${size}x${depth}" -nolisten tcp -noreset +extension XFIXES +extension XTEST "${extensions[@]}" \
   >"$tmp/xvfb.log" 2>&1 &
 pids+=($!)
 display=""
@@ -63,11 +69,21 @@ case "$wm" in
     pids+=($!) ;;
   xfwm4)
     # It reads its settings over a session bus and will not start without
-    # one: a bus of its own, with its settings (defaults: compositing and
-    # focus-stealing prevention) kept in the temporary folder.
+    # one: a bus of its own, with its settings kept in the temporary folder:
+    # compositing, and focus-stealing prevention switched on.
+    mkdir -p "$tmp/config/xfce4/xfconf/xfce-perchannel-xml"
+    cat >"$tmp/config/xfce4/xfconf/xfce-perchannel-xml/xfwm4.xml" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<channel name="xfwm4" version="1.0">
+  <property name="general" type="empty">
+    <property name="prevent_focus_stealing" type="bool" value="true"/>
+    <property name="use_compositing" type="bool" value="true"/>
+  </property>
+</channel>
+XML
     mkfifo "$tmp/busfd"
     exec 4<>"$tmp/busfd"
-    dbus-daemon --session --nofork --nopidfile --print-address=4 >"$tmp/bus.log" 2>&1 &
+    XDG_CONFIG_HOME="$tmp/config" dbus-daemon --session --nofork --nopidfile --print-address=4 >"$tmp/bus.log" 2>&1 &
     pids+=($!)
     bus=""
     read -r -t 10 bus <&4 || true

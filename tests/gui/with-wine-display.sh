@@ -12,8 +12,5 @@ shift
 prefix=$1
 status=0
 "$here/../../scripts/wine.sh" "$@" || status=$?
-server=/usr/lib/wine/wineserver
-[ -x "$server" ] || server=wineserver
-WINEPREFIX=$prefix "$server" -k 2>/dev/null || true
-WINEPREFIX=$prefix timeout 10 "$server" -w 2>/dev/null || true
+"$here/../../scripts/wine.sh" --stop "$prefix"
 exit "$status"

@@ -81,7 +81,7 @@ class AboutAppTest : public ::testing::Test {
     App = TTestProcess({exe}, TempDir + "/app.log");
     MainWindow = Display.WaitForWindow("Ostrane");
     WaitUntil([&] { return Display.IsShown(Display.TopLevelFrame(MainWindow)); });
-    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(Display.WaitUntilHandled(MainWindow));
     MainGeometry = Display.Geometry(MainWindow).value();
     // Without a window manager the keyboard follows the pointer.
     Display.MovePointer(MainGeometry.X + 300, MainGeometry.Y + 250);
@@ -102,12 +102,12 @@ class AboutAppTest : public ::testing::Test {
   void ActivateAndWait(TWindowId window) {
     Display.Activate(window);
     WaitUntil([&] { return IsActive(window); }, 5s);
-    std::this_thread::sleep_for(100ms);
+    EXPECT_TRUE(Display.WaitUntilHandled(MainWindow));
   }
   TWindowId WaitForAbout(const std::string& title) {
     const TWindowId box = Display.WaitForWindow(title);
     EXPECT_TRUE(WaitUntil([&] { return IsActive(box); }, 5s)) << "the About box did not take the keyboard";
-    std::this_thread::sleep_for(200ms);
+    EXPECT_TRUE(Display.WaitUntilHandled(MainWindow));
     return box;
   }
 
@@ -173,7 +173,7 @@ TEST_F(AboutAppTest, F1OpensExactlyOneAboutBoxAtItsDesignedSize) {
   }
   // The box is modal: F1 again opens no second one.
   Display.KeyChord("F1");
-  std::this_thread::sleep_for(600ms);
+  ASSERT_TRUE(Display.WaitUntilHandled(MainWindow));
   EXPECT_EQ(Display.FindWindows(AboutTitle()).size(), 1u);
   Display.KeyChord("Return");
   EXPECT_TRUE(Display.WaitForWindowGone(AboutTitle()));
@@ -240,7 +240,7 @@ TEST_F(AboutAppTest, TheViewsMenuItemOpensIt) {
   const size_t before = ShownTopLevels(Display);
   Display.Click(3);
   ASSERT_TRUE(WaitUntil([&] { return ShownTopLevels(Display) > before; }, 5s)) << "no pop-up menu";
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(Display.WaitUntilHandled(MainWindow));
   // The About item is the menu's last one.
   Display.KeyChord("Up");
   Display.KeyChord("Return");

@@ -92,7 +92,7 @@ TEST_F(HighDpiTest, FormScalesCaptionsFitAndCapturesAreExactInDevicePixels) {
   const TDesignRect& capture = Buttons[4];
   const TGeometry button = ButtonArea(capture);
   const TGeometry before = Display.Geometry(Window).value();
-  CaptureDrive::Drag(Display, button.CenterX(), button.CenterY(), x, y, 1);
+  CaptureDrive::Drag(Display, Window, button.CenterX(), button.CenterY(), x, y, 1);
   ASSERT_TRUE(WaitUntil([&] { return Display.Geometry(Window).value() == before; }, 15s));
   const TTestImage expected = CaptureDrive::ChildImage("target pattern");
 
@@ -121,7 +121,7 @@ TEST_F(HighDpiTest, FormScalesCaptionsFitAndCapturesAreExactInDevicePixels) {
 
   // Every button enabled now (the clipboard holds a bitmap): each caption
   // shows whole, clear of its button's edges.
-  std::this_thread::sleep_for(500ms);
+  ASSERT_TRUE(Display.WaitUntilHandled(Window));
   SaveScreenshot(Display, "high-dpi-" + RunName());
   for (const TDesignRect& b : Buttons) {
     SCOPED_TRACE(b.Name);

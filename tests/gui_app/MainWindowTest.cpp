@@ -118,13 +118,13 @@ class MainWindowTest : public ::testing::Test {
 
   void Press(const std::string& chord) {
     Display.KeyChord(chord);
-    std::this_thread::sleep_for(200ms);
+    EXPECT_TRUE(Display.WaitUntilHandled(Window));
   }
   void ClickButton(const std::string& name) {
     const TBounds& b = Bounds.at(name);
     Display.MovePointer(Client.X + b.Left + b.Width / 2, Client.Y + b.Top + b.Height / 2);
     Display.Click();
-    std::this_thread::sleep_for(200ms);
+    EXPECT_TRUE(Display.WaitUntilHandled(Window));
   }
   bool ViewShows(const TTestImage& image) {
     return WaitUntil([&] { return ViewArea(image.Width, image.Height) == image; }, 3s, 50ms);
@@ -282,6 +282,9 @@ TEST_F(MainWindowTest, PopupMenuFollowsTheActionsAndCopiesThroughThem) {
   for (int round = 0; round < 2; ++round) {
     Press("Escape");
     ASSERT_TRUE(WaitUntil([&] { return DarkTextLines({x + 1, y + 1, 260, 160}) == 0; }, 3s, 50ms));
+    ASSERT_TRUE(Display.WaitUntilHandled(Window));
+    // What is waited for here is time itself: a right click within the
+    // double-click interval of the last one would count as its second.
     std::this_thread::sleep_for(600ms);
     if (round == 0) {
       EXPECT_EQ(OpenPopupMenu(x, y, 1), 1) << "opened again";
@@ -303,7 +306,7 @@ TEST_F(MainWindowTest, PopupMenuFollowsTheActionsAndCopiesThroughThem) {
   SaveScreenshot(Display, "main-window-popup-" + Mode());
   // The first item, "Copy", just below and right of the pointer.
   Display.MovePointer(x + 20, y + 10);
-  std::this_thread::sleep_for(100ms);
+  ASSERT_TRUE(Display.WaitUntilHandled(Window));
   Display.Click();
   std::optional<TTestImage> copied;
   ASSERT_TRUE(WaitUntil([&] { return (copied = ReadClipboardImage()).has_value(); }, 3s, 100ms));

@@ -1,7 +1,10 @@
 // The target of a capture is active when it is copied, so it shows its
-// active look, also under a window manager that prevents focus stealing.
+// active look, also under a window manager that prevents focus stealing:
+// an Xlib window that draws its focus, and a GTK window in its backdrop
+// look while inactive.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -68,12 +71,36 @@ TEST_F(ActivationTest, TargetIsActiveWhenCopied) {
     Display.Click();
     ASSERT_TRUE(WaitUntil([&] { return LooksFocused(target, false); }, 5s, 50ms)) << "the target lost the focus";
     const TGeometry look = LookOnScreen(target);
-    Drag(Display, HostGeometry.X + 480 + 52, HostGeometry.Y + 8 + 12, look.CenterX(), look.CenterY(), 1);
+    Drag(Display, HostWindow, HostGeometry.X + 480 + 52, HostGeometry.Y + 8 + 12, look.CenterX(), look.CenterY(), 1);
     std::optional<TTestImage> image = Capture(n);
     ASSERT_TRUE(image);
     SaveScreenshot(Display, "activation-" + std::string(std::getenv("OSTRANE_WM_MODE")) + "-" + std::to_string(n));
     EXPECT_EQ(*image, Filled(look.Width, look.Height, CaptureTarget::FocusedColor))
         << DescribeDifference(*image, Filled(look.Width, look.Height, CaptureTarget::FocusedColor));
+  }
+}
+
+// Under xfwm4, where a GTK window was seen captured in its backdrop look.
+// (Under openbox on the virtual display GTK keeps its active look after
+// losing the focus, so the test would show nothing there.)
+TEST_F(ActivationTest, GtkWindowIsCopiedInItsActiveLook) {
+  const char* mode = std::getenv("OSTRANE_WM_MODE");
+  if (!mode || std::string(mode) != "xfwm4") GTEST_SKIP() << "GTK's backdrop look is watched under xfwm4";
+  TTestProcess gtk({"/usr/bin/python3", OSTRANE_GTK_TARGET, "900,120"}, "/dev/null");
+  const TWindowId window = Display.WaitForWindow("Ostrane GTK target", 20s);
+  const TGeometry area = Display.SteadyGeometry(window);
+  StartHost();
+  const TTestImage active(area.Width, area.Height, 0x00FF80), backdrop(area.Width, area.Height, 0x804000);
+  for (int n = 1; n <= 2; ++n) {
+    SCOPED_TRACE(n);
+    Display.MovePointer(HostGeometry.X + 300, HostGeometry.Y + 200);
+    Display.Click();
+    ASSERT_TRUE(WaitUntil([&] { return Display.ScreenArea(area) == backdrop; }, 5s, 50ms))
+        << "the GTK window never showed its backdrop look";
+    Drag(Display, HostWindow, HostGeometry.X + 480 + 52, HostGeometry.Y + 8 + 12, area.CenterX(), area.CenterY(), 1);
+    std::optional<TTestImage> image = Capture(n);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(*image, active) << DescribeDifference(*image, active);
   }
 }
 

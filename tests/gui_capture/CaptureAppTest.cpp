@@ -42,7 +42,7 @@ class CaptureAppTest : public ::testing::Test {
                                            const std::function<void()>& duringDrag = {}) {
     auto [bx, by] = CaptureButton();
     int maps = Display.MapCount(MainWindow);
-    Drag(Display, bx, by, x, y, 1, duringDrag);
+    Drag(Display, MainWindow, bx, by, x, y, 1, duringDrag);
     std::optional<TTestImage> image;
     EXPECT_TRUE(WaitUntil(
         [&] {
@@ -146,13 +146,13 @@ TEST_F(CaptureAppTest, RightAndMiddleDragsLeaveTheViewEmpty) {
   auto [x, y] = ChildPoint(target, "target red");
   for (int button : {3, 2}) {
     TGeometry during;
-    Drag(Display, bx, by, x, y, button, [&] { during = Display.Geometry(MainWindow).value(); });
+    Drag(Display, MainWindow, bx, by, x, y, button, [&] { during = Display.Geometry(MainWindow).value(); });
     EXPECT_EQ(during, MainGeometry) << "button " << button;
     Display.KeyChord("Escape");
   }
   Display.Activate(MainWindow);
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(Display.WaitUntilHandled(MainWindow));
   Display.KeyChord("Ctrl+C");
-  std::this_thread::sleep_for(500ms);
+  ASSERT_TRUE(Display.WaitUntilHandled(MainWindow));
   EXPECT_FALSE(ReadClipboardImage().has_value()) << "the view stayed empty, so nothing was copied";
 }

@@ -21,7 +21,7 @@ class TFakeSurface : public TDeviceSurface {
   TFakeSurface(int width, int height) : FWidth(width), FHeight(height) {}
   int Width() const override { return FWidth; }
   int Height() const override { return FHeight; }
-  void ReadPixels(int x, int y, int width, int height, uint8_t* bgrx, int stride) override {
+  void ReadPixels(int x, int y, int width, int height, uint8_t* bgrx, ptrdiff_t stride) override {
     for (int row = 0; row < height; ++row)
       for (int col = 0; col < width; ++col) {
         uint8_t* p = bgrx + row * stride + col * 4;

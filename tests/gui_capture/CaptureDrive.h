@@ -50,19 +50,21 @@ class TTarget {
 };
 
 // Presses the button at (fromX, fromY), moves the pointer in steps to
-// (toX, toY), calls duringDrag there and releases.
-inline void Drag(TTestDisplay& display, int fromX, int fromY, int toX, int toY, int button,
+// (toX, toY), calls duringDrag there and releases. The program owning the
+// window has handled the press before the pointer moves and the last step
+// before duringDrag; the steps keep the pace of a hand.
+inline void Drag(TTestDisplay& display, TWindowId program, int fromX, int fromY, int toX, int toY, int button,
                  const std::function<void()>& duringDrag = {}) {
   display.MovePointer(fromX, fromY);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_TRUE(display.WaitUntilHandled(program));
   display.PressButton(button);
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_TRUE(display.WaitUntilHandled(program));
   const int steps = 12;
   for (int i = 1; i <= steps; ++i) {
     display.MovePointer(fromX + (toX - fromX) * i / steps, fromY + (toY - fromY) * i / steps);
     std::this_thread::sleep_for(std::chrono::milliseconds(15));
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_TRUE(display.WaitUntilHandled(program));
   if (duringDrag) duringDrag();
   display.ReleaseButton(button);
 }

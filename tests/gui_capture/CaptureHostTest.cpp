@@ -66,7 +66,7 @@ class CaptureHostTest : public ::testing::Test {
   // Drags from the capture button to the point and returns the capture.
   std::optional<TTestImage> CaptureAt(int n, int x, int y, const std::function<void()>& duringDrag = {}) {
     auto [bx, by] = ButtonCenter();
-    Drag(Display, bx, by, x, y, 1, duringDrag);
+    Drag(Display, HostWindow, bx, by, x, y, 1, duringDrag);
     return Capture(n);
   }
 
@@ -163,7 +163,7 @@ TEST_F(CaptureHostTest, RightAndMiddleButtonsCaptureNothing) {
   for (int button : {3, 2}) {
     TGeometry during;
     TCursorImage cursor;
-    Drag(Display, bx, by, x, y, button, [&] {
+    Drag(Display, HostWindow, bx, by, x, y, button, [&] {
       during = Display.Geometry(HostWindow).value();
       cursor = Display.CurrentCursor();
     });

@@ -136,7 +136,7 @@ class AccessibleCaptureTest : public ::testing::Test {
   }
 
   std::optional<TTestImage> CaptureAt(int n, int x, int y, const std::function<void()>& duringDrag = {}) {
-    Drag(Display, HostGeometry.X + 480 + 52, HostGeometry.Y + 8 + 12, x, y, 1, duringDrag);
+    Drag(Display, HostWindow, HostGeometry.X + 480 + 52, HostGeometry.Y + 8 + 12, x, y, 1, duringDrag);
     return Capture(n);
   }
 
@@ -223,7 +223,8 @@ TEST_F(AccessibleCaptureTest, WithoutABusTheWindowIsTakenAtOnce) {
     SCOPED_TRACE(c.What);
     StartHost(c.Env);
     std::chrono::steady_clock::time_point released;
-    Drag(Display, HostGeometry.X + 480 + 52, HostGeometry.Y + 8 + 12, button.CenterX(), button.CenterY(), 1);
+    Drag(Display, HostWindow, HostGeometry.X + 480 + 52, HostGeometry.Y + 8 + 12, button.CenterX(), button.CenterY(),
+         1);
     released = std::chrono::steady_clock::now();
     auto image = Capture(1, 3000ms);
     auto took = std::chrono::steady_clock::now() - released;
@@ -273,7 +274,7 @@ TEST_F(AccessibleCaptureTest, AProgramThatDoesNotAnswerGivesItsWindow) {
   // Known to the look-up first, so that only the answers are missing.
   ASSERT_TRUE(CaptureAt(1, button.CenterX(), button.CenterY()).has_value());
   target.Pause();
-  Drag(Display, HostGeometry.X + 480 + 52, HostGeometry.Y + 8 + 12, button.CenterX(), button.CenterY(), 1);
+  Drag(Display, HostWindow, HostGeometry.X + 480 + 52, HostGeometry.Y + 8 + 12, button.CenterX(), button.CenterY(), 1);
   auto released = std::chrono::steady_clock::now();
   auto image = Capture(2, 3000ms);
   auto took = std::chrono::steady_clock::now() - released;
@@ -345,7 +346,7 @@ TEST_F(AccessibleCaptureTest, TheOutlineFollowsThePointerToTheFrameAndTheScreen)
   if (WithWindowManager())
     stops.push_back({"frame", {target.Frame, {target.Client.X + 40, (target.Frame.Y + target.Client.Y) / 2}}});
   Display.MovePointer(HostGeometry.X + 480 + 52, HostGeometry.Y + 8 + 12);
-  std::this_thread::sleep_for(100ms);
+  ASSERT_TRUE(Display.WaitUntilHandled(HostWindow));
   Display.PressButton(1);
   for (const auto& [what, stop] : stops) {
     SCOPED_TRACE(what);

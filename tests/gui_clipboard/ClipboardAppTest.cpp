@@ -56,13 +56,13 @@ class ClipboardAppTest : public ::testing::Test {
   }
   void Press(const std::string& chord) {
     Display.KeyChord(chord);
-    std::this_thread::sleep_for(200ms);
+    EXPECT_TRUE(Display.WaitUntilHandled(Window));
   }
   // Pastes what another client offers; the view's top-left corner shows it.
   void PasteFromXclip(const TTestImage& image) {
     auto owner = PutClipboardImagePng(image);
     // The program learns of the new owner and asks what it offers.
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(Display.WaitUntilHandled(Window));
     Press("Ctrl+V");
     TTestImage corner = image.Crop(0, 0, std::min(image.Width, 200), std::min(image.Height, 200));
     ASSERT_TRUE(ViewShows(corner)) << DescribeDifference(ViewArea(corner.Width, corner.Height), corner);
@@ -182,9 +182,9 @@ TEST_F(ClipboardAppTest, NothingToPasteKeepsTheImage) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     TClipboardOwner owner(c.Type, c.Data);
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(Display.WaitUntilHandled(Window));
     Press("Ctrl+V");
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(Display.WaitUntilHandled(Window));
     EXPECT_FALSE(MessageBoxShown());
     EXPECT_TRUE(ViewShows(image));
   }
@@ -200,7 +200,7 @@ TEST_F(ClipboardAppTest, PastesJpeg) {
   auto jpeg = RunCommand({"convert", "png:-", "-quality", "95", "jpeg:-"}, EncodePng(image));
   ASSERT_EQ(jpeg.Status, 0);
   TClipboardOwner owner("image/jpeg", jpeg.Output);
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(Display.WaitUntilHandled(Window));
   Press("Ctrl+V");
   auto near = [](uint32_t a, uint32_t b) {
     for (int shift : {0, 8, 16})

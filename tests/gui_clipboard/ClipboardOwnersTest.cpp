@@ -3,10 +3,13 @@
 // asked what it offers and a paste waits on the owner.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
 #include "platform/controls/Clipboard.h"
+#include "platform/controls/ClipboardImage.h"
 #include "platform/controls/ControlsText.h"
 #include "platform/controls/Forms.h"
 #include "platform/graphics/Bitmap.h"
@@ -72,6 +75,14 @@ class ClipboardOwnersTest : public ::testing::Test {
   std::string PeerLog = "/tmp/ostrane-clipboard-peer-" + std::to_string(getpid()) + ".log";
   static inline TApplicationScope* GScope = nullptr;
   std::unique_ptr<TForm> Form;
+};
+
+class TTextOnly : public TSelectionSource {
+ public:
+  std::vector<std::string> Targets() const override { return {"UTF8_STRING"}; }
+  void Produce(const std::string&, std::function<void(TSelectionBytesPtr)> done) override {
+    done(std::make_shared<TSelectionBytes>(2, 'x'));
+  }
 };
 
 struct THostileCase {
@@ -162,4 +173,47 @@ TEST_F(ClipboardOwnersTest, NoManagerNoWait) {
   auto start = std::chrono::steady_clock::now();
   HandClipboardToManager();
   EXPECT_LT(std::chrono::steady_clock::now() - start, 200ms);
+}
+
+// A program without an event loop keeps its image on the clipboard until
+// another client takes the clipboard, serving it meanwhile.
+TEST_F(ClipboardOwnersTest, ServesWithoutAnEventLoopUntilTaken) {
+  TBitmap image;
+  image.SetSize(40, 30);
+  image.Canvas().Brush().SetColor(clRed);
+  image.Canvas().FillRect(RECT{0, 0, 20, 30});
+  std::atomic<int> end = -1;
+  std::thread server([&] { end = static_cast<int>(ServeClipboardImage(image, 10s)); });
+  auto other = TX11Selection::Open();
+  ASSERT_TRUE(other);
+  ASSERT_TRUE(other->ServeUntil([&] { return other->Offer().Has("image/png"); }, TSelectionClock::now() + 5s));
+  std::optional<TFetchResult> png;
+  other->Fetch("image/png", 3s, 1 << 20, [&](TFetchResult& r) { png = std::move(r); });
+  ASSERT_TRUE(other->ServeUntil([&] { return png.has_value(); }, TSelectionClock::now() + 5s));
+  EXPECT_EQ(png->Outcome, TFetchStatus::fsDone);
+  EXPECT_EQ(std::string(png->Bytes.begin() + 1, png->Bytes.begin() + 4), "PNG");
+  EXPECT_EQ(end, -1) << "still serving";
+  other->Own(std::make_shared<TTextOnly>());
+  server.join();
+  EXPECT_EQ(end, static_cast<int>(TServeEnd::seTaken));
+}
+
+// Our own image pasted back, large enough to come in pieces.
+TEST_F(ClipboardOwnersTest, PastesItsOwnLargeImage) {
+  TBitmap image;
+  image.SetPixelFormat(TPixelFormat::pf24bit);
+  image.SetSize(1200, 900);
+  uint32_t noise = 12345;
+  for (int y = 0; y < image.Height(); ++y) {
+    auto* row = static_cast<uint8_t*>(image.ScanLine(y));
+    for (int x = 0; x < image.Width() * 3; ++x) row[x] = static_cast<uint8_t>((noise = noise * 1103515245 + 12345) >> 16);
+  }
+  Clipboard().Assign(image);
+  TBitmap pasted;
+  pasted.CopyFrom(&Clipboard());
+  ASSERT_EQ(pasted.Width(), 1200);
+  ASSERT_EQ(pasted.Height(), 900);
+  pasted.SetPixelFormat(TPixelFormat::pf24bit);
+  for (int y : {0, 450, 899})
+    EXPECT_EQ(std::memcmp(pasted.ScanLine(y), image.ScanLine(y), 1200 * 3), 0) << "row " << y;
 }

@@ -63,6 +63,34 @@ std::string ReadFile(const fs::path& path) {
   return bytes.str();
 }
 
+// The processes still running this program with the argument on our
+// display (the tests of other displays may run at the same time).
+std::vector<pid_t> ProgramsWithArgument(const std::string& argument) {
+  std::vector<pid_t> found;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::string cmdline = ReadFile(entry.path() / "cmdline");
+    std::string state = ReadFile(entry.path() / "stat");
+    size_t close = state.rfind(')');
+    if (close != std::string::npos && close + 2 < state.size() && state[close + 2] == 'Z') continue;
+    std::vector<std::string> args;
+    for (size_t start = 0; start < cmdline.size();) {
+      size_t end = cmdline.find('\0', start);
+      if (end == std::string::npos) end = cmdline.size();
+      args.push_back(cmdline.substr(start, end - start));
+      start = end + 1;
+    }
+    if (args.empty() || args[0] != OSTRANE_EXE || std::find(args.begin(), args.end(), argument) == args.end())
+      continue;
+    const std::string environment = ReadFile(entry.path() / "environ");
+    const std::string display = std::string("DISPLAY=") + std::getenv("DISPLAY") + '\0';
+    if (environment.starts_with(display) || environment.find('\0' + display) != std::string::npos)
+      found.push_back(static_cast<pid_t>(std::stol(name)));
+  }
+  return found;
+}
+
 bool CloseColour(uint32_t a, uint32_t b, int margin) {
   for (int shift : {0, 8, 16})
     if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > margin) return false;
@@ -231,6 +259,54 @@ TEST_F(CommandLineAppTest, FilesGetTheFormatOfTheirExtension) {
   ASSERT_EQ(decoded.Height, pattern.Height);
   EXPECT_TRUE(CloseColour(decoded.At(100, 60), pattern.At(100, 60), 24));
 }
+
+TEST_F(CommandLineAppTest, TheClipboardIsServedUntilAnotherProgramTakesIt) {
+  TTarget target(Display, TargetX, TargetY);
+  ClearClipboard();
+  // The command returns once the clipboard is its own, its output closed.
+  TCommandResult result =
+      Ostrane({"capture", "--name", CaptureTarget::Title, "--control", "target pattern", "--clipboard"}, 10s);
+  ASSERT_EQ(result.Status, 0) << result.Errors;
+  EXPECT_EQ(result.Output, "");
+  EXPECT_EQ(result.Errors, "");
+  EXPECT_TRUE(ClipboardOffers("image/png"));
+  EXPECT_TRUE(ClipboardOffers("image/bmp"));
+  for (const char* format : {"image/png", "image/bmp"}) {
+    std::optional<std::string> bytes = ReadClipboard(format);
+    ASSERT_TRUE(bytes.has_value()) << format;
+    TTestImage image = std::string(format) == "image/png" ? DecodeWithOurCodec(*bytes) : DecodeBmp(*bytes);
+    EXPECT_EQ(CountDifferentPixels(image, ChildImage("target pattern")), 0u) << format;
+  }
+  EXPECT_EQ(ProgramsWithArgument("target pattern").size(), 1u) << "served from the background";
+  // Another program takes the clipboard: the background process ends.
+  {
+    auto other = PutClipboardText("taken");
+    EXPECT_TRUE(WaitUntil([] { return ProgramsWithArgument("target pattern").empty(); }, 10s));
+    EXPECT_EQ(ReadClipboardText().value_or(""), "taken");
+  }
+}
+
+#ifdef CLIPBOARD_PEER
+TEST_F(CommandLineAppTest, AClipboardManagerSavesTheImageAndTheServerEnds) {
+  TTarget target(Display, TargetX, TargetY);
+  ClearClipboard();
+  const std::string log = (Folder / "manager.log").string(), saved = (Folder / "manager.saved").string();
+  TTestProcess manager({CLIPBOARD_PEER, "manager", saved}, log);
+  ASSERT_TRUE(WaitUntil([&] { return ReadFile(log).find("ready") != std::string::npos; }, 5s));
+  TCommandResult result =
+      Ostrane({"capture", "--name", CaptureTarget::Title, "--control", "target yellow", "--clipboard"}, 10s);
+  ASSERT_EQ(result.Status, 0) << result.Errors;
+  EXPECT_TRUE(WaitUntil([] { return ProgramsWithArgument("target yellow").empty(); }, 10s))
+      << "the background process ends once the manager has the image";
+  const std::string formats = ReadFile(saved);
+  EXPECT_TRUE(formats.starts_with("image/png ")) << formats;
+  EXPECT_NE(formats.find("\nimage/bmp "), std::string::npos) << formats;
+  std::optional<TTestImage> kept = ReadClipboardImage();
+  ASSERT_TRUE(kept.has_value()) << "the manager holds the image now";
+  EXPECT_EQ(*kept, ChildImage("target yellow"));
+  manager.Stop(500ms);
+}
+#endif
 
 TEST_F(CommandLineAppTest, TheDelayComesBeforeTheTargetIsLookedFor) {
   // The window appears only after the command has started.
@@ -422,7 +498,7 @@ TEST_F(CommandLineAppTest, TheCommandLineTakesWhatTheButtonTakes) {
     SCOPED_TRACE(Point(x, y));
     ClearClipboard();
     int maps = Display.MapCount(window);
-    Drag(Display, main.X + 480 + 52, main.Y + 8 + 12, x, y, 1);
+    Drag(Display, window, main.X + 480 + 52, main.Y + 8 + 12, x, y, 1);
     ASSERT_TRUE(WaitUntil(
         [&] { return Display.MapCount(window) > maps && Display.IsShown(window) && Display.Geometry(window) == main; },
         10s, 50ms));

@@ -154,12 +154,12 @@ class FileCommandsTest : public ::testing::Test {
     if (!Focus(dialog)) return ::testing::AssertionFailure() << "dialog never active";
     // The name field by its mnemonic ("File name:"), whatever the dialog
     // focused first, its text replaced.
-    std::this_thread::sleep_for(200ms);
+    if (!Display.WaitUntilHandled(Window)) return ::testing::AssertionFailure() << "the program does not answer";
     Display.KeyChord("Alt+n");
     Display.KeyChord("Ctrl+a");
     SaveScreenshot(Display, "file-dialog-" + title);
     TypeFileName(Display, name);
-    std::this_thread::sleep_for(200ms);
+    if (!Display.WaitUntilHandled(Window)) return ::testing::AssertionFailure() << "the program does not answer";
     Display.KeyChord("Return");
     if (!Display.WaitForWindowGone(title, 15s)) {
       SaveScreenshot(Display, "file-dialog-stuck-" + title);
@@ -187,7 +187,7 @@ class FileCommandsTest : public ::testing::Test {
 
   void PasteIntoView(const TTestImage& image) {
     auto owner = PutClipboardImagePng(image);
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(Display.WaitUntilHandled(Window));
     Click(PasteButton);
     ASSERT_TRUE(WaitUntil([&] { return ViewArea(image.Width, image.Height) == image; }, 15s))
         << DescribeDifference(ViewArea(image.Width, image.Height), image);
@@ -287,21 +287,21 @@ TEST_F(FileCommandsTest, OpenFailuresShowTheirBoxes) {
     TWindowId dialog = Display.WaitForWindow("Open", 20s);
     ASSERT_TRUE(WaitUntil([&] { return Display.IsShown(dialog); }, 10s));
     ASSERT_TRUE(Focus(dialog));
-    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(Display.WaitUntilHandled(Window));
     Display.KeyChord("Alt+n");
     Display.KeyChord("Ctrl+a");
     TypeFileName(Display, c.File.string());
-    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(Display.WaitUntilHandled(Window));
     Display.KeyChord("Return");
     TWindowId box = Display.WaitForWindow(c.Title, 20s);
     EXPECT_TRUE(WaitUntil([&] { return Display.IsShown(box); }, 10s));
     ASSERT_TRUE(Focus(box));
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(Display.WaitUntilHandled(Window));
     SaveScreenshot(Display, std::string("file-error-") + c.Title);
     Display.KeyChord("Return");
     EXPECT_TRUE(Display.WaitForWindowGone(c.Title, 15s));
     ASSERT_TRUE(Focus(Window));
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(Display.WaitUntilHandled(Window));
     EXPECT_EQ(ViewArea(before.Width, before.Height), before) << "the view keeps its image";
   }
 }
@@ -336,7 +336,7 @@ TEST_F(FileCommandsTest, DamagedPngReachesTheDefaultDisplay) {
   std::vector<TWindowId> windows = Display.FindWindows("Ostrane");
   TWindowId box = windows[0] == Window ? windows[1] : windows[0];
   ASSERT_TRUE(Focus(box));
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(Display.WaitUntilHandled(Window));
   SaveScreenshot(Display, "file-error-bad-crc");
   Display.KeyChord("Return");
   EXPECT_TRUE(WaitUntil([&] { return Display.FindWindows("Ostrane").size() == 1; }, 15s));
@@ -347,7 +347,7 @@ TEST_F(FileCommandsTest, CapturedWindowSurvivesSaveQuitAndRestart) {
   CaptureDrive::TTarget target(Display, 1100, 120);
   auto [x, y] = CaptureDrive::ChildPoint(target, "target pattern");
   TGeometry before = Client;
-  CaptureDrive::Drag(Display, Client.X + CaptureButton.X, Client.Y + CaptureButton.Y, x, y, 1);
+  CaptureDrive::Drag(Display, Window, Client.X + CaptureButton.X, Client.Y + CaptureButton.Y, x, y, 1);
   ASSERT_TRUE(WaitUntil([&] { return Display.Geometry(Window).value() == before; }, 15s));
   const TTestImage expected = CaptureDrive::ChildImage("target pattern");
   ASSERT_TRUE(ViewShows(expected.Width, expected.Height, [&](const TTestImage& shown) { return shown == expected; }))
@@ -380,19 +380,21 @@ TEST_F(FileCommandsTest, CapturedWindowSurvivesSaveQuitAndRestart) {
   }
 }
 
-// Opening and saving an image that takes a while show the wait cursor over
-// the window, and the cursor comes back once the work is done.
-TEST_F(FileCommandsTest, LongOpenAndSaveShowTheWaitCursorUntilDone) {
-  fs::path large = Folder / "large.png", saved = Folder / "saved.png";
+// Opening, saving and pasting an image that takes a while show the wait
+// cursor over the window, and the cursor comes back once the work is done.
+TEST_F(FileCommandsTest, LongOpenSaveAndPasteShowTheWaitCursorUntilDone) {
+  fs::path large = Folder / "large.png", negative = Folder / "negative.png", saved = Folder / "saved.png";
+  // Colour images: a paste converts through a bitmap of the file's depth.
   ASSERT_EQ(
       RunCommand({"convert", "-size", "7000x7000", "pattern:checkerboard", "PNG24:" + large.string()}, "", 60s).Status,
       0);
+  ASSERT_EQ(RunCommand({"convert", large.string(), "-negate", "PNG24:" + negative.string()}, "", 60s).Status, 0);
   auto corner = [&](const fs::path& image) {
     fs::path cut = Folder / ("corner-" + image.filename().string());
     RunCommand({"convert", image.string(), "-crop", "40x40+0+0", "+repage", cut.string()}, "", 60s);
     return ReadWithImageMagick(cut);
   };
-  const TTestImage largeCorner = corner(large);
+  const TTestImage largeCorner = corner(large), negativeCorner = corner(negative);
   const TPlace overView{300, 200};
   Display.MovePointer(Client.X + overView.X, Client.Y + overView.Y);
   const TCursorImage normal = Display.CurrentCursor();
@@ -409,11 +411,11 @@ TEST_F(FileCommandsTest, LongOpenAndSaveShowTheWaitCursorUntilDone) {
     TWindowId dialog = Display.WaitForWindow(title, 20s);
     ASSERT_TRUE(WaitUntil([&] { return Display.IsShown(dialog); }, 10s));
     ASSERT_TRUE(Focus(dialog));
-    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(Display.WaitUntilHandled(Window));
     Display.KeyChord("Alt+n");
     Display.KeyChord("Ctrl+a");
     TypeFileName(Display, name.string());
-    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(Display.WaitUntilHandled(Window));
     Display.MovePointer(Client.X + overView.X, Client.Y + overView.Y);
     Display.KeyChord("Return");
   };
@@ -429,4 +431,10 @@ TEST_F(FileCommandsTest, LongOpenAndSaveShowTheWaitCursorUntilDone) {
   answer(SaveButton, "Save As", saved);
   expectWaitCursorUntil("save", [&] { return fs::exists(saved); });
   EXPECT_EQ(corner(saved), largeCorner);
+  TClipboardOwner owner("image/png", ReadFile(negative));
+  ASSERT_TRUE(WaitUntil([&] { return ClipboardOffers("image/png"); }, 10s));
+  ASSERT_TRUE(Display.WaitUntilHandled(Window));
+  Click(PasteButton);
+  Display.MovePointer(Client.X + overView.X, Client.Y + overView.Y);
+  expectWaitCursorUntil("paste", [&] { return ViewArea(40, 40) == negativeCorner; });
 }

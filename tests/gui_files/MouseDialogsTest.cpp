@@ -77,7 +77,7 @@ class MouseDialogsTest : public ::testing::Test {
 
   void ClickAt(int x, int y, int button = 1) {
     Display.MovePointer(x, y);
-    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(Display.WaitUntilHandled(Window));
     Display.Click(button);
   }
   void ClickIn(const TGeometry& area, TPlace place) { ClickAt(area.X + place.X, area.Y + place.Y); }
@@ -90,7 +90,7 @@ class MouseDialogsTest : public ::testing::Test {
     TWindowId window = Display.WaitForWindow(title, 20s);
     TGeometry geometry = Display.SteadyGeometry(window);
     // Laid out and painted before it is clicked.
-    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(Display.WaitUntilHandled(Window));
     return geometry;
   }
   TGeometry OpenedByClick(TPlace button, const std::string& title) {
@@ -113,7 +113,7 @@ class MouseDialogsTest : public ::testing::Test {
   void ClickMenuItem(int itemY) {
     const int x = Client.X + InView.X, y = Client.Y + InView.Y;
     ClickAt(x, y, 3);
-    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(Display.WaitUntilHandled(Window));
     ClickAt(x + MenuItemX, y + itemY);
   }
 
@@ -145,7 +145,7 @@ TEST_F(MouseDialogsTest, OpenDialogTakesClicksOnTheTypeBoxRowsAndButtons) {
   TGeometry dialog = OpenedByClick(OpenButton, "Open");
   ASSERT_TRUE(RowShowsName(dialog, 0) && RowShowsName(dialog, 1));
   ClickFromCorner(dialog, TypeBoxFromCorner);
-  std::this_thread::sleep_for(500ms);
+  ASSERT_TRUE(Display.WaitUntilHandled(Window));
   ClickAt(dialog.X + dialog.Width - TypeBoxFromCorner.X,
           dialog.Y + dialog.Height - TypeBoxFromCorner.Y + 4 * TypeItemHeight);
   EXPECT_TRUE(WaitUntil([&] { return !RowShowsName(dialog, 0) && !RowShowsName(dialog, 1); }, 5s, 100ms))
@@ -212,7 +212,7 @@ TEST_F(MouseDialogsTest, MessageBoxesAfterOpenTakeTheirOkClick) {
   ASSERT_TRUE(WaitUntil([&] { return Display.FindWindows("Ostrane").size() == 2; }, 15s));
   std::vector<TWindowId> windows = Display.FindWindows("Ostrane");
   const TGeometry box = Display.SteadyGeometry(windows[0] == Window ? windows[1] : windows[0]);
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(Display.WaitUntilHandled(Window));
   ClickFromCorner(box, BoxButtonFromCorner);
   EXPECT_TRUE(WaitUntil([&] { return Display.FindWindows("Ostrane").size() == 1; }, 10s));
 
@@ -260,7 +260,7 @@ TEST_F(MouseDialogsTest, CaptureWorksAfterDialogsWereUsed) {
 
   auto [x, y] = CaptureDrive::ChildPoint(target, "target pattern");
   const TGeometry before = Client;
-  CaptureDrive::Drag(Display, Client.X + CaptureButton.X, Client.Y + CaptureButton.Y, x, y, 1);
+  CaptureDrive::Drag(Display, Window, Client.X + CaptureButton.X, Client.Y + CaptureButton.Y, x, y, 1);
   ASSERT_TRUE(WaitUntil([&] { return Display.Geometry(Window).value() == before; }, 15s));
   const TTestImage expected = CaptureDrive::ChildImage("target pattern");
   EXPECT_TRUE(ViewShows(expected)) << DescribeDifference(ViewArea(expected.Width, expected.Height), expected);

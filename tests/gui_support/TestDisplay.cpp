@@ -64,6 +64,48 @@ struct TTestDisplay::TImpl {
   int Screen = 0;
   // MapNotify events per window whose structure this connection watches.
   std::map<Window, int> Maps;
+  // Pings answered, by their stamp; the next stamp to send.
+  std::map<long, bool> Pongs;
+  long NextPing = 1;
+  bool WatchingRoot = false;
+
+  // Every event this connection reads goes through here, so that no wait
+  // loses what another one counts.
+  void Dispatch(const XEvent& event) {
+    if (event.type == MapNotify && Maps.count(event.xmap.window)) ++Maps[event.xmap.window];
+    if (event.type == ClientMessage && event.xclient.message_type == Intern("WM_PROTOCOLS") &&
+        static_cast<Atom>(event.xclient.data.l[0]) == Intern("_NET_WM_PING"))
+      Pongs[event.xclient.data.l[1]] = true;
+  }
+  void DrainEvents() {
+    XSync(Dpy, False);
+    while (XPending(Dpy)) {
+      XEvent event;
+      XNextEvent(Dpy, &event);
+      Dispatch(event);
+    }
+  }
+  // The reply goes to the root window, where this connection listens too.
+  long SendPing(Window window) {
+    if (!WatchingRoot) {
+      XWindowAttributes attributes;
+      XGetWindowAttributes(Dpy, RootWindow, &attributes);
+      XSelectInput(Dpy, RootWindow, attributes.your_event_mask | StructureNotifyMask | SubstructureNotifyMask);
+      WatchingRoot = true;
+    }
+    const long stamp = NextPing++;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = Intern("WM_PROTOCOLS");
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(Intern("_NET_WM_PING"));
+    event.xclient.data.l[1] = stamp;
+    event.xclient.data.l[2] = static_cast<long>(window);
+    XSendEvent(Dpy, window, False, NoEventMask, &event);
+    XFlush(Dpy);
+    return stamp;
+  }
 
   Atom Intern(const char* name) { return XInternAtom(Dpy, name, False); }
 
@@ -148,6 +190,21 @@ bool TTestDisplay::HasWindowManager() {
 
 void TTestDisplay::Sync() { XSync(FImpl->Dpy, False); }
 int TTestDisplay::ErrorCount() const { return GErrorCount; }
+
+bool TTestDisplay::WaitUntilHandled(TWindowId window, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (int round = 0; round < 2; ++round) {
+    const long stamp = FImpl->SendPing(window);
+    bool answered = WaitUntil(
+        [&] {
+          FImpl->DrainEvents();
+          return FImpl->Pongs.erase(stamp) > 0;
+        },
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()), 5ms);
+    if (!answered) return false;
+  }
+  return true;
+}
 
 void TTestDisplay::MovePointer(int x, int y) {
   XTestFakeMotionEvent(FImpl->Dpy, FImpl->Screen, x, y, CurrentTime);
@@ -258,12 +315,7 @@ int TTestDisplay::MapCount(TWindowId window) {
     XSelectInput(FImpl->Dpy, window, StructureNotifyMask);
     FImpl->Maps[window] = 0;
   }
-  XSync(FImpl->Dpy, False);
-  while (XPending(FImpl->Dpy)) {
-    XEvent event;
-    XNextEvent(FImpl->Dpy, &event);
-    if (event.type == MapNotify && FImpl->Maps.count(event.xmap.window)) ++FImpl->Maps[event.xmap.window];
-  }
+  FImpl->DrainEvents();
   return FImpl->Maps[window];
 }
 

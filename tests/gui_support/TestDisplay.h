@@ -110,6 +110,12 @@ class TTestDisplay {
 
   // Waits until all requests were handled and events delivered.
   void Sync();
+  // Waits until the program owning the window has handled the input sent
+  // so far: it answers the window manager's ping (_NET_WM_PING) in turn
+  // with its other events, and a second ping is answered only after the
+  // first one's pass of the event loop delivered them. False after the
+  // timeout or when the window does not answer.
+  bool WaitUntilHandled(TWindowId window, std::chrono::milliseconds timeout = 5000ms);
   int ErrorCount() const;
 
  private:

@@ -9,8 +9,10 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -411,6 +413,68 @@ TEST_F(ImageFilesTest, IconAndEnhancedMetafileOpenByName) {
   EXPECT_EQ(PixelOf(View.Bitmap(), 5, 5), 0xFFFFFFu);
 }
 
+// Images above 2^28 pixels are refused alike in every format, with the
+// platform's out-of-memory error for the default display; files far too
+// short for the size they declare fail as each format fails for damage.
+TEST_F(ImageFilesTest, ImageSizesBeyondTheDataOrTheLargestImageAreRefusedByEveryFormat) {
+  auto big = [](std::string& bytes, size_t at, uint32_t value, int size, bool bigEndian) {
+    for (int i = 0; i < size; ++i) bytes[at + i] = char(value >> (8 * (bigEndian ? size - 1 - i : i)));
+  };
+  auto png = [&](uint32_t width, uint32_t height, size_t rest) {
+    std::string header = std::string("IHDR") + std::string(8, '\0') + std::string("\x01\0\0\0\0", 5);
+    big(header, 4, width, 4, true), big(header, 8, height, 4, true);
+    std::string bytes = "\x89PNG\r\n\x1a\n" + std::string("\0\0\0\x0d", 4) + header + "0000";
+    big(bytes, 29, uint32_t(crc32(0, reinterpret_cast<const Bytef*>(header.data()), 17)), 4, true);
+    return bytes + std::string(rest, '\0');
+  };
+  auto jpeg = [&](uint32_t width, uint32_t height, size_t size) {
+    TBitmap quarters;
+    FillQuarters(quarters, 16, 16);
+    std::string bytes = AsString(JpegOf(quarters));
+    size_t frame = FindMarker(bytes, 0xC0);
+    big(bytes, frame + 5, height, 2, true), big(bytes, frame + 7, width, 2, true);
+    bytes.resize(std::max(bytes.size(), size), '\0');
+    return bytes;
+  };
+  auto bmp = [&](uint32_t width, uint32_t height, uint16_t bits, size_t rows) {
+    std::string bytes = "BM" + std::string(52, '\0') + std::string(8, '\0') + std::string(rows, '\0');
+    big(bytes, 2, uint32_t(bytes.size()), 4, false), big(bytes, 10, 62, 4, false), big(bytes, 14, 40, 4, false);
+    big(bytes, 18, width, 4, false), big(bytes, 22, height, 4, false), big(bytes, 26, 1, 2, false);
+    big(bytes, 28, bits, 2, false);
+    return bytes;
+  };
+  struct TCase {
+    const char* Name;
+    std::string Content;
+    const char* Failure;  // the message passed on; nullptr: none
+    const char* Box;      // the box's text after the name; nullptr: none
+  } cases[] = {
+      {"over.png", png(16384, 16385, 40000), "Out of memory", nullptr},
+      {"over.jpg", jpeg(16384, 16385, 1 << 20), "Out of memory", nullptr},
+      {"over.bmp", bmp(16384, 16385, 1, 8), "Out of memory", nullptr},
+      {"short.png", png(30000, 30000, 40), PngText::SUnexpectedEnd, nullptr},
+      {"short.jpg", jpeg(30000, 30000, 0), nullptr, nullptr},  // absorbed, as damage
+      {"short.bmp", bmp(9000, 9000, 8, 8), nullptr, "     is not a valid BMP file"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Ui.Boxes.clear();
+    WriteFile(Path(c.Name), c.Content);
+    std::string failure;
+    try {
+      Open(Path(c.Name));
+    } catch (const Exception& error) {
+      failure = error.Message();
+    }
+    EXPECT_EQ(failure, c.Failure ? c.Failure : "");
+    ASSERT_EQ(Ui.Boxes.size(), c.Box ? 1u : 0u);
+    if (c.Box) {
+      EXPECT_EQ(Ui.Boxes[0].second, Path(c.Name) + Joiner + c.Box);
+    }
+    EXPECT_TRUE(ViewUnchanged());
+  }
+}
+
 TEST_F(ImageFilesTest, PngWithBadChecksumGoesToTheDefaultDisplay) {
   std::string png = ReadFile(PngSuiteFile("basn2c08.png"));
   png[29] ^= 0x55;  // the header chunk's CRC
@@ -651,4 +715,57 @@ TEST_F(ImageFilesTest, BmpOfAPictureWithoutGraphicWritesNothing) {
   Ui.Answer = Path("nothing.bmp");
   SavePictureFile(empty, 100);
   EXPECT_TRUE(FolderEntries().empty());
+}
+
+// Opening leaves out the white fill for graphics that say they cover their
+// rectangle: those must set every pixel whatever was there, and the opaque
+// kinds must say so, or the fill stays for them.
+TEST_F(ImageFilesTest, GraphicsThatCoverTheirRectangleDrawTheSameOverAnyBackground) {
+  auto png = [](const char* name) {
+    auto image = std::make_unique<TPNGObject>();
+    image->LoadFromFile(std::string("../shared/pngsuite/") + name);
+    return image;
+  };
+  TBitmap source;
+  source.SetSize(20, 12);
+  for (int y = 0; y < 12; ++y)
+    for (int x = 0; x < 20; ++x) static_cast<uint8_t*>(source.ScanLine(y))[4 * x + 1] = static_cast<uint8_t>(x * 12);
+  TJPEGImage encoded;
+  encoded.CopyFrom(&source);
+  TMemoryStream data;
+  encoded.WriteToStream(data);
+  data.SetPosition(0);
+  auto jpeg = std::make_unique<TJPEGImage>();
+  jpeg->ReadFromStream(data);
+  auto transparentBitmap = std::make_unique<TBitmap>();
+  transparentBitmap->CopyFrom(&source);
+  transparentBitmap->SetTransparent(true);
+  auto opaqueBitmap = std::make_unique<TBitmap>();
+  opaqueBitmap->CopyFrom(&source);
+
+  struct TCase {
+    const char* Name;
+    std::unique_ptr<TGraphic> Graphic;
+    bool Covers;
+  };
+  TCase cases[] = {{"RGB PNG", png("basn2c08.png"), true},        {"palette PNG", png("basn3p04.png"), true},
+                   {"1-bit grey PNG", png("basn0g01.png"), true},  {"16-bit RGB PNG", png("basn2c16.png"), true},
+                   {"PNG with alpha", png("basn6a08.png"), false}, {"PNG with a transparent colour", png("tbrn2c08.png"), false},
+                   {"JPEG", std::move(jpeg), true},               {"opaque bitmap", std::move(opaqueBitmap), true},
+                   {"transparent bitmap", std::move(transparentBitmap), false}};
+  for (TCase& c : cases) {
+    TGraphic& graphic = *c.Graphic;
+    EXPECT_EQ(graphic.CoversItsRectangle(), c.Covers) << c.Name;
+    if (!graphic.CoversItsRectangle()) continue;
+    TBitmap white, black;
+    white.SetSize(graphic.Width(), graphic.Height());
+    black.SetSize(graphic.Width(), graphic.Height());
+    black.Canvas().Brush().SetColor(clBlack);
+    black.Canvas().FillRect(RECT{0, 0, graphic.Width(), graphic.Height()});
+    white.Canvas().Draw(0, 0, graphic);
+    black.Canvas().Draw(0, 0, graphic);
+    for (int y = 0; y < graphic.Height(); ++y)
+      ASSERT_EQ(std::memcmp(white.ScanLine(y), black.ScanLine(y), static_cast<size_t>(white.RowBytes())), 0)
+          << c.Name << ", row " << y;
+  }
 }

@@ -1,0 +1,131 @@
+#include "bench/capture/ProgramDriver.h"
+
+#include <X11/Xlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+#include <thread>
+
+namespace CaptureBench {
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// The view's top-left pixel inside the main window's client area.
+constexpr int ViewLeft = 1, ViewTop = 49;
+// The capture button's middle.
+constexpr int ButtonX = 480 + 52, ButtonY = 8 + 12;
+
+void SleepUntil(TClock::time_point when) { std::this_thread::sleep_until(when); }
+
+}  // namespace
+
+// A small window above everything in the screen's top-left corner, which the
+// window manager leaves alone; its colour marks one capture.
+struct TProgramDriver::TMarker {
+  Display* Dpy = XOpenDisplay(nullptr);
+  Window Self = 0;
+  TMarker() {
+    if (!Dpy) throw std::runtime_error("no display");
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    Self = XCreateWindow(Dpy, DefaultRootWindow(Dpy), 0, 0, 16, 16, 0, CopyFromParent, InputOutput, CopyFromParent,
+                         CWOverrideRedirect, &attributes);
+    XMapRaised(Dpy, Self);
+    XSync(Dpy, False);
+  }
+  ~TMarker() { XCloseDisplay(Dpy); }
+  void Show(uint32_t color) {
+    XSetWindowBackground(Dpy, Self, color);
+    XRaiseWindow(Dpy, Self);
+    XClearWindow(Dpy, Self);
+    XSync(Dpy, False);
+  }
+};
+
+TProgramDriver::TProgramDriver(const std::string& exe)
+    : FPing(std::make_unique<TPingWatcher>()), FMarker(std::make_unique<TMarker>()) {
+  if (!FPing->Managing()) throw std::runtime_error("another window manager runs: start the bench without one");
+  FProcess = GuiTest::TTestProcess({exe}, "/tmp/ostrane-bench-program.log");
+  FWindow = FDisplay.WaitForWindow("Ostrane");
+  FClient = FDisplay.SteadyGeometry(FWindow);
+  // Drawn: the button's caption shows.
+  if (!GuiTest::WaitUntil(
+          [&] { return FDisplay.ShowsDarkText({FClient.X + 483, FClient.Y + 11, 99, 19}); }, 10s, 50ms))
+    throw std::runtime_error("the program did not draw its window");
+  FPing->Watch(FWindow);
+  std::this_thread::sleep_for(500ms);
+  FIdleResident = ResidentBytes(FProcess.Pid());
+}
+
+TProgramDriver::~TProgramDriver() {
+  FProcess.Stop();
+  FPing.reset();
+}
+
+uint32_t TProgramDriver::MarkerColor(int round) const {
+  return static_cast<uint32_t>((40 + round * 53 % 200) << 16 | (40 + round * 97 % 200) << 8 | (40 + round * 29 % 200));
+}
+
+bool TProgramDriver::ViewShows(uint32_t color) {
+  return FDisplay.ScreenArea({FClient.X + ViewLeft, FClient.Y + ViewTop, 1, 1}).At(0, 0) == color;
+}
+
+TCaptureRun TProgramDriver::Capture(int round) {
+  TCaptureRun run;
+  uint32_t color = MarkerColor(round);
+  FMarker->Show(color);
+  FClipboard.ClearClipboard();
+  int pid = FProcess.Pid();
+  FDisplay.MovePointer(FClient.X + ButtonX, FClient.Y + ButtonY);
+  std::this_thread::sleep_for(100ms);
+  FPing->TakeLongestMs();
+  FDisplay.PressButton(1);
+  std::this_thread::sleep_for(150ms);
+  // On the bare desktop, away from the strip the form shrank to.
+  int toX = FDisplay.ScreenWidth() - 20, toY = FDisplay.ScreenHeight() - 20;
+  FDisplay.MovePointer((FClient.X + ButtonX + toX) / 2, (FClient.Y + ButtonY + toY) / 2);
+  FDisplay.MovePointer(toX, toY);
+  std::this_thread::sleep_for(100ms);
+
+  auto release = TClock::now();
+  FDisplay.ReleaseButton(1);
+  SleepUntil(release + 10ms);
+  int64_t before = ProcessorNs(pid);
+  SleepUntil(release + 95ms);
+  run.WaitProcessorMs = (ProcessorNs(pid) - before) / 1e6;
+  auto deadline = release + 10s;
+  while (!ViewShows(color)) {
+    if (TClock::now() > deadline) {
+      std::string shot = GuiTest::SaveScreenshot(FDisplay, "bench-view-not-shown");
+      throw std::runtime_error("the view did not show the capture (screenshot " + shot + ")");
+    }
+    std::this_thread::sleep_for(200us);
+  }
+  run.ReleaseToViewMs = Milliseconds(TClock::now() - release);
+  run.ResidentAfterCapture = ResidentBytes(pid);
+
+  FDisplay.KeyChord("Ctrl+C");
+  std::optional<std::string> png = FClipboard.ReceivePng(10s);
+  if (png && png->rfind("\x89PNG", 0) == 0) {
+    run.ReleaseToPngMs = Milliseconds(TClock::now() - release);
+    run.PngBytes = png->size();
+  }
+  run.ResidentAfterCopy = ResidentBytes(pid);
+  run.LongestPingMs = FPing->TakeLongestMs();
+  if (std::getenv("OSTRANE_BENCH_VERBOSE")) {
+    std::fprintf(stderr, "round %d: view %.1f ms, png %.1f ms, ping %.1f ms (%d answers), wait cpu %.3f ms, rss %+.1f/%+.1f MiB\n",
+                 round, run.ReleaseToViewMs, run.ReleaseToPngMs.value_or(-1), run.LongestPingMs, FPing->Answers(),
+                 run.WaitProcessorMs, (run.ResidentAfterCapture - FIdleResident) / 1048576.0,
+                 (run.ResidentAfterCopy - FIdleResident) / 1048576.0);
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+      if (line.rfind("Rss", 0) == 0) std::fprintf(stderr, "  %s\n", line.c_str());
+  }
+  return run;
+}
+
+}  // namespace CaptureBench

@@ -1,0 +1,54 @@
+#pragma once
+// The program as a user drives it: started on its own, a capture dragged
+// from its "Get Control Image" button to the bare desktop with the real
+// pointer (XTest), watched from outside until its view shows the new image,
+// then Ctrl+C and the PNG received by another client.
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "bench/capture/BenchX11.h"
+#include "tests/gui_support/GuiSupport.h"
+
+namespace CaptureBench {
+
+struct TCaptureRun {
+  double ReleaseToViewMs = 0;
+  std::optional<double> ReleaseToPngMs;  // nothing when no PNG came
+  size_t PngBytes = 0;
+  double WaitProcessorMs = 0;  // processor time spent 10 to 95 ms after the release
+  double LongestPingMs = 0;
+  int64_t ResidentAfterCapture = 0, ResidentAfterCopy = 0;
+};
+
+class TProgramDriver {
+ public:
+  // Starts the program and waits until its window is drawn and settled.
+  explicit TProgramDriver(const std::string& exe);
+  ~TProgramDriver();
+  TProgramDriver(const TProgramDriver&) = delete;
+  TProgramDriver& operator=(const TProgramDriver&) = delete;
+
+  int64_t IdleResident() const { return FIdleResident; }
+  // One capture of the whole screen: the marker in the screen's top-left
+  // corner takes a new colour first, so the view's first pixel tells when
+  // the new image shows.
+  TCaptureRun Capture(int round);
+
+ private:
+  uint32_t MarkerColor(int round) const;
+  bool ViewShows(uint32_t color);
+
+  std::unique_ptr<TPingWatcher> FPing;
+  GuiTest::TTestDisplay FDisplay;
+  GuiTest::TTestProcess FProcess;
+  GuiTest::TWindowId FWindow = 0;
+  GuiTest::TGeometry FClient;
+  TClipboardClient FClipboard;
+  struct TMarker;
+  std::unique_ptr<TMarker> FMarker;
+  int64_t FIdleResident = 0;
+};
+
+}  // namespace CaptureBench

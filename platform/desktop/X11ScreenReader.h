@@ -1,0 +1,48 @@
+#pragma once
+// Reads blocks of the screen into blue, green, red, zero rows: through a
+// shared-memory segment the X server writes into (kept from one read to
+// the next), or with plain image requests where the server cannot share
+// memory with us (a remote display, no MIT-SHM). Large blocks are read in
+// bands, so the memory used beside the destination stays small whatever
+// the block's size. Internal to the X11 desktop; includes Xlib.
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XShm.h>
+
+#include <cstddef>
+#include <cstdint>
+
+class TX11ScreenReader {
+ public:
+  explicit TX11ScreenReader(Display* display);
+  ~TX11ScreenReader();
+  TX11ScreenReader(const TX11ScreenReader&) = delete;
+  TX11ScreenReader& operator=(const TX11ScreenReader&) = delete;
+
+  // Converts the block at (x, y) of the root, which must lie inside it, into
+  // rows stride bytes apart (negative: going up in memory). False when the
+  // server refused a request; rows already read keep their pixels.
+  bool Read(Window root, const XWindowAttributes& rootAttributes, int x, int y, int width, int height, uint8_t* bgrx,
+            ptrdiff_t stride);
+  // Whether reads go through shared memory (decided on the first read).
+  bool Shared() const { return FShared; }
+
+ private:
+  bool ReadShared(Window root, const XWindowAttributes& attributes, int x, int y, int width, int height,
+                  uint8_t* bgrx, ptrdiff_t stride);
+  bool ReadPlain(Window root, const XWindowAttributes& attributes, int x, int y, int width, int height, uint8_t* bgrx,
+                 ptrdiff_t stride);
+  bool EnsureSegment(size_t bytes);
+  void DropSegment();
+
+  Display* FDisplay;
+  bool FTried = false;
+  bool FShared = false;
+  XShmSegmentInfo FSegment{};
+  size_t FSegmentBytes = 0;
+};
+
+// Bytes of one band: small enough to stay in the processor's cache between
+// the server's write and our conversion, large enough that the requests'
+// round trips do not count.
+inline constexpr size_t kScreenBandBytes = size_t{1} << 20;

@@ -1,0 +1,225 @@
+// The command line over programs whose widgets are not X windows: a GTK 3
+// and a Qt 6 program of known widgets, with the accessibility bus running.
+// Controls named by their accessible name or role come out as the screen
+// shows them and as a release of the capture button there takes them;
+// list --tree shows them with their rectangles.
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+
+#include "platform/base/Streams.h"
+#include "png/PngCodec.h"
+#include "png/PngObject.h"
+#include "tests/gui_support/GuiSupport.h"
+
+using namespace GuiTest;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* TargetTitle = "Ostrane accessible target";
+
+struct TProgram {
+  const char* Name;
+  const char* Path;
+};
+const TProgram Programs[] = {{"gtk", OSTRANE_GTK_TARGET}, {"qt", OSTRANE_QT_TARGET}};
+
+TCommandResult Ostrane(std::vector<std::string> args) {
+  args.insert(args.begin(), OSTRANE_EXE);
+  return RunCommand(args, "", 30s);
+}
+
+TTestImage DecodeWithOurCodec(const std::string& bytes) {
+  TPNGObject png;
+  TByteViewStream stream(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int64_t>(bytes.size()));
+  png.ReadFromStream(stream);
+  TTestImage image(png.Width(), png.Height());
+  for (int y = 0; y < image.Height; ++y)
+    for (int x = 0; x < image.Width; ++x) {
+      TColor c = png.GetPixelColor(x, y);
+      image.At(x, y) = (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF);
+    }
+  return image;
+}
+
+// A target program; it writes the screen rectangles of its widgets to a
+// file ("name x y width height" lines) once it is placed.
+class TAccessibleTarget {
+ public:
+  TAccessibleTarget(TTestDisplay& display, const TProgram& program, const fs::path& dir) : FDisplay(display) {
+    const fs::path out = dir / (std::string(program.Name) + "-widgets");
+    FProcess =
+        TTestProcess({"env", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1", program.Path, TargetTitle, out.string(), "900,150"},
+                     (dir / (std::string(program.Name) + ".log")).string());
+    Window = display.WaitForWindow(TargetTitle);
+    display.SteadyGeometry(display.TopLevelFrame(Window));
+    Client = display.SteadyGeometry(Window);
+    if (!WaitUntil([&] { return Read(out) && Widgets.count("button") && Inside(Widgets["button"]); }, 10s, 50ms))
+      throw std::runtime_error(std::string(program.Name) + ": no widget rectangles");
+    // On the bus a little after it shows: wait until the command line sees it.
+    if (!WaitUntil([] { return Ostrane({"list", "--tree"}).Output.find("Press") != std::string::npos; }, 15s, 200ms))
+      throw std::runtime_error(std::string(program.Name) + ": not on the accessibility bus");
+  }
+  ~TAccessibleTarget() { FProcess.Stop(); }
+
+  // Active, the pointer away from it, and drawn the same over a few polls.
+  void Settle() {
+    FDisplay.Activate(Window);
+    FDisplay.MovePointer(5, FDisplay.ScreenHeight() - 5);
+    TTestImage last = FDisplay.ScreenArea(Client);
+    int same = 0;
+    WaitUntil(
+        [&] {
+          TTestImage now = FDisplay.ScreenArea(Client);
+          same = now == last ? same + 1 : 0;
+          last = std::move(now);
+          return same >= 4;
+        },
+        5s, 60ms);
+  }
+
+  TWindowId Window = 0;
+  TGeometry Client;
+  std::map<std::string, TGeometry> Widgets;
+
+ private:
+  bool Read(const fs::path& path) {
+    std::ifstream in(path);
+    std::string name;
+    TGeometry g;
+    Widgets.clear();
+    while (in >> name >> g.X >> g.Y >> g.Width >> g.Height) Widgets[name] = g;
+    return !Widgets.empty();
+  }
+  bool Inside(const TGeometry& g) {
+    return g.X >= Client.X && g.Y >= Client.Y && g.X + g.Width <= Client.X + Client.Width &&
+           g.Y + g.Height <= Client.Y + Client.Height;
+  }
+
+  TTestDisplay& FDisplay;
+  TTestProcess FProcess;
+};
+
+class AccessibleCommandLineTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { PngCodecStartup(); }
+  static void TearDownTestSuite() { PngCodecShutdown(); }
+  void SetUp() override {
+    char pattern[] = "/tmp/ostrane-cli-a11y-XXXXXX";
+    Folder = mkdtemp(pattern);
+  }
+  void TearDown() override {
+    if (!HasFailure()) fs::remove_all(Folder);
+  }
+
+  TTestImage Capture(const std::vector<std::string>& target) {
+    std::vector<std::string> args = {"capture"};
+    args.insert(args.end(), target.begin(), target.end());
+    TCommandResult result = Ostrane(args);
+    EXPECT_EQ(result.Status, 0) << result.Errors;
+    if (result.Status != 0) return {};
+    return DecodeWithOurCodec(result.Output);
+  }
+
+  TTestDisplay Display;
+  fs::path Folder;
+};
+
+std::string Point(int x, int y) { return std::to_string(x) + "," + std::to_string(y); }
+
+}  // namespace
+
+TEST_F(AccessibleCommandLineTest, ControlsByNameOrRoleComeOutAsShown) {
+  for (const TProgram& program : Programs) {
+    TAccessibleTarget target(Display, program, Folder);
+    struct {
+      const char* Control;  // accessible name or role
+      const char* Widget;
+    } cases[] = {{"Press", "button"}, {"nest*", "nested"}, {"check box", "check"}, {"Plain label", "label"}};
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(program.Name) + " " + c.Control);
+      target.Settle();
+      TTestImage image = Capture({"--name", TargetTitle, "--control", c.Control});
+      const TGeometry widget = target.Widgets.at(c.Widget);
+      ASSERT_EQ(image.Width, widget.Width);
+      ASSERT_EQ(image.Height, widget.Height);
+      TTestImage shown = Display.ScreenArea(widget);
+      EXPECT_EQ(CountDifferentPixels(image, shown), 0u) << DescribeDifference(image, shown);
+    }
+    // By the button's rule the point gives the same control, pixel for pixel.
+    target.Settle();
+    const TGeometry button = target.Widgets.at("button");
+    TTestImage named = Capture({"--name", TargetTitle, "--control", "Press"});
+    TTestImage at = Capture({"--at", Point(button.CenterX(), button.CenterY())});
+    EXPECT_EQ(CountDifferentPixels(at, named), 0u) << program.Name << ": " << DescribeDifference(at, named);
+  }
+}
+
+TEST_F(AccessibleCommandLineTest, ARoleOfTwoControlsIsAmbiguous) {
+  TAccessibleTarget target(Display, Programs[1], Folder);
+  TCommandResult result = Ostrane({"capture", "--name", TargetTitle, "--control", "push button"});
+  EXPECT_EQ(result.Status, 3);
+  EXPECT_EQ(result.Output, "");
+  EXPECT_TRUE(result.Errors.starts_with("ostrane: 2 controls of \"Ostrane accessible target\" match \"push button\"\n"))
+      << result.Errors;
+  for (const char* name : {"  Press\n", "  Nested\n"}) EXPECT_NE(result.Errors.find(name), std::string::npos) << name;
+  // Without a bus to ask, the command says there is no such control.
+  TCommandResult alone =
+      RunCommand({"env", "-u", "DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS=unix:path=/nonexistent", OSTRANE_EXE,
+                  "capture", "--name", TargetTitle, "--control", "Press"},
+                 "", 30s);
+  EXPECT_EQ(alone.Status, 3) << alone.Errors;
+  EXPECT_TRUE(alone.Errors.starts_with("ostrane: no control of")) << alone.Errors;
+}
+
+TEST_F(AccessibleCommandLineTest, TheTreeListsTheControlsWithTheirRectangles) {
+  for (const TProgram& program : Programs) {
+    SCOPED_TRACE(program.Name);
+    TAccessibleTarget target(Display, program, Folder);
+    const TGeometry button = target.Widgets.at("button");
+    TCommandResult text = Ostrane({"list", "--tree"});
+    EXPECT_EQ(text.Status, 0);
+    EXPECT_NE(text.Output.find("[push button]  " + Point(button.X, button.Y) + " " + std::to_string(button.Width) +
+                               "x" + std::to_string(button.Height) + "  Press\n"),
+              std::string::npos)
+        << text.Output;
+
+    TCommandResult json = Ostrane({"list", "--tree", "--json"});
+    QJsonParseError error{};
+    QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(json.Output), &error);
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << json.Output;
+    QJsonObject window;
+    for (const QJsonValue& value : document.array())
+      if (value.toObject()["title"].toString() == TargetTitle) window = value.toObject();
+    ASSERT_FALSE(window.isEmpty()) << json.Output;
+    // Every control by name, with its depth below the window.
+    std::map<std::string, std::pair<QJsonObject, int>> found;
+    std::function<void(const QJsonArray&, int)> visit = [&](const QJsonArray& controls, int depth) {
+      for (const QJsonValue& value : controls) {
+        QJsonObject control = value.toObject();
+        found.emplace(control["name"].toString().toStdString(), std::make_pair(control, depth));
+        visit(control["controls"].toArray(), depth + 1);
+      }
+    };
+    visit(window["controls"].toArray(), 1);
+    for (const auto& [name, widget] : {std::pair<const char*, const char*>{"Press", "button"}, {"Nested", "nested"}}) {
+      ASSERT_TRUE(found.count(name)) << name << "\n" << json.Output;
+      const QJsonObject& control = found[name].first;
+      const TGeometry g = target.Widgets.at(widget);
+      EXPECT_EQ(control["role"].toString().toStdString(), "push button") << name;
+      EXPECT_EQ(control["x"].toInt(), g.X) << name;
+      EXPECT_EQ(control["y"].toInt(), g.Y) << name;
+      EXPECT_EQ(control["width"].toInt(), g.Width) << name;
+      EXPECT_EQ(control["height"].toInt(), g.Height) << name;
+    }
+    ASSERT_TRUE(found.count("Group"));
+    EXPECT_GT(found["Nested"].second, found["Group"].second) << "inside the group";
+  }
+}
