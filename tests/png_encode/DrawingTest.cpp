@@ -324,6 +324,25 @@ TEST(CopyInto, BitmapFormatsFollowDepthColourTypeAndTransparency) {
   }
 }
 
+// A bitmap made from an image shows the colours that drawing it onto white
+// shows; indexed bitmaps carry the image's own colour table for that.
+TEST(CopyInto, TheBitmapShowsWhatDrawingShowsForEverySuiteImage) {
+  for (const std::string& name : ValidSuiteFiles()) {
+    TPNGObject png;
+    LoadFromBytes(png, FileBytes(PngSuiteFile(name)));
+    const int width = png.ImageWidth(), height = png.ImageHeight();
+    TBitmap drawn;
+    Background(drawn, width, height, RGB(255, 255, 255));
+    drawn.Canvas().Draw(0, 0, png);
+    TBitmap converted;
+    converted.CopyFrom(&png);
+    int wrong = 0;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) wrong += converted.PixelColor(x, y) != drawn.PixelColor(x, y);
+    EXPECT_EQ(wrong, 0) << name << ": " << wrong << " of " << width * height << " pixels differ";
+  }
+}
+
 TEST(CopyInto, AnRgbImageWithKeyColourGivesATransparentBitmap) {
   TPNGObject png;
   LoadFromBytes(png, FileBytes(PngSuiteFile("tbrn2c08.png")));
