@@ -352,8 +352,8 @@ TEST(CopyInto, AnIndexedBitmapKeepsTheColoursOfTheImage) {
     TPixelFormat Format;
   };
   const TCase cases[] = {
-      {0, 1, 0, 1, TPixelFormat::pf1bit}, {0, 2, 5, 10, TPixelFormat::pf4bit}, {0, 4, 7, 9, TPixelFormat::pf4bit},
-      {3, 1, 0, 1, TPixelFormat::pf1bit}, {3, 2, 1, 2, TPixelFormat::pf4bit}, {3, 4, 3, 12, TPixelFormat::pf4bit},
+      {0, 1, 0, 1, TPixelFormat::pf1bit},   {0, 2, 5, 10, TPixelFormat::pf4bit}, {0, 4, 7, 9, TPixelFormat::pf4bit},
+      {3, 1, 0, 1, TPixelFormat::pf1bit},   {3, 2, 1, 2, TPixelFormat::pf4bit},  {3, 4, 3, 12, TPixelFormat::pf4bit},
       {3, 8, 7, 200, TPixelFormat::pf8bit},
   };
   for (const TCase& c : cases) {
