@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "platform/base/Exceptions.h"
@@ -252,22 +253,31 @@ void TPNGObject::CopyInto(TPersistent& dest) const {
 
 // The bitmap takes the image's own colour table, not the format's standard
 // one: mapped onto the 16 standard colours, greys and palette colours
-// collapse. The image is drawn over a 24-bit copy of what the bitmap holds,
-// since the masks of one transparent colour work on colours, not on cells of
-// a colour table; the result is then mapped onto the image's table.
+// collapse. An image with one transparent colour is drawn over a 24-bit copy
+// of what the bitmap holds first, since its masks work on colours, not on
+// cells of a colour table; that copy is then mapped onto the image's table.
 void TPNGObject::CopyIntoIndexed(TBitmap& bitmap, TPixelFormat format) const {
-  TBitmap drawn;
-  if (!bitmap.Empty()) drawn.CopyFrom(&bitmap);
-  drawn.SetTransparent(false);
-  drawn.SetPixelFormat(TPixelFormat::pf24bit);
-  drawn.SetSize(ImageWidth(), ImageHeight());
-  drawn.Canvas().Draw(0, 0, const_cast<TPNGObject&>(*this));
-  // Emptied first: the drawing covers every pixel of the new image.
+  auto& self = const_cast<TPNGObject&>(*this);  // drawing does not change it
+  std::unique_ptr<TBitmap> composed;
+  if (TransparencyKind() == TPNGTransparency::trBinary) {
+    composed = std::make_unique<TBitmap>();
+    if (!bitmap.Empty()) composed->CopyFrom(&bitmap);
+    composed->SetTransparent(false);
+    composed->SetPixelFormat(TPixelFormat::pf24bit);
+    composed->SetSize(ImageWidth(), ImageHeight());
+    composed->Canvas().Draw(0, 0, self);
+  }
+  // Emptied first: what follows covers every pixel of the new image.
   bitmap.CopyFrom(nullptr);
   bitmap.SetPixelFormat(format);
-  bitmap.AdoptPalette(ColorTablePalette(HeaderChunk()));
+  HPALETTE table = ColorTablePalette(HeaderChunk());
+  if (!table) RaisePngError<EPNGOutMemory>(PngText::SOutMemory);
+  bitmap.AdoptPalette(table);
   bitmap.SetSizeForDrawing(ImageWidth(), ImageHeight());
-  bitmap.Canvas().Draw(0, 0, drawn);
+  if (composed)
+    bitmap.Canvas().Draw(0, 0, *composed);
+  else
+    bitmap.Canvas().Draw(0, 0, self);
 }
 
 TPixelFormat TPNGObject::BitmapFormatFor() const {
