@@ -233,6 +233,13 @@ LRESULT CALLBACK SystemControlProc(HWND window, UINT message, WPARAM wParam, LPA
   WNDPROC system = data->SystemProc;
   LRESULT result = 0;
   if (message == WM_SIZE) Safely([&] { data->Sink->Resized(); });
+  // A release reaches the control's own procedure first: a BUTTON clicks
+  // only while it holds the capture, which the release's handler ends.
+  if (message == WM_LBUTTONUP || message == WM_RBUTTONUP || message == WM_MBUTTONUP) {
+    result = CallWindowProcW(system, window, message, wParam, lParam);
+    if (DataOf(window)) CommonMessage(window, *data, message, wParam, lParam, result);
+    return result;
+  }
   if (message != WM_COMMAND && CommonMessage(window, *data, message, wParam, lParam, result)) return result;
   return CallWindowProcW(system, window, message, wParam, lParam);
 }

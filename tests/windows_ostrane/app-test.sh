@@ -10,6 +10,7 @@
 # 4. Save and Open go through the common dialogs.
 # Pixels are compared through ImageMagick, an independent reader.
 set -euo pipefail
+[ -n "${OSTRANE_TRACE:-}" ] && set -x
 wine=$1 prefix=$2 ostrane=$3 target=$4 probe=$5
 work=$(mktemp -d)
 winwork="Z:$(echo "$work" | tr / '\\')"
@@ -27,19 +28,17 @@ fail() {
   exit 1
 }
 pixels() { convert "$1" -alpha off -depth 8 rgb:- | od -An -v -tx1; }
-size() { identify -format '%w %h' "$1"; }
+size() { identify -format '%w %h\n' "$1"; }
 wait_for() {
   for _ in $(seq 150); do "$@" && return 0; sleep 0.1; done
   return 1
 }
 shown() { xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
 window() { xdotool search --onlyvisible --name "$1" | head -1; }
-# The screen position of a point of an X window.
-at() {
-  local id=$1 x=$2 y=$3
-  eval "$(xdotool getwindowgeometry --shell "$id")"
-  echo "$((X + x)) $((Y + y))"
-}
+# Screen positions as the system gives them: of a point of a top-level's
+# client area, of the middle of a control by its text.
+at() { "$wine" "$prefix" "$probe" point "$1" "$2" "$3" | tr -d '\r'; }
+control() { "$wine" "$prefix" "$probe" child "$1" "$2" | tr -d '\r'; }
 clipboard_png() {
   rm -f "$1"
   wait_for bash -c 'xclip -selection clipboard -t TARGETS -o 2>/dev/null | grep -qx image/png' || return 1
@@ -74,16 +73,15 @@ echo "Ctrl+C: xclip read the shown image as image/png"
 pids+=($!)
 wait_for shown '^Ostrane desktop target$' || fail "the target did not come up"
 sleep 1
-frame=$(window '^Ostrane desktop target$')
-read -r bx by < <(at "$main" 532 20)
-read -r ex ey < <(at "$frame" 120 82)      # the EDIT: 200 x 24 at (20, 70)
+read -r bx by < <(control Ostrane 'Get Control Image')
+read -r ex ey < <(at 'Ostrane desktop target' 120 82)      # the EDIT: 200 x 24 at (20, 70)
 drag "$bx" "$by" "$ex" "$ey"
 sleep 1.5
 xdotool windowactivate --sync "$main" key ctrl+c
 clipboard_png "$work/edit.png" || fail "no image after capturing the edit control"
 [ "$(size "$work/edit.png")" = "200 24" ] || fail "the capture over the edit control is $(size "$work/edit.png"), not 200 24"
 echo "A release over the edit control took exactly that control"
-read -r fx fy < <(at "$frame" 300 285)     # the frame's own background
+read -r fx fy < <(at 'Ostrane desktop target' 300 285)     # the frame's own background
 drag "$bx" "$by" "$fx" "$fy"
 sleep 1.5
 xdotool windowactivate --sync "$main" key ctrl+c
@@ -106,7 +104,7 @@ wait_for bash -c "! xdotool search --onlyvisible --name '^About Ostrane$' >/dev/
 
 # 4. Save and Open through the common dialogs: the frame's image saved,
 # the start image opened again.
-read -r sx sy < <(at "$main" 133 20)
+read -r sx sy < <(control Ostrane 'Save File')
 xdotool mousemove "$sx" "$sy" click 1
 wait_for shown '^Save' || fail "Save File opened no dialog"
 sleep 1
@@ -116,7 +114,7 @@ wait_for test -s "$work/saved.png" || fail "nothing was saved"
 sleep 1
 [ "$(pixels "$work/saved.png")" = "$(pixels "$work/frame.png")" ] || fail "the saved file is not the shown image"
 echo "Save: the shown image went to the typed name"
-read -r ox oy < <(at "$main" 45 20)
+read -r ox oy < <(control Ostrane 'Open File')
 xdotool mousemove "$ox" "$oy" click 1
 wait_for shown '^Open' || fail "Open File opened no dialog"
 sleep 1
