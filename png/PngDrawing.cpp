@@ -3,15 +3,18 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "platform/base/Exceptions.h"
+#include "platform/base/Memory.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Canvas.h"
 #include "png/GdiHandles.h"
 #include "png/PngErrors.h"
 #include "png/PngMessages.h"
 #include "png/PngObject.h"
+#include "png/PngRowSink.h"
 #include "png/chunks/ChunkIHDR.h"
 #include "png/chunks/ChunkPLTE.h"
 #include "png/chunks/ChunktRNS.h"
@@ -78,7 +81,97 @@ struct TPaletteBlend {
   unsigned Alpha(unsigned index) const { return Transparency ? Transparency->FAlphaValues[index] : 255; }
 };
 
+// An opaque image's rows drawn onto a bitmap of its size as they are
+// decoded, a band at a time, through the same call that draws the whole
+// image at its own size: every pixel comes out as that drawing makes it.
+// A band stays in the cache between its decoding and its drawing.
+class TOpaqueRowsOnto final : public TPNGRowSink {
+ public:
+  explicit TOpaqueRowsOnto(TBitmap& bitmap) : FBitmap(bitmap) {}
+
+  bool Begin(const TPNGObject& image) override {
+    if (FBegun || image.TransparencyKind() != TPNGTransparency::trNone) return false;
+    const TChunkIHDR& header = image.HeaderChunk();
+    FInfo = header.BitmapInfo();
+    FWidth = static_cast<int32_t>(header.Header().Width);
+    FHeight = static_cast<int32_t>(header.Header().Height);
+    FRowBytes = header.RowBytes();
+    if (FWidth <= 0 || FHeight <= 0 || FRowBytes <= 0) return false;
+    FBandRows = static_cast<int32_t>(std::clamp<int64_t>(BandBytes / FRowBytes, 1, FHeight));
+    FBand = AllocateZeroed(uint64_t(FRowBytes) * uint64_t(FBandRows));
+    if (header.AlphaPlane()) FAlpha = AllocateZeroed(uint64_t(FWidth));
+    if (header.LowBytes()) FLowBytes = AllocateZeroed(uint64_t(FRowBytes));
+    // Every pixel is drawn: no white beneath.
+    FBitmap.SetSizeForDrawing(FWidth, FHeight);
+    FBegun = true;
+    return true;
+  }
+  TPNGRowTarget Row(int32_t y) override {
+    return {FBand.get() + int64_t{FRowBytes} * (y - FBandTop), FAlpha.get(), FLowBytes.get()};
+  }
+  void Stored(int32_t y) override {
+    if (y + 1 - FBandTop == FBandRows || y + 1 == FHeight) DrawBand(y + 1);
+  }
+
+  // Whether all rows were drawn with the colours the loaded image has: a
+  // chunk after the image data may still change them.
+  bool DrewAll(const TPNGObject& image) const {
+    return FBegun && FBandTop == FHeight && image.TransparencyKind() == TPNGTransparency::trNone &&
+           std::memcmp(&FInfo, &image.HeaderChunk().BitmapInfo(), sizeof FInfo) == 0;
+  }
+  bool Began() const { return FBegun; }
+
+ private:
+  static constexpr int64_t BandBytes = 256 * 1024;
+
+  void DrawBand(int32_t end) {
+    const int32_t rows = end - FBandTop;
+    BITMAPINFO band = FInfo;
+    band.bmiHeader.biHeight = -rows;
+    band.bmiHeader.biSizeImage = 0;
+    const HDC dc = FBitmap.Canvas().Handle();
+    SetStretchBltMode(dc, COLORONCOLOR);
+    StretchDIBits(dc, 0, FBandTop, FWidth, rows, 0, 0, FWidth, rows, FBand.get(), &band, DIB_RGB_COLORS, SRCCOPY);
+    FBandTop = end;
+  }
+
+  TBitmap& FBitmap;
+  BITMAPINFO FInfo{};
+  int32_t FWidth = 0, FHeight = 0, FRowBytes = 0, FBandRows = 0, FBandTop = 0;
+  TZeroedBlock FBand, FAlpha, FLowBytes;
+  bool FBegun = false;
+};
+
+// The sink is the object's only for the load.
+class TRowSinkScope {
+ public:
+  TRowSinkScope(TPNGObject& image, TPNGRowSink& sink) : FImage(image) { FImage.SetRowSink(&sink); }
+  ~TRowSinkScope() { FImage.SetRowSink(nullptr); }
+  TRowSinkScope(const TRowSinkScope&) = delete;
+  TRowSinkScope& operator=(const TRowSinkScope&) = delete;
+
+ private:
+  TPNGObject& FImage;
+};
+
 }  // namespace
+
+bool TPNGObject::LoadFromFileOnto(const std::string& fileName, TBitmap& bitmap) {
+  TOpaqueRowsOnto onto(bitmap);
+  {
+    TRowSinkScope scope(*this, onto);
+    LoadFromFile(fileName);
+  }
+  if (onto.DrewAll(*this)) return true;
+  // Rows that went to the bitmap are not in the image: it is read again,
+  // and the bitmap given back as it came.
+  if (onto.Began()) {
+    TBitmap none;
+    bitmap.MoveFrom(none);
+    LoadFromFile(fileName);
+  }
+  return false;
+}
 
 void TPNGObject::DrawOnCanvas(TCanvas& canvas, const RECT& rect) {
   if (IsEmpty()) return;

@@ -12,6 +12,7 @@
 #include "png/PngErrors.h"
 #include "png/PngMessages.h"
 #include "png/PngObject.h"
+#include "png/PngRowSink.h"
 #include "png/ZlibHelpers.h"
 #include "png/chunks/ChunkIDAT.h"
 #include "png/chunks/ChunkIHDR.h"
@@ -624,17 +625,32 @@ void TChunkIDAT::UnfilterScanline() {
 
 void TChunkIDAT::DecodeSequentialRows(TZlibStreamState& state, uint32_t& crc) {
   TChunkIHDR& h = *FHeaderChunk;
+  TPNGRowSink* sink = FPngObject->RowSink();
+  if (sink && !sink->Begin(*FPngObject)) sink = nullptr;
   const TRowFormat format{FWidth, FScanlineBytes, FPngObject->GammaTable().data()};
   const int64_t rowBytes = h.RowBytes();
-  for (int32_t r = 0; r < FHeight; ++r) {
-    uint8_t* row = FScanlineBuffers[FCurrentScanline].get();
-    if (ReadInflated(state, row, FScanlineBytes + 1, FChunkEnd, crc) == 0) return;
-    // Unfiltering and storing in one pass over the row.
+  auto target = [&](int32_t r) {
+    if (sink) return sink->Row(r);
     const int64_t bottomUp = rowBytes * (FHeight - 1 - r);
-    FDecodeRow(format, row, FScanlineBuffers[1 - FCurrentScanline].get(), h.Pixels() + bottomUp,
-               h.AlphaPlane() ? h.AlphaPlane() + int64_t{FWidth} * r : nullptr,
-               h.LowBytes() ? h.LowBytes() + bottomUp : nullptr);
+    return TPNGRowTarget{h.Pixels() + bottomUp, h.AlphaPlane() ? h.AlphaPlane() + int64_t{FWidth} * r : nullptr,
+                         h.LowBytes() ? h.LowBytes() + bottomUp : nullptr};
+  };
+  int32_t r = 0;
+  for (; r < FHeight; ++r) {
+    uint8_t* row = FScanlineBuffers[FCurrentScanline].get();
+    if (ReadInflated(state, row, FScanlineBytes + 1, FChunkEnd, crc) == 0) break;
+    // Unfiltering and storing in one pass over the row.
+    const TPNGRowTarget into = target(r);
+    FDecodeRow(format, row, FScanlineBuffers[1 - FCurrentScanline].get(), into.Pixels, into.Alpha, into.LowBytes);
+    if (sink) sink->Stored(r);
     FCurrentScanline = static_cast<uint8_t>(1 - FCurrentScanline);
+  }
+  for (; sink && r < FHeight; ++r) {
+    const TPNGRowTarget into = target(r);
+    std::memset(into.Pixels, 0, static_cast<size_t>(rowBytes));
+    if (into.Alpha) std::memset(into.Alpha, 0, static_cast<size_t>(FWidth));
+    if (into.LowBytes) std::memset(into.LowBytes, 0, static_cast<size_t>(rowBytes));
+    sink->Stored(r);
   }
 }
 

@@ -1,0 +1,29 @@
+#pragma once
+// A receiver of the rows a load decodes, in place of the image's own pixel
+// buffer, so that a caller that only wants them drawn elsewhere never fills
+// a full-size copy.
+
+#include <cstdint>
+
+class TPNGObject;
+
+// Where one row is stored, in the layout of the header chunk's rows
+// (chunks/ChunkIHDR.h): the pixel cells, and the row's alpha and low bytes
+// where the image has them.
+struct TPNGRowTarget {
+  uint8_t* Pixels = nullptr;
+  uint8_t* Alpha = nullptr;
+  uint8_t* LowBytes = nullptr;
+};
+
+class TPNGRowSink {
+ public:
+  virtual ~TPNGRowSink() = default;
+  // Non-interlaced image data begins: the header, colour table and every
+  // chunk before the data are read. False leaves the rows to the image.
+  virtual bool Begin(const TPNGObject& image) = 0;
+  // Rows come in order from the top, each once, then Stored. Rows the data
+  // does not hold come as well, all zero, as they stay in the image.
+  virtual TPNGRowTarget Row(int32_t y) = 0;
+  virtual void Stored(int32_t y) = 0;
+};
