@@ -28,14 +28,6 @@ constexpr auto RepaintWait = std::chrono::milliseconds(100);
 // The Save command's JPEG quality.
 constexpr int32_t JpegQuality = 100;
 
-// What to copy: a window's rectangle, or a rectangle of the screen.
-struct TCaptureSource {
-  explicit TCaptureSource(HWND window) : Window(window) {}
-  explicit TCaptureSource(const RECT& rect) : ScreenRect(rect) {}
-  HWND Window;
-  std::optional<RECT> ScreenRect;
-};
-
 std::string CandidateLines(const std::vector<TWindowInfo>& windows) {
   std::string lines;
   for (const TWindowInfo& window : windows) lines += "  " + WindowLine(window) + "\n";
@@ -105,20 +97,20 @@ std::string ControlLines(const std::vector<TControlMatch>& matches) {
   return lines;
 }
 
-TCaptureSource FindControl(const TWindowInfo& window, const std::string& text) {
+HWND FindControl(const TWindowInfo& window, const std::string& text) {
   std::vector<TControlMatch> matches = ControlMatches(window.Handle, TTitlePattern(text));
   if (matches.empty())
     throw ENoSingleMatch(Format(SNoControlMatch, {window.Title, text}),
                          ControlLines(ControlMatches(window.Handle, TTitlePattern("*"))));
   if (matches.size() > 1)
     throw ENoSingleMatch(Format(SManyControlsMatch, {matches.size(), window.Title, text}), ControlLines(matches));
-  return TCaptureSource(matches.front().Handle);
+  return matches.front().Handle;
 }
 
-TCaptureSource FindTarget(const TCaptureTarget& target) {
+HWND FindTarget(const TCaptureTarget& target) {
   switch (target.Kind) {
     case TTargetKind::tkRoot:
-      return TCaptureSource(GetDesktopWindow());
+      return GetDesktopWindow();
     case TTargetKind::tkAt: {
       RECT screen{};
       GetWindowRect(GetDesktopWindow(), &screen);
@@ -126,22 +118,22 @@ TCaptureSource FindTarget(const TCaptureTarget& target) {
       if (p.x < screen.left || p.y < screen.top || p.x >= screen.right || p.y >= screen.bottom)
         throw ENoSingleMatch(Format(SNoWindowAt, {std::to_string(p.x) + "," + std::to_string(p.y), RectText(screen)}),
                              "");
-      return TCaptureSource(WindowFromPoint(p));
+      return WindowFromPoint(p);
     }
     case TTargetKind::tkWindow: {
       HWND window(target.WindowId);
       if (!IsWindow(window)) throw ENoSingleMatch(Format(SNoWindowId, {WindowIdText(window)}), AllWindows());
-      return TCaptureSource(WithFrame(window));
+      return WithFrame(window);
     }
     case TTargetKind::tkActive: {
       HWND window = GetForegroundWindow();
       if (!window) throw ENoSingleMatch(SNoActiveWindow, AllWindows());
-      return TCaptureSource(WithFrame(window));
+      return WithFrame(window);
     }
     case TTargetKind::tkName: {
       TWindowInfo window = SingleTitleMatch(target.Name);
       if (target.Control) return FindControl(window, *target.Control);
-      return TCaptureSource(WithFrame(window.Handle));
+      return WithFrame(window.Handle);
     }
     case TTargetKind::tkNone:
       break;
@@ -150,19 +142,16 @@ TCaptureSource FindTarget(const TCaptureTarget& target) {
 }
 
 // The button's steps without its form: the rectangle, the target brought
-// forward, a pause for the desktop to repaint, the copy.
-void Capture(const TCaptureSource& source, TBitmap& bitmap) {
-  if (source.ScreenRect) {
-    CaptureScreenRect(*source.ScreenRect, bitmap);
-    return;
-  }
-  if (!PrepareCaptureBitmap(source.Window, bitmap))
-    throw ECaptureError(Format(SWindowGone, {WindowIdText(source.Window)}));
-  SetForegroundWindow(source.Window);
-  BringWindowToTop(source.Window);
-  BringWindowToTop(source.Window);
+// forward (twice, as the button does, so a window manager still busy with
+// the activation cannot undo it), a pause for the desktop to repaint, the
+// copy. A control stands for itself; its top-level is brought forward.
+void Capture(HWND target, TBitmap& bitmap) {
+  if (!PrepareCaptureBitmap(target, bitmap)) throw ECaptureError(Format(SWindowGone, {WindowIdText(target)}));
+  SetForegroundWindow(target);
+  BringWindowToTop(target);
+  BringWindowToTop(target);
   std::this_thread::sleep_for(RepaintWait);
-  CopyWindowPixels(source.Window, bitmap);
+  CopyWindowPixels(target, bitmap);
 }
 
 void WritePngToStandardOutput(const TBitmap& bitmap) {

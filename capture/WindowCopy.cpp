@@ -15,12 +15,3 @@ void CopyWindowPixels(HWND target, TBitmap& bitmap) {
   TWindowDC windowDC(target);
   BitBlt(bitmap.Canvas().Handle(), 0, 0, bitmap.Width(), bitmap.Height(), windowDC.Handle(), 0, 0, SRCCOPY);
 }
-
-void CaptureScreenRect(const RECT& rect, TBitmap& bitmap) {
-  bitmap.SetWidth(rect.right - rect.left);
-  bitmap.SetHeight(rect.bottom - rect.top);
-  TCanvas& canvas = bitmap.Canvas();
-  canvas.FillRect(RECT{0, 0, bitmap.Width(), bitmap.Height()});
-  TWindowDC screenDC(GetDesktopWindow());
-  BitBlt(canvas.Handle(), 0, 0, bitmap.Width(), bitmap.Height(), screenDC.Handle(), rect.left, rect.top, SRCCOPY);
-}

@@ -12,5 +12,3 @@
 bool PrepareCaptureBitmap(HWND target, TBitmap& bitmap);
 // Copies what the screen shows in the window's rectangle into the bitmap.
 void CopyWindowPixels(HWND target, TBitmap& bitmap);
-// The same for a rectangle of the screen (an accessible control's).
-void CaptureScreenRect(const RECT& rect, TBitmap& bitmap);
