@@ -89,28 +89,38 @@ class TOpaqueRowsOnto final : public TPNGRowSink {
  public:
   explicit TOpaqueRowsOnto(TBitmap& bitmap) : FBitmap(bitmap) {}
 
-  bool Begin(const TPNGObject& image) override {
-    if (FBegun || image.TransparencyKind() != TPNGTransparency::trNone) return false;
+  TPNGRowCells Begin(const TPNGObject& image, bool canBgrx) override {
+    if (FBegun || image.TransparencyKind() != TPNGTransparency::trNone) return TPNGRowCells::rcRefused;
     const TChunkIHDR& header = image.HeaderChunk();
     FInfo = header.BitmapInfo();
     FWidth = static_cast<int32_t>(header.Header().Width);
     FHeight = static_cast<int32_t>(header.Header().Height);
     FRowBytes = header.RowBytes();
-    if (FWidth <= 0 || FHeight <= 0 || FRowBytes <= 0) return false;
+    if (FWidth <= 0 || FHeight <= 0 || FRowBytes <= 0) return TPNGRowCells::rcRefused;
+    // Every pixel is drawn: no white beneath.
+    FBitmap.SetSizeForDrawing(FWidth, FHeight);
+    FBegun = true;
+    // Drawing 24-bit rows onto standard 32-bit ones moves the three bytes
+    // and clears the fourth: the decoder stores them so in the bitmap.
+    const BITMAPINFOHEADER& target = FBitmap.DibInfo().bmiHeader;
+    FDirect = canBgrx && FInfo.bmiHeader.biBitCount == 24 && target.biBitCount == 32 &&
+              target.biCompression == BI_RGB && FBitmap.Width() == FWidth && FBitmap.Height() == FHeight;
+    if (FDirect) return TPNGRowCells::rcBgrx;
     FBandRows = static_cast<int32_t>(std::clamp<int64_t>(BandBytes / FRowBytes, 1, FHeight));
     FBand = AllocateZeroed(uint64_t(FRowBytes) * uint64_t(FBandRows));
     if (header.AlphaPlane()) FAlpha = AllocateZeroed(uint64_t(FWidth));
     if (header.LowBytes()) FLowBytes = AllocateZeroed(uint64_t(FRowBytes));
-    // Every pixel is drawn: no white beneath.
-    FBitmap.SetSizeForDrawing(FWidth, FHeight);
-    FBegun = true;
-    return true;
+    return TPNGRowCells::rcImage;
   }
   TPNGRowTarget Row(int32_t y) override {
+    if (FDirect) return {static_cast<uint8_t*>(FBitmap.ScanLine(y)), nullptr, nullptr};
     return {FBand.get() + int64_t{FRowBytes} * (y - FBandTop), FAlpha.get(), FLowBytes.get()};
   }
   void Stored(int32_t y) override {
-    if (y + 1 - FBandTop == FBandRows || y + 1 == FHeight) DrawBand(y + 1);
+    if (FDirect)
+      FBandTop = y + 1;
+    else if (y + 1 - FBandTop == FBandRows || y + 1 == FHeight)
+      DrawBand(y + 1);
   }
 
   // Whether all rows were drawn with the colours the loaded image has: a
@@ -140,6 +150,7 @@ class TOpaqueRowsOnto final : public TPNGRowSink {
   int32_t FWidth = 0, FHeight = 0, FRowBytes = 0, FBandRows = 0, FBandTop = 0;
   TZeroedBlock FBand, FAlpha, FLowBytes;
   bool FBegun = false;
+  bool FDirect = false;
 };
 
 // The sink is the object's only for the load.

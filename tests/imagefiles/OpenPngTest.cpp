@@ -3,24 +3,65 @@
 // gives, for every kind of image, including those the fast way refuses.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <zlib.h>
 
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "imagefiles/OpenImages.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Picture.h"
 #include "png/PngCodec.h"
 #include "png/PngObject.h"
-#include "tests/png/PngTestSupport.h"
 #include "tests/support/TestData.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+using TBytes = std::vector<uint8_t>;
+
+void PutBigEndian32(TBytes& out, uint32_t v) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(uint8_t(v >> shift));
+}
+
+// A PNG file put together chunk by chunk, with zlib's CRC and deflate.
+class TPngFile {
+ public:
+  TPngFile() : FBytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'} {}
+  TPngFile& Chunk(const std::string& type, const TBytes& data) {
+    PutBigEndian32(FBytes, uint32_t(data.size()));
+    const size_t start = FBytes.size();
+    FBytes.insert(FBytes.end(), type.begin(), type.end());
+    FBytes.insert(FBytes.end(), data.begin(), data.end());
+    PutBigEndian32(FBytes, uint32_t(crc32(0, FBytes.data() + start, uInt(FBytes.size() - start))));
+    return *this;
+  }
+  TPngFile& Header(uint32_t width, uint32_t height, uint8_t depth, uint8_t colorType) {
+    TBytes data;
+    PutBigEndian32(data, width);
+    PutBigEndian32(data, height);
+    data.insert(data.end(), {depth, colorType, 0, 0, 0});
+    return Chunk("IHDR", data);
+  }
+  TPngFile& ImageData(const TBytes& raw) {
+    uLongf size = compressBound(uLong(raw.size()));
+    TBytes compressed(size);
+    EXPECT_EQ(compress2(compressed.data(), &size, raw.data(), uLong(raw.size()), 6), Z_OK);
+    compressed.resize(size);
+    return Chunk("IDAT", compressed);
+  }
+  TPngFile& End() { return Chunk("IEND", {}); }
+  const TBytes& Bytes() const { return FBytes; }
+
+ private:
+  TBytes FBytes;
+};
 
 class OpenPngTest : public ::testing::Test {
  protected:
@@ -122,7 +163,7 @@ TEST_F(OpenPngTest, MadeImagesOpenAsTheyDraw) {
     SCOPED_TRACE(c.Name);
     const uint32_t channels = c.ColorType == 2 ? 3 : 1;
     const size_t rowBytes = (size_t(c.Width) * channels * c.Depth + 7) / 8;
-    TPngBuilder png;
+    TPngFile png;
     png.Header(c.Width, c.Height, c.Depth, c.ColorType);
     if (c.Gamma) png.Chunk("gAMA", {0, 0, 0x8C, 0xA0});
     if (c.ColorType == 3) {
@@ -133,7 +174,7 @@ TEST_F(OpenPngTest, MadeImagesOpenAsTheyDraw) {
     // Black rows under a black key colour: all of it shows white.
     const TBytes rows = c.TransparencyAfterData ? TBytes(c.RowsInData * (rowBytes + 1))
                                                 : FilteredRows(c.RowsInData, rowBytes, c.Width);
-    png.ImageData(Compress(rows, 6));
+    png.ImageData(rows);
     if (c.TransparencyAfterData) png.Chunk("tRNS", {0, 0, 0, 0, 0, 0});
     png.End();
     ExpectOpensAsDrawn(Write(std::string(c.Name) + ".png", png.Bytes()));
