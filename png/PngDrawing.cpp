@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "platform/base/Exceptions.h"
@@ -29,6 +30,17 @@ struct TDestArea {
   int32_t Left = 0, Top = 0;
   int64_t Width = 0, Height = 0;
 };
+
+// A palette of the header's colour table, as many entries as its cells address.
+HPALETTE ColorTablePalette(const TChunkIHDR& header) {
+  LOGPALETTE logical;
+  logical.palNumEntries = static_cast<WORD>(1u << std::min(header.BitCount(), 8));
+  for (int i = 0; i < logical.palNumEntries; ++i) {
+    const RGBQUAD& c = header.BitmapInfo().bmiColors[i];
+    logical.palPalEntry[i] = PALETTEENTRY{c.rgbRed, c.rgbGreen, c.rgbBlue, 0};
+  }
+  return CreatePalette(&logical);
+}
 
 TDestArea Normalised(const RECT& r) {
   return {std::min(r.left, r.right), std::min(r.top, r.bottom), std::abs(int64_t{r.right} - r.left),
@@ -328,14 +340,48 @@ void TPNGObject::CopyInto(TPersistent& dest) const {
     TPersistent::CopyInto(dest);
     return;
   }
-  bitmap->SetPixelFormat(BitmapFormatFor());
-  bitmap->SetSize(ImageWidth(), ImageHeight());
-  // Drawing does not change this object; the canvas wants a graphic it may draw.
-  bitmap->Canvas().Draw(0, 0, const_cast<TPNGObject&>(*this));
+  const TPixelFormat format = BitmapFormatFor();
+  if (format == TPixelFormat::pf1bit || format == TPixelFormat::pf4bit || format == TPixelFormat::pf8bit) {
+    CopyIntoIndexed(*bitmap, format);
+  } else {
+    bitmap->SetPixelFormat(format);
+    bitmap->SetSize(ImageWidth(), ImageHeight());
+    // Drawing does not change this object; the canvas wants a graphic it may draw.
+    bitmap->Canvas().Draw(0, 0, const_cast<TPNGObject&>(*this));
+  }
   if (TransparencyKind() == TPNGTransparency::trBinary) {
     if (const TChunktRNS* trns = Chunks().FirstOfClass<TChunktRNS>()) bitmap->SetTransparentColor(trns->KeyColor());
     bitmap->SetTransparent(true);
   }
+}
+
+// The bitmap takes the image's own colour table, not the format's standard
+// one: mapped onto the 16 standard colours, greys and palette colours
+// collapse. An image with one transparent colour is drawn over a 24-bit copy
+// of what the bitmap holds first, since its masks work on colours, not on
+// cells of a colour table; that copy is then mapped onto the image's table.
+void TPNGObject::CopyIntoIndexed(TBitmap& bitmap, TPixelFormat format) const {
+  auto& self = const_cast<TPNGObject&>(*this);  // drawing does not change it
+  std::unique_ptr<TBitmap> composed;
+  if (TransparencyKind() == TPNGTransparency::trBinary) {
+    composed = std::make_unique<TBitmap>();
+    if (!bitmap.Empty()) composed->CopyFrom(&bitmap);
+    composed->SetTransparent(false);
+    composed->SetPixelFormat(TPixelFormat::pf24bit);
+    composed->SetSize(ImageWidth(), ImageHeight());
+    composed->Canvas().Draw(0, 0, self);
+  }
+  // Emptied first: what follows covers every pixel of the new image.
+  bitmap.CopyFrom(nullptr);
+  bitmap.SetPixelFormat(format);
+  HPALETTE table = ColorTablePalette(HeaderChunk());
+  if (!table) RaisePngError<EPNGOutMemory>(PngText::SOutMemory);
+  bitmap.AdoptPalette(table);
+  bitmap.SetSizeForDrawing(ImageWidth(), ImageHeight());
+  if (composed)
+    bitmap.Canvas().Draw(0, 0, *composed);
+  else
+    bitmap.Canvas().Draw(0, 0, self);
 }
 
 TPixelFormat TPNGObject::BitmapFormatFor() const {

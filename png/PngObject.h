@@ -103,6 +103,7 @@ class TPNGObject : public TGraphic {
                                 const RECT& rect);
   void DrawWithAlpha(HDC dc, const RECT& rect);
   TPixelFormat BitmapFormatFor() const;
+  void CopyIntoIndexed(TBitmap& bitmap, TPixelFormat format) const;
 
   // ---- Settings.
   TFilterSet Filters() const { return FFilters; }

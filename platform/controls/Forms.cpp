@@ -14,6 +14,7 @@
 #include <QStyleFactory>
 #include <QWindow>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
@@ -30,6 +31,7 @@
 #include "platform/controls/QtBridge.h"
 #include "platform/controls/StdCtrls.h"
 #include "platform/controls/StyleIcons.h"
+#include "platform/desktop/AccessibleLookup.h"
 #include "platform/desktop/PickOutline.h"
 
 TApplication* Application = nullptr;
@@ -797,6 +799,9 @@ double QtScaleFactor(const char* name) {
   return factor >= 0.25 && factor <= 8 ? factor : 1;
 }
 
+// How long the start waits at most for the accessibility bus to connect.
+constexpr std::chrono::milliseconds AccessibleStartWait{250};
+
 // Qt's choices that the desktop functions rely on: the X11 platform (also
 // under Wayland, through XWayland) and device pixels as coordinates, so
 // every position handed to the window functions and every image shown is
@@ -815,11 +820,6 @@ void ChooseQtPlatform() {
     const int base = forced && std::atoi(forced) > 0 ? std::atoi(forced) : X11ResourceDpi();
     setenv("QT_FONT_DPI", std::to_string(static_cast<int>(base * factor + 0.5)).c_str(), 1);
   }
-  // Qt's own event dispatcher, not GLib's: the accessibility library
-  // attaches its bus connection to GLib's default main context before the
-  // desktop functions move it to their worker thread, and nothing on the
-  // user-interface thread may run that context meanwhile.
-  setenv("QT_NO_GLIB", "1", 1);
 }
 
 }  // namespace
@@ -836,6 +836,11 @@ TApplicationScope::TApplicationScope(int& argc, char** argv) : FImpl(std::make_u
                  name.empty() ? "one (DISPLAY is not set)" : ("display \"" + name + "\"").c_str());
     std::exit(1);
   }
+  // The accessibility library attaches its bus connection to GLib's default
+  // main context while it connects, before the desktop functions move it to
+  // their worker thread; the toolkit's event loop runs that context, so the
+  // connection is made before there is one.
+  StartAccessibleLookup(AccessibleStartWait);
   FImpl->App = std::make_unique<QApplication>(argc, argv);
   // No icon theme: its files would be decoded by the toolkit's codecs.
   QIcon::setThemeSearchPaths({});

@@ -49,8 +49,9 @@ class TAccessibleLookup {
   // a few thousand; what the budget allowed.
   virtual std::vector<TAccessibleComponent> Components(const TAccessibleWindow& window,
                                                        std::chrono::milliseconds budget) = 0;
-  // Connects ahead of the first look-up, without waiting.
-  virtual void Prepare() {}
+  // Waits until the lookup has connected to the bus or found none, at most
+  // for the time given.
+  virtual void WaitStarted(std::chrono::milliseconds) {}
   // Wakes every wait of ControlAt so that it looks at its cancel flag.
   virtual void WakeWaiters() {}
 };
@@ -68,5 +69,11 @@ class TNullAccessibleLookup : public TAccessibleLookup {
 
 // The lookup of this process: over AT-SPI2 when an accessibility bus can
 // be reached and NO_AT_BRIDGE is not 1, else the null one. Lives until the
-// process ends.
+// process ends; made on first use, when it starts connecting.
 TAccessibleLookup& AccessibleLookup();
+// Makes the lookup and waits up to the time given for it to connect. The
+// accessibility library attaches its connection to GLib's default main
+// context while it connects and the lookup then moves it to its own thread's
+// context, so a program whose event loop runs GLib's default context calls
+// this before that loop first runs.
+void StartAccessibleLookup(std::chrono::milliseconds wait);

@@ -203,6 +203,10 @@ class TAtspiLookup : public TAccessibleLookup {
                                 const std::atomic<bool>* cancel) override;
   std::vector<TAccessibleComponent> Components(const TAccessibleWindow& window,
                                                std::chrono::milliseconds budget) override;
+  void WaitStarted(std::chrono::milliseconds wait) override {
+    std::unique_lock lock(FMutex);
+    FChanged.wait_for(lock, wait, [&] { return FState != TState::Starting; });
+  }
   void WakeWaiters() override {
     std::lock_guard lock(FMutex);
     FChanged.notify_all();
@@ -260,12 +264,11 @@ TAtspiLookup::~TAtspiLookup() {
 
 bool TAtspiLookup::RunJob(TJob job, const std::atomic<bool>* cancel, std::unique_lock<std::mutex>& lock) {
   auto cancelled = [&] { return cancel && cancel->load(); };
-  // One job at a time: wait for the worker to be free, unless it is still
-  // busy with a job past its own deadline, which means a program is not
-  // answering; then give up at once rather than wait again.
+  // One job at a time: wait, within this job's own budget, for the worker
+  // to be free. A job another caller gave up on ends soon: its own calls
+  // stop at its deadline, each after libatspi's method timeout at most.
   FChanged.wait_until(lock, job.Deadline, [&] {
     if (FState == TState::Gone || cancelled()) return true;
-    if (FRunning && FRunning->Deadline < TClock::now()) return true;
     return FState == TState::Ready && !FWaiting && !FRunning;
   });
   if (FState != TState::Ready || cancelled() || FWaiting || FRunning) return false;
@@ -351,10 +354,13 @@ void TAtspiLookup::Run() {
 void TAtspiLookup::Work(const TJob& job) {
   std::optional<RECT> rect;
   std::vector<TAccessibleComponent> list;
-  if (job.List)
+  // A job whose caller stopped waiting meanwhile is not worth starting.
+  if (TClock::now() >= job.Deadline) {
+  } else if (job.List) {
     list = List(job);
-  else
+  } else {
     rect = Pick(job);
+  }
   // Keep up with the bus's events, so its queue does not grow while jobs follow each other.
   while (g_main_context_iteration(FContext, FALSE)) {
   }
@@ -513,3 +519,5 @@ TAccessibleLookup& AccessibleLookup() {
   }();
   return *lookup;
 }
+
+void StartAccessibleLookup(std::chrono::milliseconds wait) { AccessibleLookup().WaitStarted(wait); }

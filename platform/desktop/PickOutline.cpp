@@ -193,7 +193,7 @@ std::unique_ptr<TPickOutline>& Running() {
 void BeginPickOutline() {
   // The lookup first: made before the outline's holder, it outlives an
   // outline still running when the program ends.
-  AccessibleLookup().Prepare();
+  AccessibleLookup();
   if (!Running()) Running() = std::make_unique<TPickOutline>();
 }
 

@@ -4,11 +4,15 @@
 
 #include <X11/Xlib.h>
 
+#include <mutex>
+
 // Catches the errors of one display for the time it lives, passing errors
-// of any other display on to the handler installed before.
+// of any other display on to the handler installed before. The handler is
+// the process's, and the pick outline's connection lives on a thread of its
+// own, so traps are set one thread at a time.
 class TX11ErrorTrap {
  public:
-  explicit TX11ErrorTrap(Display* display) : FDisplay(display), FOuter(GCurrent) {
+  explicit TX11ErrorTrap(Display* display) : FLock(Lock()), FDisplay(display), FOuter(GCurrent) {
     XSync(FDisplay, False);
     FPrevious = XSetErrorHandler(Handle);
     GCurrent = this;
@@ -37,7 +41,13 @@ class TX11ErrorTrap {
     return GCurrent && GCurrent->FPrevious ? GCurrent->FPrevious(display, event) : 0;
   }
 
+  static std::recursive_mutex& Lock() {
+    static std::recursive_mutex lock;
+    return lock;
+  }
+
   static inline TX11ErrorTrap* GCurrent = nullptr;
+  std::unique_lock<std::recursive_mutex> FLock;
   Display* FDisplay;
   TX11ErrorTrap* FOuter;
   XErrorHandler FPrevious = nullptr;

@@ -1,13 +1,16 @@
 // The whole program and the clipboard of other clients (xclip, our own
 // manager), with the window pinged as the window manager pings it: a 4K
 // image copied and read back in both formats, the hand-off to a clipboard
-// manager when the program ends, payloads with nothing to paste, JPEG.
+// manager when the program ends, payloads with nothing to paste, JPEG,
+// grey and palette PNG images of few bits.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
 #include "tests/gui_support/GuiSupport.h"
+#include "tests/support/TestData.h"
 
 using namespace GuiTest;
 
@@ -213,5 +216,20 @@ TEST_F(ClipboardAppTest, PastesJpeg) {
         return near(shown.At(8, 8), 0x2060C0) && near(shown.At(48, 40), 0xE0A020);
       },
       5s, 50ms));
+  EXPECT_FALSE(MessageBoxShown());
+}
+
+// Grey and palette PNG images of 1 to 4 bits keep every colour when pasted.
+TEST_F(ClipboardAppTest, PastesFewBitGreyAndPalettePngExactly) {
+  for (const char* name : {"basn0g01.png", "basn0g02.png", "basn0g04.png", "basn3p02.png", "basn3p04.png"}) {
+    SCOPED_TRACE(name);
+    const std::string file = ReadFile(PngSuiteFile(name));
+    const TTestImage image = DecodePng(file);
+    TClipboardOwner owner("image/png", file);
+    ASSERT_TRUE(Display.WaitUntilHandled(Window));
+    Press("Ctrl+V");
+    EXPECT_TRUE(ViewShows(image)) << DescribeDifference(ViewArea(image.Width, image.Height), image);
+    SaveScreenshot(Display, "pasted-" + std::string(name).substr(0, std::strlen(name) - 4));
+  }
   EXPECT_FALSE(MessageBoxShown());
 }

@@ -324,6 +324,94 @@ TEST(CopyInto, BitmapFormatsFollowDepthColourTypeAndTransparency) {
   }
 }
 
+// A bitmap made from an image shows the colours that drawing it onto white
+// shows; indexed bitmaps carry the image's own colour table for that.
+TEST(CopyInto, TheBitmapShowsWhatDrawingShowsForEverySuiteImage) {
+  for (const std::string& name : ValidSuiteFiles()) {
+    TPNGObject png;
+    LoadFromBytes(png, FileBytes(PngSuiteFile(name)));
+    const int width = png.ImageWidth(), height = png.ImageHeight();
+    TBitmap drawn;
+    Background(drawn, width, height, RGB(255, 255, 255));
+    drawn.Canvas().Draw(0, 0, png);
+    TBitmap converted;
+    converted.CopyFrom(&png);
+    int wrong = 0;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) wrong += converted.PixelColor(x, y) != drawn.PixelColor(x, y);
+    EXPECT_EQ(wrong, 0) << name << ": " << wrong << " of " << width * height << " pixels differ";
+  }
+}
+
+// A 2 x 2 checkerboard of two cells; the bitmap keeps its indexed format and
+// both colours, and a PNG made from it again (as saving does) shows them too.
+TEST(CopyInto, AnIndexedBitmapKeepsTheColoursOfTheImage) {
+  struct TCase {
+    uint8_t ColorType, BitDepth;
+    uint8_t CellA, CellB;  // buffer cells: a 2-bit grey sample s is cell 5 s
+    TPixelFormat Format;
+  };
+  const TCase cases[] = {
+      {0, 1, 0, 1, TPixelFormat::pf1bit},   {0, 2, 5, 10, TPixelFormat::pf4bit}, {0, 4, 7, 9, TPixelFormat::pf4bit},
+      {3, 1, 0, 1, TPixelFormat::pf1bit},   {3, 2, 1, 2, TPixelFormat::pf4bit},  {3, 4, 3, 12, TPixelFormat::pf4bit},
+      {3, 8, 7, 200, TPixelFormat::pf8bit},
+  };
+  for (const TCase& c : cases) {
+    TPNGObject png;
+    BuildImage(png, 2, 2, c.ColorType, c.BitDepth);
+    const int bits = png.HeaderChunk().BitCount();
+    if (c.ColorType == 3) {
+      SetPaletteEntry(png, c.CellA, RGB(200, 30, 90));
+      SetPaletteEntry(png, c.CellB, RGB(20, 140, 160));
+    } else {
+      // The grey ramp over every cell value, as image-data reading builds it.
+      const int levels = 1 << bits;
+      for (int i = 0; i < levels; ++i) {
+        const uint8_t g = static_cast<uint8_t>(i * 255 / (levels - 1));
+        SetPaletteEntry(png, i, RGB(g, g, g));
+      }
+    }
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 2; ++x) {
+        const uint8_t cell = (x + y) % 2 ? c.CellB : c.CellA;
+        png.PixelRow(y)[x * bits / 8] |= static_cast<uint8_t>(cell << (8 - bits - x * bits % 8));
+      }
+    const RGBQUAD* table = png.HeaderChunk().BitmapInfo().bmiColors;
+    auto colourOf = [&](uint8_t cell) { return RGB(table[cell].rgbRed, table[cell].rgbGreen, table[cell].rgbBlue); };
+    const COLORREF a = colourOf(c.CellA), b = colourOf(c.CellB);
+    ASSERT_NE(a, b);
+    TBitmap bitmap;
+    bitmap.CopyFrom(&png);
+    const std::string name = std::to_string(c.ColorType) + "/" + std::to_string(c.BitDepth);
+    EXPECT_EQ(bitmap.PixelFormat(), c.Format) << name;
+    TPNGObject saved;
+    saved.CopyFrom(&bitmap);
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 2; ++x) {
+        const COLORREF expected = (x + y) % 2 ? b : a;
+        EXPECT_EQ(bitmap.PixelColor(x, y), expected) << name << " at " << x << "," << y;
+        EXPECT_EQ(ColorToRGB(saved.GetPixelColor(x, y)), expected) << name << " at " << x << "," << y;
+      }
+  }
+}
+
+// What the bitmap held shows where the image is transparent, as close as the
+// image's colour table has it.
+TEST(CopyInto, ABitmapHoldingAnImageShowsItUnderTransparentPixels) {
+  TPNGObject png;
+  BuildImage(png, 2, 1, 0, 4);
+  png.PixelRow(0)[0] = 0x3C;  // grey 3 opaque, grey 12 transparent
+  AddTransparency(png, {0, 12}, true);
+  ASSERT_EQ(png.TransparencyKind(), TPNGTransparency::trBinary);
+  TBitmap bitmap;
+  Background(bitmap, 2, 1, RGB(0x21, 0x22, 0x23));
+  bitmap.CopyFrom(&png);
+  EXPECT_EQ(bitmap.PixelFormat(), TPixelFormat::pf4bit);
+  EXPECT_EQ(bitmap.PixelColor(0, 0), RGB(0x33, 0x33, 0x33));
+  EXPECT_EQ(bitmap.PixelColor(1, 0), RGB(0x22, 0x22, 0x22));
+  EXPECT_TRUE(bitmap.Transparent());
+}
+
 TEST(CopyInto, AnRgbImageWithKeyColourGivesATransparentBitmap) {
   TPNGObject png;
   LoadFromBytes(png, FileBytes(PngSuiteFile("tbrn2c08.png")));
