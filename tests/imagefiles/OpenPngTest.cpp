@@ -141,8 +141,8 @@ TEST_F(OpenPngTest, EveryPngSuiteImageOpensAsItDraws) {
 }
 
 // Larger than one band of rows, widths that end mid-word, with and
-// without gamma, data that ends rows early, and a transparency chunk after
-// the data (which the rows already drawn did not know of).
+// without gamma and alpha, data that ends rows early, and a transparency
+// chunk after the data (which the rows already drawn did not know of).
 TEST_F(OpenPngTest, MadeImagesOpenAsTheyDraw) {
   struct TCase {
     const char* Name;
@@ -157,11 +157,12 @@ TEST_F(OpenPngTest, MadeImagesOpenAsTheyDraw) {
       {"grey2", 1001, 900, 2, 0, 900, true, false},   {"grey16", 501, 700, 16, 0, 700, false, false},
       {"palette8", 777, 700, 8, 3, 700, false, false}, {"rgb8-short", 303, 900, 8, 2, 500, false, false},
       {"grey8-short", 1000, 600, 8, 0, 1, false, false}, {"palette8-short", 555, 600, 8, 3, 300, false, false},
-      {"rgb8-trns-after", 301, 900, 8, 2, 900, false, true},
+      {"rgba8", 301, 900, 8, 6, 900, true, false},     {"grey-alpha16", 201, 800, 16, 4, 800, false, false},
+      {"rgba16-short", 99, 900, 16, 6, 400, false, false}, {"rgb8-trns-after", 301, 900, 8, 2, 900, false, true},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    const uint32_t channels = c.ColorType == 2 ? 3 : 1;
+    const uint32_t channels = c.ColorType == 2 ? 3 : c.ColorType == 6 ? 4 : c.ColorType == 4 ? 2 : 1;
     const size_t rowBytes = (size_t(c.Width) * channels * c.Depth + 7) / 8;
     TPngFile png;
     png.Header(c.Width, c.Height, c.Depth, c.ColorType);
