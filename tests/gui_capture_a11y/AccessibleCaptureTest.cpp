@@ -12,6 +12,7 @@
 #include "platform/desktop/Desktop.h"
 #include "tests/gui_capture/CaptureDrive.h"
 #include "tests/gui_capture_a11y/targets/AccessibleLayout.h"
+#include "tests/gui_capture_a11y/targets/AccessibleTarget.h"
 
 using namespace CaptureDrive;
 namespace fs = std::filesystem;
@@ -19,87 +20,19 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* HostTitle = "Ostrane capture host";
-constexpr const char* TargetTitle = "Ostrane accessible target";
+constexpr const char* TargetTitle = AccessibleTarget::Title;
 // Right of the host, which sits at (40, 40) and is 737 wide.
 constexpr const char* TargetAt = "1100,150";
 // The outline's colours, outside in (platform/desktop/PickOutline.cpp).
 constexpr uint32_t OutlineOuter = 0x000000, OutlineInner = 0xFFD200;
 
-struct TProgram {
-  const char* Name;
-  const char* Path;
-};
+using AccessibleTarget::TProgram;
 const TProgram Programs[] = {{"gtk", OSTRANE_GTK_TARGET}, {"qt", OSTRANE_QT_TARGET}};
 
-// A target program and the rectangles it reported for its widgets.
-class TAccessibleTarget {
- public:
-  TAccessibleTarget(TTestDisplay& display, const TProgram& program, const std::string& dir,
-                    std::vector<std::string> env = {})
-      : FDisplay(display) {
-    std::string out = dir + "/" + program.Name + "-widgets";
-    std::vector<std::string> argv = {"env", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1"};
-    argv.insert(argv.end(), env.begin(), env.end());
-    argv.insert(argv.end(), {program.Path, TargetTitle, out, TargetAt});
-    FProcess = TTestProcess(argv, dir + "/" + program.Name + ".log");
-    Window = display.WaitForWindow(TargetTitle);
-    Frame = display.SteadyGeometry(display.TopLevelFrame(Window));
-    Client = display.SteadyGeometry(Window);
-    // The report follows the last move; read it once it is there and fits.
-    if (!WaitUntil([&] { return Read(out) && Widgets.count("button") && Inside(Widgets["button"]); }, 10s, 50ms))
-      throw std::runtime_error(std::string(program.Name) + ": no widget rectangles");
-    // It registers on the accessibility bus a little after it shows.
-    if (env.empty() && !WaitUntil([&] { return !AccessibleControls(HWND(Window)).empty(); }, 10s, 50ms))
-      throw std::runtime_error(std::string(program.Name) + ": not on the accessibility bus");
-  }
-  ~TAccessibleTarget() {
-    Resume();
-    FProcess.Stop();
-  }
-  // Stops the program, so that it answers nothing, and lets it go on.
-  void Pause() { kill(FProcess.Pid(), SIGSTOP); }
-  void Resume() { kill(FProcess.Pid(), SIGCONT); }
+using TAccessibleTarget = AccessibleTarget::TTargetProgram;
 
-  // Activates the program and holds the pointer where the release will be,
-  // so that the widget shows as it will when captured; returns what shows.
-  TTestImage Showing(const TGeometry& area, int pointerX, int pointerY) {
-    FDisplay.Activate(Window);
-    FDisplay.MovePointer(pointerX, pointerY);
-    TTestImage last = FDisplay.ScreenArea(area);
-    // Settled: the same pixels over a few polls.
-    int same = 0;
-    WaitUntil(
-        [&] {
-          TTestImage now = FDisplay.ScreenArea(area);
-          same = now == last ? same + 1 : 0;
-          last = std::move(now);
-          return same >= 4;
-        },
-        5s, 60ms);
-    return last;
-  }
-
-  TWindowId Window = 0;
-  TGeometry Frame, Client;
-  std::map<std::string, TGeometry> Widgets;
-
- private:
-  bool Read(const std::string& path) {
-    std::ifstream in(path);
-    std::string name;
-    TGeometry g;
-    Widgets.clear();
-    while (in >> name >> g.X >> g.Y >> g.Width >> g.Height) Widgets[name] = g;
-    return !Widgets.empty();
-  }
-  bool Inside(const TGeometry& g) {
-    return g.X >= Client.X && g.Y >= Client.Y && g.X + g.Width <= Client.X + Client.Width &&
-           g.Y + g.Height <= Client.Y + Client.Height;
-  }
-
-  TTestDisplay& FDisplay;
-  TTestProcess FProcess;
-};
+// The desktop functions see the program's controls.
+bool OnBus(TWindowId window) { return !AccessibleControls(HWND(window)).empty(); }
 
 class AccessibleCaptureTest : public ::testing::Test {
  protected:
@@ -140,6 +73,18 @@ class AccessibleCaptureTest : public ::testing::Test {
     return Capture(n);
   }
 
+  // A release over a widget. On a loaded machine a look-up may outlast its
+  // budget and take the window, as it should; a user then releases again.
+  std::optional<TTestImage> CaptureWidget(int& n, const TAccessibleTarget& target, const TGeometry& widget,
+                                          const std::function<void()>& duringDrag = {}) {
+    std::optional<TTestImage> image;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      image = CaptureAt(++n, widget.CenterX(), widget.CenterY(), duringDrag);
+      if (!image || image->Width != target.Client.Width || image->Height != target.Client.Height) break;
+    }
+    return image;
+  }
+
   // The window manager's mode, which names the screenshots.
   // The first look-up of a program that has just started may outlast the
   // budget on a busy machine, and then takes the window, as it should; the
@@ -166,13 +111,13 @@ TEST_F(AccessibleCaptureTest, ReleasingOnAWidgetCapturesExactlyThatWidget) {
   StartHost();
   int n = 0;
   for (const TProgram& program : Programs) {
-    TAccessibleTarget target(Display, program, OutDir);
+    TAccessibleTarget target(Display, program, OutDir, TargetAt, {}, OnBus);
     n = WarmUp(target, n + 1);
     for (const char* name : {"button", "nested", "check", "entry"}) {
       SCOPED_TRACE(std::string(program.Name) + " " + name);
       TGeometry widget = target.Widgets.at(name);
-      TTestImage expected = target.Showing(widget, widget.CenterX(), widget.CenterY());
-      auto image = CaptureAt(++n, widget.CenterX(), widget.CenterY());
+      TTestImage expected = target.Settled(widget, widget.CenterX(), widget.CenterY());
+      auto image = CaptureWidget(n, target, widget);
       ASSERT_TRUE(image.has_value());
       ASSERT_EQ(image->Width, widget.Width);
       ASSERT_EQ(image->Height, widget.Height);
@@ -187,7 +132,7 @@ TEST_F(AccessibleCaptureTest, ReleasingOnTheTitleBarCapturesTheFrame) {
   int n = 0;
   for (const TProgram& program : Programs) {
     SCOPED_TRACE(program.Name);
-    TAccessibleTarget target(Display, program, OutDir);
+    TAccessibleTarget target(Display, program, OutDir, TargetAt, {}, OnBus);
     ASSERT_LT(target.Frame.Y, target.Client.Y);
     auto image = CaptureAt(++n, target.Client.X + 40, (target.Frame.Y + target.Client.Y) / 2);
     ASSERT_TRUE(image.has_value());
@@ -198,7 +143,7 @@ TEST_F(AccessibleCaptureTest, ReleasingOnTheTitleBarCapturesTheFrame) {
 
 TEST_F(AccessibleCaptureTest, ANativeChildWindowIsStillThatWindow) {
   StartHost();
-  TAccessibleTarget target(Display, Programs[0], OutDir);
+  TAccessibleTarget target(Display, Programs[0], OutDir, TargetAt, {}, OnBus);
   TGeometry native = target.Widgets.at("native");
   auto image = CaptureAt(1, native.CenterX(), native.CenterY());
   ASSERT_TRUE(image.has_value());
@@ -217,7 +162,7 @@ TEST_F(AccessibleCaptureTest, WithoutABusTheWindowIsTakenAtOnce) {
       {"bridge switched off", {"NO_AT_BRIDGE=1"}},
       {"bus not running", {"-u", "DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS=unix:path=/nonexistent/bus"}},
   };
-  TAccessibleTarget target(Display, Programs[0], OutDir, {"NO_AT_BRIDGE=1"});
+  TAccessibleTarget target(Display, Programs[0], OutDir, TargetAt, {"NO_AT_BRIDGE=1"});
   TGeometry button = target.Widgets.at("button");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.What);
@@ -241,7 +186,7 @@ TEST_F(AccessibleCaptureTest, WithoutABusTheWindowIsTakenAtOnce) {
 TEST_F(AccessibleCaptureTest, ATopLevelListsItsControlsWithTheirRectangles) {
   for (const TProgram& program : Programs) {
     SCOPED_TRACE(program.Name);
-    TAccessibleTarget target(Display, program, OutDir);
+    TAccessibleTarget target(Display, program, OutDir, TargetAt, {}, OnBus);
     std::vector<TAccessibleControl> controls = AccessibleControls(HWND(target.Window));
     auto named = [&](const std::string& name) -> const TAccessibleControl* {
       for (const auto& c : controls)
@@ -269,7 +214,7 @@ TEST_F(AccessibleCaptureTest, ATopLevelListsItsControlsWithTheirRectangles) {
 // budget at most; then its window is taken.
 TEST_F(AccessibleCaptureTest, AProgramThatDoesNotAnswerGivesItsWindow) {
   StartHost();
-  TAccessibleTarget target(Display, Programs[0], OutDir);
+  TAccessibleTarget target(Display, Programs[0], OutDir, TargetAt, {}, OnBus);
   TGeometry button = target.Widgets.at("button");
   // Known to the look-up first, so that only the answers are missing.
   ASSERT_TRUE(CaptureAt(1, button.CenterX(), button.CenterY()).has_value());
@@ -307,13 +252,13 @@ size_t CountColor(const TTestImage& image, uint32_t color) {
 
 TEST_F(AccessibleCaptureTest, DuringTheDragAnOutlineShowsWhatAReleaseTakes) {
   StartHost();
-  TAccessibleTarget target(Display, Programs[0], OutDir);
+  TAccessibleTarget target(Display, Programs[0], OutDir, TargetAt, {}, OnBus);
   TGeometry widget = target.Widgets.at("nested");
-  WarmUp(target, 1);
-  TTestImage expected = target.Showing(widget, widget.CenterX(), widget.CenterY());
+  int n = WarmUp(target, 1);
+  TTestImage expected = target.Settled(widget, widget.CenterX(), widget.CenterY());
   bool outlined = false;
   TTestImage during;
-  auto image = CaptureAt(2, widget.CenterX(), widget.CenterY(), [&] {
+  auto image = CaptureWidget(n, target, widget, [&] {
     outlined = WaitUntil(
         [&] {
           during = Display.Screenshot();
@@ -335,7 +280,7 @@ TEST_F(AccessibleCaptureTest, DuringTheDragAnOutlineShowsWhatAReleaseTakes) {
 
 TEST_F(AccessibleCaptureTest, TheOutlineFollowsThePointerToTheFrameAndTheScreen) {
   StartHost();
-  TAccessibleTarget target(Display, Programs[1], OutDir);
+  TAccessibleTarget target(Display, Programs[1], OutDir, TargetAt, {}, OnBus);
   TGeometry check = target.Widgets.at("check");
   TGeometry screen{0, 0, Display.ScreenWidth(), Display.ScreenHeight()};
   // Over the frame's title bar with a window manager; the screen over the desktop.

@@ -16,96 +16,30 @@
 #include "platform/base/Streams.h"
 #include "png/PngCodec.h"
 #include "png/PngObject.h"
+#include "tests/gui_capture_a11y/targets/AccessibleTarget.h"
+#include "tests/gui_commandline/CommandLineRun.h"
 #include "tests/gui_support/GuiSupport.h"
 
 using namespace GuiTest;
+using namespace CommandLineRun;
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* TargetTitle = "Ostrane accessible target";
+constexpr const char* TargetTitle = AccessibleTarget::Title;
 
-struct TProgram {
-  const char* Name;
-  const char* Path;
-};
+using AccessibleTarget::TProgram;
 const TProgram Programs[] = {{"gtk", OSTRANE_GTK_TARGET}, {"qt", OSTRANE_QT_TARGET}};
 
-TCommandResult Ostrane(std::vector<std::string> args) {
-  args.insert(args.begin(), OSTRANE_EXE);
-  return RunCommand(args, "", 30s);
+using TAccessibleTarget = AccessibleTarget::TTargetProgram;
+
+// The command line sees the program's controls.
+bool OnBus(TWindowId) { return Ostrane({"list", "--tree"}).Output.find("Press") != std::string::npos; }
+
+// Active, the pointer away from it, and drawn the same over a few polls.
+void Settle(TAccessibleTarget& target, const TTestDisplay& display) {
+  target.Settled(target.Client, 5, display.ScreenHeight() - 5);
 }
-
-TTestImage DecodeWithOurCodec(const std::string& bytes) {
-  TPNGObject png;
-  TByteViewStream stream(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int64_t>(bytes.size()));
-  png.ReadFromStream(stream);
-  TTestImage image(png.Width(), png.Height());
-  for (int y = 0; y < image.Height; ++y)
-    for (int x = 0; x < image.Width; ++x) {
-      TColor c = png.GetPixelColor(x, y);
-      image.At(x, y) = (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF);
-    }
-  return image;
-}
-
-// A target program; it writes the screen rectangles of its widgets to a
-// file ("name x y width height" lines) once it is placed.
-class TAccessibleTarget {
- public:
-  TAccessibleTarget(TTestDisplay& display, const TProgram& program, const fs::path& dir) : FDisplay(display) {
-    const fs::path out = dir / (std::string(program.Name) + "-widgets");
-    FProcess =
-        TTestProcess({"env", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1", program.Path, TargetTitle, out.string(), "900,150"},
-                     (dir / (std::string(program.Name) + ".log")).string());
-    Window = display.WaitForWindow(TargetTitle);
-    display.SteadyGeometry(display.TopLevelFrame(Window));
-    Client = display.SteadyGeometry(Window);
-    if (!WaitUntil([&] { return Read(out) && Widgets.count("button") && Inside(Widgets["button"]); }, 10s, 50ms))
-      throw std::runtime_error(std::string(program.Name) + ": no widget rectangles");
-    // On the bus a little after it shows: wait until the command line sees it.
-    if (!WaitUntil([] { return Ostrane({"list", "--tree"}).Output.find("Press") != std::string::npos; }, 15s, 200ms))
-      throw std::runtime_error(std::string(program.Name) + ": not on the accessibility bus");
-  }
-  ~TAccessibleTarget() { FProcess.Stop(); }
-
-  // Active, the pointer away from it, and drawn the same over a few polls.
-  void Settle() {
-    FDisplay.Activate(Window);
-    FDisplay.MovePointer(5, FDisplay.ScreenHeight() - 5);
-    TTestImage last = FDisplay.ScreenArea(Client);
-    int same = 0;
-    WaitUntil(
-        [&] {
-          TTestImage now = FDisplay.ScreenArea(Client);
-          same = now == last ? same + 1 : 0;
-          last = std::move(now);
-          return same >= 4;
-        },
-        5s, 60ms);
-  }
-
-  TWindowId Window = 0;
-  TGeometry Client;
-  std::map<std::string, TGeometry> Widgets;
-
- private:
-  bool Read(const fs::path& path) {
-    std::ifstream in(path);
-    std::string name;
-    TGeometry g;
-    Widgets.clear();
-    while (in >> name >> g.X >> g.Y >> g.Width >> g.Height) Widgets[name] = g;
-    return !Widgets.empty();
-  }
-  bool Inside(const TGeometry& g) {
-    return g.X >= Client.X && g.Y >= Client.Y && g.X + g.Width <= Client.X + Client.Width &&
-           g.Y + g.Height <= Client.Y + Client.Height;
-  }
-
-  TTestDisplay& FDisplay;
-  TTestProcess FProcess;
-};
 
 class AccessibleCommandLineTest : public ::testing::Test {
  protected:
@@ -138,14 +72,14 @@ std::string Point(int x, int y) { return std::to_string(x) + "," + std::to_strin
 
 TEST_F(AccessibleCommandLineTest, ControlsByNameOrRoleComeOutAsShown) {
   for (const TProgram& program : Programs) {
-    TAccessibleTarget target(Display, program, Folder);
+    TAccessibleTarget target(Display, program, Folder, "900,150", {}, OnBus);
     struct {
       const char* Control;  // accessible name or role
       const char* Widget;
     } cases[] = {{"Press", "button"}, {"nest*", "nested"}, {"check box", "check"}, {"Plain label", "label"}};
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(program.Name) + " " + c.Control);
-      target.Settle();
+      Settle(target, Display);
       TTestImage image = Capture({"--name", TargetTitle, "--control", c.Control});
       const TGeometry widget = target.Widgets.at(c.Widget);
       ASSERT_EQ(image.Width, widget.Width);
@@ -154,7 +88,7 @@ TEST_F(AccessibleCommandLineTest, ControlsByNameOrRoleComeOutAsShown) {
       EXPECT_EQ(CountDifferentPixels(image, shown), 0u) << DescribeDifference(image, shown);
     }
     // By the button's rule the point gives the same control, pixel for pixel.
-    target.Settle();
+    Settle(target, Display);
     const TGeometry button = target.Widgets.at("button");
     TTestImage named = Capture({"--name", TargetTitle, "--control", "Press"});
     TTestImage at = Capture({"--at", Point(button.CenterX(), button.CenterY())});
@@ -163,7 +97,7 @@ TEST_F(AccessibleCommandLineTest, ControlsByNameOrRoleComeOutAsShown) {
 }
 
 TEST_F(AccessibleCommandLineTest, ARoleOfTwoControlsIsAmbiguous) {
-  TAccessibleTarget target(Display, Programs[1], Folder);
+  TAccessibleTarget target(Display, Programs[1], Folder, "900,150", {}, OnBus);
   TCommandResult result = Ostrane({"capture", "--name", TargetTitle, "--control", "push button"});
   EXPECT_EQ(result.Status, 3);
   EXPECT_EQ(result.Output, "");
@@ -182,7 +116,7 @@ TEST_F(AccessibleCommandLineTest, ARoleOfTwoControlsIsAmbiguous) {
 TEST_F(AccessibleCommandLineTest, TheTreeListsTheControlsWithTheirRectangles) {
   for (const TProgram& program : Programs) {
     SCOPED_TRACE(program.Name);
-    TAccessibleTarget target(Display, program, Folder);
+    TAccessibleTarget target(Display, program, Folder, "900,150", {}, OnBus);
     const TGeometry button = target.Widgets.at("button");
     TCommandResult text = Ostrane({"list", "--tree"});
     EXPECT_EQ(text.Status, 0);

@@ -21,18 +21,15 @@
 #include "png/PngCodec.h"
 #include "png/PngObject.h"
 #include "tests/gui_capture/CaptureDrive.h"
+#include "tests/gui_commandline/CommandLineRun.h"
 
 using namespace CaptureDrive;
+using namespace CommandLineRun;
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr int TargetX = 1100, TargetY = 120;
-
-TCommandResult Ostrane(std::vector<std::string> args, std::chrono::milliseconds timeout = 30s) {
-  args.insert(args.begin(), OSTRANE_EXE);
-  return RunCommand(args, "", timeout);
-}
 
 std::string IdText(TWindowId id) {
   char text[24];
@@ -41,20 +38,6 @@ std::string IdText(TWindowId id) {
 }
 
 std::string Point(int x, int y) { return std::to_string(x) + "," + std::to_string(y); }
-
-// The program's own decoder reads what it wrote to standard output.
-TTestImage DecodeWithOurCodec(const std::string& bytes) {
-  TPNGObject png;
-  TByteViewStream stream(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int64_t>(bytes.size()));
-  png.ReadFromStream(stream);
-  TTestImage image(png.Width(), png.Height());
-  for (int y = 0; y < image.Height; ++y)
-    for (int x = 0; x < image.Width; ++x) {
-      TColor c = png.GetPixelColor(x, y);  // red in the lowest byte
-      image.At(x, y) = (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF);
-    }
-  return image;
-}
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream file(path, std::ios::binary);

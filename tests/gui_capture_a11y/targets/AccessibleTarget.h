@@ -1,0 +1,101 @@
+#pragma once
+// One of the accessible target programs, started on the test display: its
+// window, and the screen rectangles it reported for its widgets ("name x y
+// width height" lines written to a file once it is placed).
+
+#include <signal.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "tests/gui_support/GuiSupport.h"
+
+namespace AccessibleTarget {
+
+using namespace GuiTest;
+
+constexpr const char* Title = "Ostrane accessible target";
+
+struct TProgram {
+  const char* Name;
+  const char* Path;
+};
+
+class TTargetProgram {
+ public:
+  // Placed at `at` ("x,y"); onBus, when given, says once the program is on
+  // the accessibility bus, which it joins a little after it shows.
+  TTargetProgram(TTestDisplay& display, const TProgram& program, const std::filesystem::path& dir, const char* at,
+                 const std::vector<std::string>& env = {}, const std::function<bool(TWindowId)>& onBus = {})
+      : FDisplay(display) {
+    const std::filesystem::path out = dir / (std::string(program.Name) + "-widgets");
+    std::vector<std::string> argv = {"env", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1"};
+    argv.insert(argv.end(), env.begin(), env.end());
+    argv.insert(argv.end(), {program.Path, Title, out.string(), at});
+    FProcess = TTestProcess(argv, (dir / (std::string(program.Name) + ".log")).string());
+    Window = display.WaitForWindow(Title);
+    Frame = display.SteadyGeometry(display.TopLevelFrame(Window));
+    Client = display.SteadyGeometry(Window);
+    // The report follows the last move; read it once it is there and fits.
+    if (!WaitUntil([&] { return Read(out) && Widgets.count("button") && Inside(Widgets["button"]); }, 10s, 50ms))
+      throw std::runtime_error(std::string(program.Name) + ": no widget rectangles");
+    if (onBus && !WaitUntil([&] { return onBus(Window); }, 15s, 50ms))
+      throw std::runtime_error(std::string(program.Name) + ": not on the accessibility bus");
+  }
+  ~TTargetProgram() {
+    Resume();
+    FProcess.Stop();
+  }
+  TTargetProgram(const TTargetProgram&) = delete;
+  TTargetProgram& operator=(const TTargetProgram&) = delete;
+
+  // Stops the program, so that it answers nothing, and lets it go on.
+  void Pause() { kill(FProcess.Pid(), SIGSTOP); }
+  void Resume() { kill(FProcess.Pid(), SIGCONT); }
+
+  // Active, the pointer at (pointerX, pointerY), and the area drawn the same
+  // over a few polls; returns what it shows.
+  TTestImage Settled(const TGeometry& area, int pointerX, int pointerY) {
+    FDisplay.Activate(Window);
+    FDisplay.MovePointer(pointerX, pointerY);
+    TTestImage last = FDisplay.ScreenArea(area);
+    int same = 0;
+    WaitUntil(
+        [&] {
+          TTestImage now = FDisplay.ScreenArea(area);
+          same = now == last ? same + 1 : 0;
+          last = std::move(now);
+          return same >= 4;
+        },
+        5s, 60ms);
+    return last;
+  }
+
+  TWindowId Window = 0;
+  TGeometry Frame, Client;
+  std::map<std::string, TGeometry> Widgets;
+
+ private:
+  bool Read(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    std::string name;
+    TGeometry g;
+    Widgets.clear();
+    while (in >> name >> g.X >> g.Y >> g.Width >> g.Height) Widgets[name] = g;
+    return !Widgets.empty();
+  }
+  bool Inside(const TGeometry& g) const {
+    return g.X >= Client.X && g.Y >= Client.Y && g.X + g.Width <= Client.X + Client.Width &&
+           g.Y + g.Height <= Client.Y + Client.Height;
+  }
+
+  TTestDisplay& FDisplay;
+  TTestProcess FProcess;
+};
+
+}  // namespace AccessibleTarget
