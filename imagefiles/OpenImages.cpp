@@ -16,7 +16,12 @@ const std::string InvalidFileType = "Invalid file type";
 void LoadIntoView(const std::string& fileName, TPicture& view) {
   TPicture picture;
   TBitmap bitmap;
-  picture.LoadFromFile(fileName);
+  // A graphic that draws itself onto the bitmap while it loads spares its
+  // own copy of the pixels and the copy into the bitmap.
+  if (picture.LoadFromFileOnto(fileName, bitmap)) {
+    view.Bitmap().MoveFrom(bitmap);
+    return;
+  }
   TGraphic& graphic = *picture.Graphic();
   if (graphic.CoversItsRectangle()) {
     // Drawn over entirely: the white would not show.

@@ -3,16 +3,19 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
 #include "platform/base/Exceptions.h"
+#include "platform/base/Memory.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Canvas.h"
 #include "png/GdiHandles.h"
 #include "png/PngErrors.h"
 #include "png/PngMessages.h"
 #include "png/PngObject.h"
+#include "png/PngRowSink.h"
 #include "png/chunks/ChunkIHDR.h"
 #include "png/chunks/ChunkPLTE.h"
 #include "png/chunks/ChunktRNS.h"
@@ -90,7 +93,170 @@ struct TPaletteBlend {
   unsigned Alpha(unsigned index) const { return Transparency ? Transparency->FAlphaValues[index] : 255; }
 };
 
+// One row of the blend into 32-bit cells holding what lies beneath: the
+// image's row (its cells and alpha), column i taken from columns[i].
+void BlendRow(int bitCount, uint8_t colorType, const uint8_t* source, const uint8_t* alpha, const int32_t* columns,
+              int W, TPaletteBlend& palette, uint8_t* out) {
+  uint8_t* pixel = out;
+  if (bitCount == 24 && alpha) {
+    for (int i = 0; i < W; ++i, pixel += 4) {
+      const int32_t sx = columns[static_cast<size_t>(i)];
+      const unsigned a = alpha[sx];
+      const uint8_t* cell = source + 3 * sx;
+      if (a == 0) continue;
+      if (a == 255) {
+        pixel[0] = cell[0], pixel[1] = cell[1], pixel[2] = cell[2];
+        continue;
+      }
+      BlendPixel(pixel, cell[0], cell[1], cell[2], a);
+    }
+  } else if ((bitCount == 1 || bitCount == 4 || bitCount == 8) && colorType == ctGreyAlpha && alpha) {
+    // The raw grey value, not its colour-table entry.
+    for (int i = 0; i < W; ++i, pixel += 4) {
+      const int32_t sx = columns[static_cast<size_t>(i)];
+      BlendPixel(pixel, source[sx], source[sx], source[sx], alpha[sx]);
+    }
+  } else if (bitCount == 1 || bitCount == 4 || bitCount == 8) {
+    const int d = bitCount;
+    const unsigned mask = (1u << d) - 1;
+    for (int i = 0; i < W; ++i, pixel += 4) {
+      const int64_t bit = int64_t{columns[static_cast<size_t>(i)]} * d;
+      const unsigned k = (source[bit / 8] >> ((8 - d) - bit % 8)) & mask;
+      const uint32_t entry = palette.Entry(k);
+      BlendPixel(pixel, entry & 0xFF, (entry >> 8) & 0xFF, (entry >> 16) & 0xFF, palette.Alpha(k));
+    }
+  }
+}
+
+// An image's rows drawn onto a bitmap of its size as they are decoded, a
+// band at a time, the way DrawOnCanvas draws the whole image at its own
+// size: every pixel comes out as that drawing makes it. A band stays in
+// the cache between its decoding and its drawing.
+class TRowsOnto final : public TPNGRowSink {
+ public:
+  explicit TRowsOnto(TBitmap& bitmap) : FBitmap(bitmap) {}
+
+  TPNGRowCells Begin(const TPNGObject& image, bool canBgrx) override {
+    FKind = image.TransparencyKind();
+    if (FBegun || FKind == TPNGTransparency::trBinary) return TPNGRowCells::rcRefused;
+    const TChunkIHDR& header = image.HeaderChunk();
+    FInfo = header.BitmapInfo();
+    FWidth = static_cast<int32_t>(header.Header().Width);
+    FHeight = static_cast<int32_t>(header.Header().Height);
+    FRowBytes = header.RowBytes();
+    if (FWidth <= 0 || FHeight <= 0 || FRowBytes <= 0) return TPNGRowCells::rcRefused;
+    if (FKind == TPNGTransparency::trPartial) {
+      // Blended in place over the white: the blend buffer's copies from and
+      // to a standard 32-bit bitmap would move the bytes unchanged.
+      if (!IsStandard32(FBitmap.DibInfo().bmiHeader)) return TPNGRowCells::rcRefused;
+      FBitmap.SetHeight(FHeight);
+      FBitmap.SetWidth(FWidth);
+      FColorType = header.Header().ColorType;
+      FPalette = std::make_unique<TPaletteBlend>(
+          TPaletteBlend{image.Chunks().FirstOfClass<TChunkPLTE>(), image.Chunks().FirstOfClass<TChunktRNS>()});
+      FColumns.resize(static_cast<size_t>(FWidth));
+      for (int32_t i = 0; i < FWidth; ++i) FColumns[static_cast<size_t>(i)] = i;
+    } else {
+      // Every pixel is drawn: no white beneath.
+      FBitmap.SetSizeForDrawing(FWidth, FHeight);
+    }
+    FBegun = true;
+    // Drawing 24-bit rows onto standard 32-bit ones moves the three bytes
+    // and clears the fourth: the decoder stores them so in the bitmap.
+    FDirect = FKind == TPNGTransparency::trNone && canBgrx && FInfo.bmiHeader.biBitCount == 24 &&
+              IsStandard32(FBitmap.DibInfo().bmiHeader) && FBitmap.Width() == FWidth && FBitmap.Height() == FHeight;
+    if (FDirect) return TPNGRowCells::rcBgrx;
+    FBandRows = static_cast<int32_t>(std::clamp<int64_t>(BandBytes / FRowBytes, 1, FHeight));
+    FBand = AllocateZeroed(uint64_t(FRowBytes) * uint64_t(FBandRows));
+    if (header.AlphaPlane()) FAlpha = AllocateZeroed(uint64_t(FWidth) * uint64_t(FBandRows));
+    if (header.LowBytes()) FLowBytes = AllocateZeroed(uint64_t(FRowBytes));
+    return TPNGRowCells::rcImage;
+  }
+  TPNGRowTarget Row(int32_t y) override {
+    if (FDirect) return {static_cast<uint8_t*>(FBitmap.ScanLine(y)), nullptr, nullptr};
+    const int64_t j = y - FBandTop;
+    return {FBand.get() + FRowBytes * j, FAlpha ? FAlpha.get() + FWidth * j : nullptr, FLowBytes.get()};
+  }
+  void Stored(int32_t y) override {
+    if (FDirect)
+      FBandTop = y + 1;
+    else if (y + 1 - FBandTop == FBandRows || y + 1 == FHeight)
+      DrawBand(y + 1);
+  }
+
+  // Whether all rows were drawn as the loaded image draws: a chunk after
+  // the image data may still change that.
+  bool DrewAll(const TPNGObject& image) const {
+    return FBegun && FBandTop == FHeight && image.TransparencyKind() == FKind &&
+           std::memcmp(&FInfo, &image.HeaderChunk().BitmapInfo(), sizeof FInfo) == 0;
+  }
+  bool Began() const { return FBegun; }
+
+ private:
+  static constexpr int64_t BandBytes = 256 * 1024;
+
+  static bool IsStandard32(const BITMAPINFOHEADER& h) { return h.biBitCount == 32 && h.biCompression == BI_RGB; }
+
+  void DrawBand(int32_t end) {
+    const int32_t rows = end - FBandTop;
+    if (FKind == TPNGTransparency::trPartial) {
+      for (int32_t j = 0; j < rows; ++j)
+        BlendRow(FInfo.bmiHeader.biBitCount, FColorType, FBand.get() + int64_t{FRowBytes} * j,
+                 FAlpha ? FAlpha.get() + int64_t{FWidth} * j : nullptr, FColumns.data(), FWidth, *FPalette,
+                 static_cast<uint8_t*>(FBitmap.ScanLine(FBandTop + j)));
+    } else {
+      BITMAPINFO band = FInfo;
+      band.bmiHeader.biHeight = -rows;
+      band.bmiHeader.biSizeImage = 0;
+      const HDC dc = FBitmap.Canvas().Handle();
+      SetStretchBltMode(dc, COLORONCOLOR);
+      StretchDIBits(dc, 0, FBandTop, FWidth, rows, 0, 0, FWidth, rows, FBand.get(), &band, DIB_RGB_COLORS, SRCCOPY);
+    }
+    FBandTop = end;
+  }
+
+  TBitmap& FBitmap;
+  TPNGTransparency FKind = TPNGTransparency::trNone;
+  BITMAPINFO FInfo{};
+  int32_t FWidth = 0, FHeight = 0, FRowBytes = 0, FBandRows = 0, FBandTop = 0;
+  uint8_t FColorType = 0;
+  TZeroedBlock FBand, FAlpha, FLowBytes;
+  std::unique_ptr<TPaletteBlend> FPalette;
+  std::vector<int32_t> FColumns;
+  bool FBegun = false;
+  bool FDirect = false;
+};
+
+// The sink is the object's only for the load.
+class TRowSinkScope {
+ public:
+  TRowSinkScope(TPNGObject& image, TPNGRowSink& sink) : FImage(image) { FImage.SetRowSink(&sink); }
+  ~TRowSinkScope() { FImage.SetRowSink(nullptr); }
+  TRowSinkScope(const TRowSinkScope&) = delete;
+  TRowSinkScope& operator=(const TRowSinkScope&) = delete;
+
+ private:
+  TPNGObject& FImage;
+};
+
 }  // namespace
+
+bool TPNGObject::LoadFromFileOnto(const std::string& fileName, TBitmap& bitmap) {
+  TRowsOnto onto(bitmap);
+  {
+    TRowSinkScope scope(*this, onto);
+    LoadFromFile(fileName);
+  }
+  if (onto.DrewAll(*this)) return true;
+  // Rows that went to the bitmap are not in the image: it is read again,
+  // and the bitmap given back as it came.
+  if (onto.Began()) {
+    TBitmap none;
+    bitmap.MoveFrom(none);
+    LoadFromFile(fileName);
+  }
+  return false;
+}
 
 void TPNGObject::DrawOnCanvas(TCanvas& canvas, const RECT& rect) {
   if (IsEmpty()) return;
@@ -191,35 +357,7 @@ void TPNGObject::DrawWithAlpha(HDC dc, const RECT& rect) {
     const int32_t sy = rows[static_cast<size_t>(r)];
     const uint8_t* source = header.Pixels() + int64_t{header.RowBytes()} * (imageHeight - 1 - sy);
     const uint8_t* alpha = alphaPlane ? alphaPlane + int64_t{imageWidth} * sy : nullptr;
-    uint8_t* pixel = out;
-    if (bitCount == 24 && alpha) {
-      for (int i = 0; i < W; ++i, pixel += 4) {
-        const int32_t sx = columns[static_cast<size_t>(i)];
-        const unsigned a = alpha[sx];
-        const uint8_t* cell = source + 3 * sx;
-        if (a == 0) continue;
-        if (a == 255) {
-          pixel[0] = cell[0], pixel[1] = cell[1], pixel[2] = cell[2];
-          continue;
-        }
-        BlendPixel(pixel, cell[0], cell[1], cell[2], a);
-      }
-    } else if ((bitCount == 1 || bitCount == 4 || bitCount == 8) && colorType == ctGreyAlpha && alpha) {
-      // The raw grey value, not its colour-table entry.
-      for (int i = 0; i < W; ++i, pixel += 4) {
-        const int32_t sx = columns[static_cast<size_t>(i)];
-        BlendPixel(pixel, source[sx], source[sx], source[sx], alpha[sx]);
-      }
-    } else if (bitCount == 1 || bitCount == 4 || bitCount == 8) {
-      const int d = bitCount;
-      const unsigned mask = (1u << d) - 1;
-      for (int i = 0; i < W; ++i, pixel += 4) {
-        const int64_t bit = int64_t{columns[static_cast<size_t>(i)]} * d;
-        const unsigned k = (source[bit / 8] >> ((8 - d) - bit % 8)) & mask;
-        const uint32_t entry = palette.Entry(k);
-        BlendPixel(pixel, entry & 0xFF, (entry >> 8) & 0xFF, (entry >> 16) & 0xFF, palette.Alpha(k));
-      }
-    }
+    BlendRow(bitCount, colorType, source, alpha, columns.data(), W, palette, out);
   }
   BitBlt(dc, area.Left, area.Top, W, H, bufferDC.Get(), 0, 0, SRCCOPY);
 }

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Canvas.h"
@@ -14,6 +15,7 @@
 #include "png/PngList.h"
 
 class TChunkIHDR;
+class TPNGRowSink;
 
 enum class TPNGTransparency { trNone, trBinary, trPartial };
 
@@ -55,6 +57,9 @@ class TPNGObject : public TGraphic {
   void SetImageWidth(int width) override;
   // Loads the file; a failed load leaves the chunks read until then.
   void ReadFromStream(TStream& stream) override;
+  // Non-interlaced images without one transparent colour are drawn row by
+  // row while they decode; the image then holds its chunks, not its pixels.
+  bool LoadFromFileOnto(const std::string& fileName, TBitmap& bitmap) override;
   // The signature, then every chunk's WriteChunk in list order.
   void WriteToStream(TStream& stream) override;
   void ReadClipboardData(TClipboardFormat format, THandle data, HPALETTE palette) override;
@@ -116,6 +121,9 @@ class TPNGObject : public TGraphic {
   TGammaTable& InverseGammaTable() { return FInverseGammaTable; }
   const TGammaTable& InverseGammaTable() const { return FInverseGammaTable; }
   TCanvas& ImageCanvas() { return *FImageCanvas; }
+  // Where the loads that follow store their rows; none: the pixel buffer.
+  TPNGRowSink* RowSink() const { return FRowSink; }
+  void SetRowSink(TPNGRowSink* sink) { FRowSink = sink; }
 
  private:
   void ReadChunks(TStream& stream);
@@ -126,6 +134,7 @@ class TPNGObject : public TGraphic {
   uint8_t FCompressionLevel = 7;
   int32_t FMaxIdatSize = 65535;
   uint8_t FInterlaceMethod = 0;
+  TPNGRowSink* FRowSink = nullptr;
   std::unique_ptr<TPNGList> FChunks;
   TGammaTable FGammaTable{};
 };

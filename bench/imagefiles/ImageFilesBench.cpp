@@ -217,9 +217,10 @@ void OpenJpegLibjpeg(benchmark::State& state) {
 }
 
 // A genuine PNG file of zeros written by libpng: the largest image the
-// readers take, 2^28 pixels, at one bit (33 KB), or an 8-bit RGB image.
+// readers take, 2^28 pixels, at one bit (33 KB), or an 8-bit RGB or RGBA
+// image.
 std::string LargePng(int side, int colorType, int bitDepth) {
-  const std::string name = Fixture().Path("large" + std::to_string(side) + ".png");
+  const std::string name = Fixture().Path("large" + std::to_string(side) + "-" + std::to_string(colorType) + ".png");
   if (fs::exists(name)) return name;
   FILE* file = std::fopen(name.c_str(), "wb");
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -229,7 +230,7 @@ std::string LargePng(int side, int colorType, int bitDepth) {
   png_set_IHDR(png, info, side, side, bitDepth, colorType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
-  std::vector<uint8_t> row(size_t(side) * 3);
+  std::vector<uint8_t> row(size_t(side) * 4);
   for (int y = 0; y < side; ++y) png_write_row(png, row.data());
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
@@ -275,6 +276,7 @@ void OpenLargePngMemory(benchmark::State& state, int side, int colorType, int bi
 }
 void OpenLargestPngMemory(benchmark::State& state) { OpenLargePngMemory(state, 16384, PNG_COLOR_TYPE_GRAY, 1); }
 void OpenLargeRgbPngMemory(benchmark::State& state) { OpenLargePngMemory(state, 8192, PNG_COLOR_TYPE_RGB, 8); }
+void OpenLargeRgbaPngMemory(benchmark::State& state) { OpenLargePngMemory(state, 8192, PNG_COLOR_TYPE_RGBA, 8); }
 
 }  // namespace
 
@@ -290,5 +292,6 @@ BENCHMARK(OpenJpegLibjpeg)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterat
 
 BENCHMARK(OpenLargestPngMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(OpenLargeRgbPngMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(OpenLargeRgbaPngMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 BENCHMARK_MAIN();

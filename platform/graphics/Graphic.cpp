@@ -58,6 +58,11 @@ void TGraphic::LoadFromFile(const std::string& fileName) {
   ReadFromStream(stream);
 }
 
+bool TGraphic::LoadFromFileOnto(const std::string& fileName, TBitmap&) {
+  LoadFromFile(fileName);
+  return false;
+}
+
 void TGraphic::SaveToFile(const std::string& fileName) {
   TFileStream stream(fileName, fmCreate);
   WriteToStream(stream);

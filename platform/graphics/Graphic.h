@@ -8,6 +8,7 @@
 #include "platform/base/ClassInfo.h"
 #include "platform/gdi/Gdi.h"
 
+class TBitmap;
 class TCanvas;
 class TStream;
 
@@ -64,6 +65,10 @@ class TGraphic : public TPersistent {
   virtual bool CoversItsRectangle() const { return false; }
   // Opens the file for reading (others may read, none may write) and reads it.
   virtual void LoadFromFile(const std::string& fileName);
+  // LoadFromFile, drawing the image on the way onto bitmap, sized to it and
+  // white beneath (what opening a file shows), where the graphic can do
+  // that without holding its pixels; false when it only loaded itself.
+  virtual bool LoadFromFileOnto(const std::string& fileName, TBitmap& bitmap);
   // Creates the file and writes the graphic into it.
   virtual void SaveToFile(const std::string& fileName);
   virtual void ReadFromStream(TStream& stream) = 0;

@@ -80,13 +80,28 @@ void TPicture::CopyInto(TPersistent& dest) const {
   TPersistent::CopyInto(dest);
 }
 
-void TPicture::LoadFromFile(const std::string& fileName) {
+namespace {
+
+std::unique_ptr<TGraphic> NewGraphicFor(const std::string& fileName) {
   std::string extension = LowerAscii(ExtensionOf(fileName));
-  TGraphicClass graphicClass = FindGraphicClass(extension);
+  TGraphicClass graphicClass = TPicture::FindGraphicClass(extension);
   if (!graphicClass) throw EInvalidGraphic(Format(RtlText::SUnknownExtension, {extension}));
-  std::unique_ptr<TGraphic> graphic = graphicClass.Create();
+  return graphicClass.Create();
+}
+
+}  // namespace
+
+void TPicture::LoadFromFile(const std::string& fileName) {
+  std::unique_ptr<TGraphic> graphic = NewGraphicFor(fileName);
   graphic->LoadFromFile(fileName);
   AdoptGraphic(std::move(graphic));
+}
+
+bool TPicture::LoadFromFileOnto(const std::string& fileName, TBitmap& bitmap) {
+  std::unique_ptr<TGraphic> graphic = NewGraphicFor(fileName);
+  const bool drawn = graphic->LoadFromFileOnto(fileName, bitmap);
+  AdoptGraphic(std::move(graphic));
+  return drawn;
 }
 
 void TPicture::SaveToFile(const std::string& fileName) {

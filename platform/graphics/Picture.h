@@ -43,6 +43,8 @@ class TPicture : public TPersistent {
   // Through the registry by the file name's extension; EInvalidGraphic
   // "Unknown picture file extension (.%s)" when none matches.
   void LoadFromFile(const std::string& fileName);
+  // The same through the graphic's LoadFromFileOnto.
+  bool LoadFromFileOnto(const std::string& fileName, TBitmap& bitmap);
   // The graphic saves itself; a picture without a graphic writes nothing.
   void SaveToFile(const std::string& fileName);
 

@@ -1,7 +1,8 @@
 #pragma once
 // The image-data chunk. It holds no data bytes of its own: reading decodes
 // the file's consecutive IDAT chunks straight into the header chunk's pixel
-// buffer, and writing encodes that buffer again into IDAT chunks.
+// buffer (or the owner's row sink, PngRowSink.h), and writing encodes that
+// buffer again into IDAT chunks.
 
 #include <array>
 #include <cstdint>

@@ -12,6 +12,7 @@
 #include "png/PngErrors.h"
 #include "png/PngMessages.h"
 #include "png/PngObject.h"
+#include "png/PngRowSink.h"
 #include "png/ZlibHelpers.h"
 #include "png/chunks/ChunkIDAT.h"
 #include "png/chunks/ChunkIHDR.h"
@@ -186,6 +187,19 @@ struct TRgb8 {
     d[0] = Map<UseGamma>(f.Gamma, s[2]);
     d[1] = Map<UseGamma>(f.Gamma, s[1]);
     d[2] = Map<UseGamma>(f.Gamma, s[0]);
+  }
+};
+
+// 8-bit RGB into 32-bit cells, for a row sink that takes those.
+template <bool UseGamma>
+struct TBgrx8 {
+  static constexpr int Bytes = 3;
+  static void Store(const TRowFormat& f, const uint8_t* s, int32_t c, uint8_t* px, uint8_t*, uint8_t*) {
+    uint8_t* d = px + 4 * c;
+    d[0] = Map<UseGamma>(f.Gamma, s[2]);
+    d[1] = Map<UseGamma>(f.Gamma, s[1]);
+    d[2] = Map<UseGamma>(f.Gamma, s[0]);
+    d[3] = 0;
   }
 };
 
@@ -402,6 +416,22 @@ void StoreRgb8Row(const TRowFormat& f, const uint8_t* s, uint8_t* px, uint8_t*, 
   }
 }
 
+// The same into 32-bit cells: R G B x -> 0 B G R.
+void StoreBgrx8Row(const TRowFormat& f, const uint8_t* s, uint8_t* px, uint8_t*, uint8_t*) {
+  int32_t c = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    // The last pixel is stored bytewise: a 4-byte read there could cross
+    // the end of the source row.
+    for (; c + 1 < f.Width; ++c, s += 3, px += 4) {
+      uint32_t v;
+      std::memcpy(&v, s, 4);
+      v = __builtin_bswap32(v) >> 8;
+      std::memcpy(px, &v, 4);
+    }
+  }
+  for (; c < f.Width; ++c, s += 3, px += 4) TBgrx8<false>::Store(f, s, 0, px, nullptr, nullptr);
+}
+
 template <class TPixel>
 constexpr TRoutines WholeBytes() {
   return {&StoreWholeRow<TPixel>, &StoreWholePassRow<TPixel>, &UnfilterAndStore<TPixel, &StoreWholeRow<TPixel>>};
@@ -448,6 +478,14 @@ TRoutines RoutinesFor(uint8_t colorType, uint8_t bitDepth, bool useGamma) {
     default:
       return {nullptr, nullptr, nullptr};
   }
+}
+
+// Routines that store 32-bit cells, for the layouts that have them.
+TRoutines BgrxRoutinesFor(uint8_t colorType, uint8_t bitDepth, bool useGamma) {
+  if (PixelLayout(colorType, bitDepth) != PixelLayout(ctRgb, 8)) return {nullptr, nullptr, nullptr};
+  return useGamma ? WholeBytes<TBgrx8<true>>()
+                  : TRoutines{&StoreBgrx8Row, &StoreWholePassRow<TBgrx8<false>>,
+                              &UnfilterAndStore<TBgrx8<false>, &StoreBgrx8Row>};
 }
 
 bool IsIdentity(const TGammaTable& table) {
@@ -624,17 +662,48 @@ void TChunkIDAT::UnfilterScanline() {
 
 void TChunkIDAT::DecodeSequentialRows(TZlibStreamState& state, uint32_t& crc) {
   TChunkIHDR& h = *FHeaderChunk;
+  TPNGRowSink* sink = FPngObject->RowSink();
+  TDecodeRowRoutine decodeRow = FDecodeRow;
+  int64_t targetBytes = h.RowBytes();
+  if (sink) {
+    const TRoutines bgrx = BgrxRoutinesFor(h.Header().ColorType, h.Header().BitDepth,
+                                           !IsIdentity(FPngObject->GammaTable()));
+    switch (sink->Begin(*FPngObject, bgrx.DecodeRow != nullptr)) {
+      case TPNGRowCells::rcRefused:
+        sink = nullptr;
+        break;
+      case TPNGRowCells::rcImage:
+        break;
+      case TPNGRowCells::rcBgrx:
+        decodeRow = bgrx.DecodeRow;
+        targetBytes = int64_t{FWidth} * 4;
+        break;
+    }
+  }
   const TRowFormat format{FWidth, FScanlineBytes, FPngObject->GammaTable().data()};
   const int64_t rowBytes = h.RowBytes();
-  for (int32_t r = 0; r < FHeight; ++r) {
-    uint8_t* row = FScanlineBuffers[FCurrentScanline].get();
-    if (ReadInflated(state, row, FScanlineBytes + 1, FChunkEnd, crc) == 0) return;
-    // Unfiltering and storing in one pass over the row.
+  auto target = [&](int32_t r) {
+    if (sink) return sink->Row(r);
     const int64_t bottomUp = rowBytes * (FHeight - 1 - r);
-    FDecodeRow(format, row, FScanlineBuffers[1 - FCurrentScanline].get(), h.Pixels() + bottomUp,
-               h.AlphaPlane() ? h.AlphaPlane() + int64_t{FWidth} * r : nullptr,
-               h.LowBytes() ? h.LowBytes() + bottomUp : nullptr);
+    return TPNGRowTarget{h.Pixels() + bottomUp, h.AlphaPlane() ? h.AlphaPlane() + int64_t{FWidth} * r : nullptr,
+                         h.LowBytes() ? h.LowBytes() + bottomUp : nullptr};
+  };
+  int32_t r = 0;
+  for (; r < FHeight; ++r) {
+    uint8_t* row = FScanlineBuffers[FCurrentScanline].get();
+    if (ReadInflated(state, row, FScanlineBytes + 1, FChunkEnd, crc) == 0) break;
+    // Unfiltering and storing in one pass over the row.
+    const TPNGRowTarget into = target(r);
+    decodeRow(format, row, FScanlineBuffers[1 - FCurrentScanline].get(), into.Pixels, into.Alpha, into.LowBytes);
+    if (sink) sink->Stored(r);
     FCurrentScanline = static_cast<uint8_t>(1 - FCurrentScanline);
+  }
+  for (; sink && r < FHeight; ++r) {
+    const TPNGRowTarget into = target(r);
+    std::memset(into.Pixels, 0, static_cast<size_t>(targetBytes));
+    if (into.Alpha) std::memset(into.Alpha, 0, static_cast<size_t>(FWidth));
+    if (into.LowBytes) std::memset(into.LowBytes, 0, static_cast<size_t>(rowBytes));
+    sink->Stored(r);
   }
 }
 
