@@ -12,6 +12,7 @@
 #include "platform/controls/Forms.h"
 #include "platform/controls/StdCtrls.h"
 #include "platform/controls/Win32Bridge.h"
+#include "platform/resources/ResourceFile.h"
 
 namespace w32 = ostrane::win32;
 using ostrane::controls::AllForms;
@@ -200,7 +201,7 @@ TControl* TForm::ActiveControl() const {
 
 // ---- TApplication
 
-std::string TApplication::ExeName() const { return w32::ExecutablePath(); }
+std::string TApplication::ExeName() const { return ExecutableFileName(); }
 
 void TApplication::Run() {
   FRunning = true;

@@ -709,13 +709,6 @@ std::optional<TFileDialogResult> RunFileDialog(TWindow owner, const TFileDialogR
   if (!chosen) return std::nullopt;
   return TFileDialogResult{Utf8Text(buffer.data()), static_cast<int>(dialog.nFilterIndex)};
 }
-
-std::string ExecutablePath() {
-  std::vector<wchar_t> path(32768);
-  DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-  return Utf8Text(std::wstring_view(path.data(), length));
-}
-
 }  // namespace ostrane::win32
 
 namespace ostrane::win32 {

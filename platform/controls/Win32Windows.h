@@ -169,8 +169,6 @@ struct TFileDialogResult {
 };
 std::optional<TFileDialogResult> RunFileDialog(TWindow owner, const TFileDialogRequest& request);
 
-std::string ExecutablePath();
-
 }  // namespace ostrane::win32
 
 namespace ostrane::win32 {

@@ -1,6 +1,5 @@
 #include "platform/resources/ResourceFile.h"
 
-#include <filesystem>
 #include <optional>
 
 #include "platform/resources/ByteReader.h"
@@ -69,8 +68,3 @@ std::span<const uint8_t> FindResourceData(std::span<const uint8_t> resources, co
   return {};
 }
 
-std::string ExecutableFileName() {
-  std::error_code error;
-  std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
-  return error ? std::string() : path.string();
-}

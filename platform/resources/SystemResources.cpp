@@ -2,6 +2,8 @@
 #define NOMINMAX
 #include "platform/resources/SystemResources.h"
 
+#include "platform/base/WideText.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -71,6 +73,12 @@ bool LoadExecutableIcon(const char* name, int cx, int cy, TIconPixels& pixels) {
     for (size_t i = 3; i < pixels.Bgra.size() && i < maskRows.size(); i += 4) pixels.Bgra[i] = maskRows[i] ? 0 : 255;
   }
   return true;
+}
+
+std::string ExecutablePath() {
+  std::vector<wchar_t> path(32768);
+  const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+  return Utf8Text(std::wstring_view(path.data(), length));
 }
 
 }  // namespace ostrane::win32

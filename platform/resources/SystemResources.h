@@ -5,6 +5,7 @@
 // platform's own names of the same functions live in the other files.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace ostrane::win32 {
@@ -20,5 +21,8 @@ struct TIconPixels {
   std::vector<uint8_t> Bgra;
 };
 bool LoadExecutableIcon(const char* name, int cx, int cy, TIconPixels& pixels);
+
+// The running executable's path, UTF-8.
+std::string ExecutablePath();
 
 }  // namespace ostrane::win32

@@ -8,6 +8,7 @@
 #    a release on its frame takes the frame.
 # 3. The About box (F1) shows the version from the executable's resource.
 # 4. Save and Open go through the common dialogs.
+# 5. The command line prints the version and captures the frame to a file.
 # Pixels are compared through ImageMagick, an independent reader.
 set -euo pipefail
 [ -n "${OSTRANE_TRACE:-}" ] && set -x
@@ -125,3 +126,12 @@ xdotool windowactivate --sync "$main" key ctrl+c
 clipboard_png "$work/reopened.png" || fail "no image after opening"
 [ "$(pixels "$work/reopened.png")" = "$(pixels "$work/start.bmp")" ] || fail "the opened file is not shown"
 echo "Open: the chosen file is shown"
+
+# 5. The command line of the same executable: the version from the
+# resource, a capture of the target's frame to a file.
+version=$("$wine" "$prefix" "$ostrane" --version | tr -d '\r' | head -1)
+[ "$version" = "Ostrane 1.0.1.2" ] || fail "--version printed: $version"
+"$wine" "$prefix" "$ostrane" capture --name 'Ostrane desktop target' -o "$winwork\\command.png" ||
+  fail "the capture command failed"
+[ "$(size "$work/command.png")" = "$expected" ] || fail "the command captured $(size "$work/command.png"), not the frame"
+echo "The command line: --version and a capture of the frame"
