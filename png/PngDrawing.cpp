@@ -137,8 +137,8 @@ class TRowsOnto final : public TPNGRowSink {
   explicit TRowsOnto(TBitmap& bitmap) : FBitmap(bitmap) {}
 
   TPNGRowCells Begin(const TPNGObject& image, bool canBgrx) override {
-    FKind = image.TransparencyKind();
     if (FBegun) return TPNGRowCells::rcRefused;
+    FKind = image.TransparencyKind();
     const TChunkIHDR& header = image.HeaderChunk();
     FInfo = header.BitmapInfo();
     FWidth = static_cast<int32_t>(header.Header().Width);
