@@ -1,9 +1,5 @@
 #include "app/Commands.h"
 
-#include <signal.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <new>
 
@@ -12,23 +8,11 @@
 #include "app/CommandLineErrors.h"
 #include "app/ListCommand.h"
 #include "platform/base/Format.h"
+#include "platform/base/StandardOutput.h"
 #include "platform/controls/DisplayCheck.h"
 #include "platform/controls/Forms.h"
 
 namespace {
-
-void WriteAll(int fd, const void* data, size_t size) {
-  // A reader that goes away makes the write fail rather than end the program.
-  ::signal(SIGPIPE, SIG_IGN);
-  const auto* bytes = static_cast<const uint8_t*>(data);
-  size_t done = 0;
-  while (done < size) {
-    ssize_t n = ::write(fd, bytes + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) throw EWriteError(RtlText::SWriteError);
-    done += static_cast<size_t>(n);
-  }
-}
 
 void Report(const std::string& text) { std::fprintf(stderr, "ostrane: %s\n", text.c_str()); }
 
@@ -105,6 +89,6 @@ void RequireDisplay() {
       Format(CommandLineText::SNoDisplay, {name.empty() ? "one (DISPLAY is not set)" : ("display \"" + name + "\"")}));
 }
 
-void WriteStandardOutput(const std::string& text) { WriteAll(STDOUT_FILENO, text.data(), text.size()); }
+void WriteStandardOutput(const std::string& text) { WriteStandardOutputBytes(text.data(), text.size()); }
 
-void WriteStandardOutput(const std::vector<uint8_t>& bytes) { WriteAll(STDOUT_FILENO, bytes.data(), bytes.size()); }
+void WriteStandardOutput(const std::vector<uint8_t>& bytes) { WriteStandardOutputBytes(bytes.data(), bytes.size()); }

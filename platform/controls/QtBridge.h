@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <functional>
 
+#include "platform/controls/Backend.h"
 #include "platform/controls/Controls.h"
 
 class TControlImpl {
@@ -37,9 +38,6 @@ class TControlImpl {
 };
 
 namespace ostrane::controls {
-// Runs a handler called from Qt; an exception goes to the application's
-// default exception display and never into Qt.
-void Guarded(TObject* sender, const std::function<void()>& call);
 // How many of the program's timers are running.
 int RunningTimers();
 // The widget a dialog should be modal to: the active form's, else the

@@ -1,0 +1,17 @@
+// On Windows the system keeps what is put on the clipboard after the
+// program ends: no process stays behind to serve it.
+
+#include "app/ClipboardServer.h"
+
+#include "app/CommandLineErrors.h"
+#include "platform/base/Exceptions.h"
+#include "platform/controls/Clipboard.h"
+#include "platform/graphics/Bitmap.h"
+
+void ServeClipboardInBackground(const TBitmap& bitmap) {
+  try {
+    Clipboard().CopyFrom(&bitmap);
+  } catch (const Exception&) {
+    throw ECaptureError(CommandLineText::SClipboardNotTaken);
+  }
+}

@@ -1,0 +1,291 @@
+// Forms, the application and the screen on native windows: top-levels, the
+// message loop on PeekMessage with idle-time action updates, MessageBoxW and
+// the cursor shown over the program's windows.
+
+#include <algorithm>
+
+#include "platform/base/Memory.h"
+#include "platform/base/ScopeExit.h"
+#include "platform/controls/ActnList.h"
+#include "platform/controls/Clipboard.h"
+#include "platform/controls/ControlsText.h"
+#include "platform/controls/Forms.h"
+#include "platform/controls/StdCtrls.h"
+#include "platform/controls/Win32Bridge.h"
+
+namespace w32 = ostrane::win32;
+using ostrane::controls::AllForms;
+
+namespace {
+
+TForm* FormOfWindow(w32::TWindow window) {
+  if (!window) return nullptr;
+  return dynamic_cast<TForm*>(TControlImpl::ControlOf(w32::RootWindowOf(window)));
+}
+
+// Enter presses the focused button or else the default one, Escape the
+// cancel button.
+bool DialogKey(TForm& form, unsigned vk, unsigned shift) {
+  if (shift & ~1u) return false;
+  TButton* button = nullptr;
+  if (vk == VK_RETURN) {
+    button = dynamic_cast<TButton*>(form.ActiveControl());
+    if (!button) button = form.DefaultButton();
+  } else if (vk == VK_ESCAPE) {
+    button = form.CancelButton();
+  }
+  if (!button || !button->Enabled() || !button->Showing()) return false;
+  ostrane::controls::Guarded(button, [&] { button->Click(); });
+  return true;
+}
+
+// Shortcuts go to the action lists of the form whose window receives the
+// key, before the focused control sees it; windows of their own inside a
+// form (message boxes, file dialogs) keep their keys.
+bool FormKey(unsigned vk, unsigned shift, w32::TWindow window) {
+  TForm* form = FormOfWindow(window);
+  if (!form || vk > 0xFF) return false;
+  bool handled = false;
+  ostrane::controls::Guarded(form, [&] { handled = form->IsShortCut(ShortCut(static_cast<uint8_t>(vk), shift)); });
+  return handled || DialogKey(*form, vk, shift);
+}
+
+TForm* ModalForm() {
+  for (TForm* form : AllForms())
+    if (form->Modal()) return form;
+  return nullptr;
+}
+
+}  // namespace
+
+w32::TWindow ostrane::controls::DialogOwner() {
+  if (TForm* modal = ModalForm()) return modal->Impl().Window();
+  if (TForm* active = Screen ? Screen->ActiveForm() : nullptr) return active->Impl().Window();
+  if (Application && Application->MainForm() && Application->MainForm()->Showing())
+    return Application->MainForm()->Impl().Window();
+  return 0;
+}
+
+// ---- TForm
+
+TForm::TForm(TComponent* owner) : TControl(owner, std::make_unique<TControlImpl>(*this, w32::TWindowKind::Form)) {
+  AllForms().push_back(this);
+  TControl::SetVisible(false);
+  Impl().OnCloseAsked = [this] { Close(); };
+  SetClientWidth(320);
+  SetClientHeight(240);
+  SetColor(clBtnFace);
+  SetFont(FFont);
+}
+
+TForm::~TForm() {
+  if (OnDestroy) {
+    TNotifyEvent onDestroy = OnDestroy;
+    ostrane::controls::Guarded(this, [&] { onDestroy(this); });
+  }
+  w32::ShowNativeWindow(Impl().Window(), false);
+  DestroyComponents();
+  auto& forms = AllForms();
+  forms.erase(std::remove(forms.begin(), forms.end(), this), forms.end());
+  if (Application && Application->FMainForm == this) Application->FMainForm = nullptr;
+}
+
+// The system draws the frame: the outer size is the window's, the client
+// size what the frame leaves.
+int TForm::Width() const { return TControl::Width(); }
+int TForm::Height() const { return TControl::Height(); }
+void TForm::SetWidth(int width) { SetBounds(Left(), Top(), width, Height()); }
+void TForm::SetHeight(int height) { SetBounds(Left(), Top(), Width(), height); }
+
+void TForm::SetBounds(int left, int top, int width, int height) {
+  w32::SetGeometry(Impl().Window(), w32::TGeometry{left, top, std::max(width, 1), std::max(height, 1)});
+}
+
+int TForm::ClientWidth() const { return w32::ClientSize(Impl().Window()).Width; }
+int TForm::ClientHeight() const { return w32::ClientSize(Impl().Window()).Height; }
+
+void TForm::SetClientWidth(int width) {
+  const w32::TGeometry outer = w32::OuterSizeFor(Impl().Window(), std::max(width, 1), ClientHeight());
+  SetBounds(Left(), Top(), outer.Width, Height());
+}
+
+void TForm::SetClientHeight(int height) {
+  const w32::TGeometry outer = w32::OuterSizeFor(Impl().Window(), ClientWidth(), std::max(height, 1));
+  SetBounds(Left(), Top(), Width(), outer.Height);
+}
+
+RECT TForm::ClientRect() const { return RECT{0, 0, ClientWidth(), ClientHeight()}; }
+
+void TForm::SetCaption(const std::string& caption) {
+  TControl::SetCaption(caption);
+  w32::SetText(Impl().Window(), caption);
+}
+
+void TForm::SetVisible(bool visible) {
+  const bool wasShown = Showing();
+  TControl::SetVisible(visible);
+  if (!visible) {
+    w32::ShowNativeWindow(Impl().Window(), false);
+    return;
+  }
+  if (!wasShown && FPosition == TPosition::poScreenCenter) w32::CenterOnScreen(Impl().Window());
+  w32::ShowNativeWindow(Impl().Window(), true);
+  if (!wasShown && OnShow) OnShow(this);
+}
+
+void TForm::SetColor(TColor color) { TControl::SetColor(color); }
+
+void TForm::SetFont(const TFontSpec& font) {
+  FFont = font;
+  w32::SetFont(Impl().Window(), font.Name, font.Height, font.Bold);
+}
+
+void TForm::SetBorderStyle(TFormBorderStyle style) {
+  FBorderStyle = style;
+  const int width = ClientWidth(), height = ClientHeight();
+  w32::SetFrameKind(Impl().Window(),
+                    style == TFormBorderStyle::bsDialog ? w32::TWindowKind::Dialog : w32::TWindowKind::Form);
+  SetClientWidth(width);
+  SetClientHeight(height);
+}
+
+void TForm::SetModalResult(TModalResult result) {
+  FModalResult = result;
+  // Wakes the modal loop, which looks at the result after each message.
+  if (FModal) w32::PostWake();
+}
+
+TModalResult TForm::ShowModal() {
+  if (Showing() || FModal) throw EInvalidOperation(RtlText::SCannotShowModal);
+  // The other shown forms take no input meanwhile.
+  std::vector<TForm*> disabled;
+  for (TForm* form : AllForms())
+    if (form != this && form->Showing() && form->Enabled()) {
+      w32::EnableNativeWindow(form->Impl().Window(), false);
+      disabled.push_back(form);
+    }
+  TScopeExit restore([&] {
+    for (TForm* form : disabled)
+      if (std::find(AllForms().begin(), AllForms().end(), form) != AllForms().end())
+        w32::EnableNativeWindow(form->Impl().Window(), true);
+    FModal = false;
+    w32::ShowNativeWindow(Impl().Window(), false);
+    TControl::SetVisible(false);
+  });
+  FModalResult = mrNone;
+  FModal = true;
+  ostrane::controls::ReleaseMouseCapture();
+  SetVisible(true);
+  w32::Raise(Impl().Window());
+  while (FModalResult == mrNone) {
+    if (Application && Application->Terminated()) {
+      FModalResult = mrCancel;
+    } else if (!w32::HandleMessage()) {
+      if (Application) ostrane::controls::Guarded(Application, [] { Application->DoIdle(); });
+      if (FModalResult == mrNone) w32::WaitForMessage();
+    }
+  }
+  return FModalResult;
+}
+
+void TForm::BringToFront() { w32::Raise(Impl().Window()); }
+
+TControl* TForm::ActiveControl() const {
+  const w32::TWindow focus = w32::FocusedWindow();
+  if (!focus || w32::RootWindowOf(focus) != Impl().Window()) return nullptr;
+  TControl* control = TControlImpl::ControlOf(focus);
+  return control == this ? nullptr : control;
+}
+
+// ---- TApplication
+
+std::string TApplication::ExeName() const { return w32::ExecutablePath(); }
+
+void TApplication::Run() {
+  FRunning = true;
+  if (FMainForm) FMainForm->Show();
+  while (!FTerminated) {
+    if (w32::HandleMessage()) continue;
+    ostrane::controls::Guarded(this, [this] { DoIdle(); });
+    if (!FTerminated) w32::WaitForMessage();
+  }
+  HandClipboardToManager();
+  FRunning = false;
+}
+
+void TApplication::Terminate() {
+  FTerminated = true;
+  w32::PostWake();
+}
+
+void TApplication::ProcessMessages() {
+  bool handled = false;
+  while (w32::HandleMessage()) handled = true;
+  // Nothing was pending. A caller looping here while a timer runs waits for
+  // its tick (the capture's wait does): sleep until the next message
+  // instead of spinning. Idle-time work waits for the message loop.
+  if (handled || ostrane::controls::RunningTimers() == 0) return;
+  FSleepingInProcessMessages = true;
+  TScopeExit awake([this] { FSleepingInProcessMessages = false; });
+  w32::WaitForMessage();
+  while (w32::HandleMessage()) {
+  }
+}
+
+int TApplication::MessageBox(const std::string& text, const std::string& caption, unsigned flags) {
+  ostrane::controls::ReleaseMouseCapture();
+  return w32::ShowMessageBox(ostrane::controls::DialogOwner(), text, caption, flags);
+}
+
+void TApplication::DoIdle() {
+  if (FInIdle || FShowingException || FSleepingInProcessMessages) return;
+  struct TFlag {
+    bool& Value;
+    ~TFlag() { Value = false; }
+  } flag{FInIdle = true};
+  TForm* modal = ModalForm();
+  // Copies: an update may create or release forms.
+  std::vector<TForm*> forms = AllForms();
+  for (TForm* form : forms) {
+    if (std::find(AllForms().begin(), AllForms().end(), form) == AllForms().end()) continue;
+    if (!form->Showing() || (modal && modal != form)) continue;
+    for (TActionList* list : form->ActionLists()) list->UpdateActions();
+  }
+  if (OnIdle) OnIdle(this);
+}
+
+// ---- TScreen
+
+void TScreen::SetCursor(TCursor cursor) {
+  if (cursor == FCursor) return;
+  FCursor = cursor;
+  FOverride = cursor != crDefault;
+  w32::SetOverrideCursor(cursor);
+}
+
+int TScreen::PixelsPerInch() const { return w32::ScreenPixelsPerInch(); }
+int TScreen::Width() const { return w32::ScreenSize().Width; }
+int TScreen::Height() const { return w32::ScreenSize().Height; }
+
+TForm* TScreen::ActiveForm() const { return FormOfWindow(w32::ActiveWindow()); }
+
+// ---- TApplicationScope
+
+struct TApplicationScope::TImpl {};
+
+TApplicationScope::TApplicationScope(int&, char**) : FImpl(std::make_unique<TImpl>()) {
+  ReturnLargeBlocksWhenFreed();
+  w32::StartWindowSession();
+  w32::SetKeyFilter(FormKey);
+  Application = new TApplication(nullptr);
+  Screen = new TScreen(nullptr);
+}
+
+TApplicationScope::~TApplicationScope() {
+  w32::SetKeyFilter(nullptr);
+  ShutDownClipboard();
+  delete Application;
+  Application = nullptr;
+  delete Screen;
+  Screen = nullptr;
+}

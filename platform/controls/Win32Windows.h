@@ -1,0 +1,177 @@
+#pragma once
+// The native windows of the component layer on Windows: user32's windows,
+// their messages, timers, menus and common dialogs. Windows are their handle
+// values and texts UTF-8; the header names no system type, so it meets the
+// platform's own HWND, RECT and MB_ flags, and Win32Windows.cpp alone sees
+// windows.h.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ostrane::win32 {
+
+using TWindow = uint64_t;
+
+struct TMouseState {
+  bool Shift = false, Ctrl = false, Alt = false;
+  bool Left = false, Right = false, Middle = false;
+  bool Double = false;
+};
+
+struct TGeometry {
+  int Left = 0, Top = 0, Width = 0, Height = 0;
+};
+
+// What a window paints on: an off-screen bitmap of the window's client
+// size, copied to the window in one go.
+class TPaintTarget {
+ public:
+  virtual ~TPaintTarget() = default;
+  virtual void Fill(int left, int top, int right, int bottom, uint32_t rgb) = 0;
+  virtual void Line(int x1, int y1, int x2, int y2, uint32_t rgb) = 0;
+  // 32-bit blue, green, red, unused rows, bottom row first, drawn into the
+  // rectangle (stretched when its size differs).
+  virtual void Rows(const uint8_t* bits, int width, int height, int left, int top, int targetWidth,
+                    int targetHeight) = 0;
+};
+
+// The events of one window, raised from its window procedure. Nothing
+// thrown from here may leave it: implementations catch everything.
+class TWindowSink {
+ public:
+  virtual ~TWindowSink() = default;
+  // 0 left, 1 right, 2 middle; client coordinates.
+  virtual void MouseDown(int button, const TMouseState& state, int x, int y) = 0;
+  virtual void MouseUp(int button, const TMouseState& state, int x, int y) = 0;
+  // Screen coordinates; false lets the parent have it.
+  virtual bool ContextMenu(int x, int y) = 0;
+  virtual void Resized() = 0;
+  // A typed character; true when it was taken.
+  virtual bool CharTyped(char16_t ch) = 0;
+  virtual void Clicked() = 0;
+  virtual void CloseAsked() = 0;
+  virtual void Paint(TPaintTarget& target) = 0;
+};
+
+enum class TWindowKind {
+  Form,       // a sizeable top-level
+  Dialog,     // a top-level of fixed size
+  Container,  // a plain child that paints its own background
+  View,       // a child painted by its sink
+  Button,     // BUTTON
+  Label,      // STATIC
+};
+
+// A new window, hidden, parented to a hidden parking window until given a
+// parent (a top-level has none).
+TWindow CreateNativeWindow(TWindowKind kind, TWindowSink& sink);
+void DestroyNativeWindow(TWindow window);
+TWindowSink* SinkOf(TWindow window);
+// The nearest window from this one up whose sink is one of ours.
+TWindowSink* OwnSinkAt(TWindow window);
+
+void SetParentWindow(TWindow window, TWindow parent);
+void SetFrameKind(TWindow window, TWindowKind kind);
+// Child windows: in the parent's client coordinates; top-levels: on the
+// screen. Width and height are the outer size.
+TGeometry Geometry(TWindow window);
+void SetGeometry(TWindow window, const TGeometry& geometry);
+// The client size of a top-level, and the outer size it needs for one.
+TGeometry ClientSize(TWindow window);
+TGeometry OuterSizeFor(TWindow window, int clientWidth, int clientHeight);
+void ClientToScreen(TWindow window, int& x, int& y);
+void ScreenToClient(TWindow window, int& x, int& y);
+
+void ShowNativeWindow(TWindow window, bool show);
+bool IsShowing(TWindow window);
+void EnableNativeWindow(TWindow window, bool enable);
+void SetText(TWindow window, const std::string& text);
+void SetBackground(TWindow window, uint32_t rgb);
+// The font of the window and its children; a height below zero is the
+// character height in pixels.
+void SetFont(TWindow window, const std::string& name, int height, bool bold);
+// The size the text takes in the window's font, wrapped at the width when
+// one is given.
+TGeometry TextSize(TWindow window, const std::string& text, int wrapWidth);
+void SetLabelWrap(TWindow window, bool wrap);
+void Repaint(TWindow window);
+void Raise(TWindow window);
+void CenterOnScreen(TWindow window);
+
+void Focus(TWindow window);
+TWindow FocusedWindow();
+TWindow ActiveWindow();
+TWindow RootWindowOf(TWindow window);
+void SetTabStop(TWindow window, bool tabStop);
+// Puts the windows in this order of keyboard navigation.
+void OrderTabs(const std::vector<TWindow>& windows);
+
+void Capture(TWindow window);
+void ReleaseMouse();
+TWindow CaptureWindow();
+// The cursor shown over the program's windows (0: each window's own):
+// the platform's cursor values.
+void SetOverrideCursor(int cursor);
+
+// The message loop. A key press goes to the filter first (virtual-key
+// code, shift flags 1 shift, 2 alt, 4 ctrl, and the window it is for),
+// which may take it.
+void SetKeyFilter(std::function<bool(unsigned vk, unsigned shift, TWindow window)> filter);
+// Handles one pending message; false when none was pending.
+bool HandleMessage();
+// Sleeps until a message arrives.
+void WaitForMessage();
+void PostWake();
+
+// Thread timers: the callback runs from the message loop; 0 when the
+// system has no timer to give.
+uintptr_t StartTimer(unsigned milliseconds, std::function<void()> tick);
+void StopTimer(uintptr_t timer);
+
+int ScreenPixelsPerInch();
+TGeometry ScreenSize();
+
+// A modal message box; flags and result are MessageBoxW's.
+int ShowMessageBox(TWindow owner, const std::string& text, const std::string& caption, unsigned flags);
+
+struct TMenuEntry {
+  std::string Text;  // "-": a separator
+  bool Enabled = true;
+  unsigned Id = 0;   // 0 with children: a submenu
+  std::vector<TMenuEntry> Children;
+};
+// Shows the menu at the screen point until closed; the chosen entry's id,
+// 0 when none was.
+unsigned TrackMenu(TWindow owner, const std::vector<TMenuEntry>& entries, int x, int y);
+// The window of the menu being tracked, 0 when none is.
+TWindow TrackedMenuWindow();
+
+struct TFileDialogRequest {
+  bool Save = false;
+  std::string Title;
+  std::string InitialDir;
+  std::string FileName;
+  // Description, patterns (";" between them).
+  std::vector<std::pair<std::string, std::string>> Filters;
+  int FilterIndex = 1;
+  std::string DefaultExt;
+};
+struct TFileDialogResult {
+  std::string FileName;
+  int FilterIndex = 1;
+};
+std::optional<TFileDialogResult> RunFileDialog(TWindow owner, const TFileDialogRequest& request);
+
+std::string ExecutablePath();
+
+}  // namespace ostrane::win32
+
+namespace ostrane::win32 {
+// The session's start: the window classes, and the system's dpi taken as
+// it is instead of a scaled 96.
+void StartWindowSession();
+}  // namespace ostrane::win32
