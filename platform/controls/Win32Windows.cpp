@@ -233,6 +233,13 @@ LRESULT CALLBACK SystemControlProc(HWND window, UINT message, WPARAM wParam, LPA
   WNDPROC system = data->SystemProc;
   LRESULT result = 0;
   if (message == WM_SIZE) Safely([&] { data->Sink->Resized(); });
+  // A release reaches the control's own procedure first: a BUTTON clicks
+  // only while it holds the capture, which the release's handler ends.
+  if (message == WM_LBUTTONUP || message == WM_RBUTTONUP || message == WM_MBUTTONUP) {
+    result = CallWindowProcW(system, window, message, wParam, lParam);
+    if (DataOf(window)) CommonMessage(window, *data, message, wParam, lParam, result);
+    return result;
+  }
   if (message != WM_COMMAND && CommonMessage(window, *data, message, wParam, lParam, result)) return result;
   return CallWindowProcW(system, window, message, wParam, lParam);
 }
@@ -286,6 +293,12 @@ DWORD StyleOf(TWindowKind kind) {
   }
 }
 
+// Tab moves through the controls of panels as through the form's own.
+DWORD ExStyleOf(TWindowKind kind) {
+  if (kind == TWindowKind::Dialog) return WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
+  return kind == TWindowKind::Button || kind == TWindowKind::Label ? 0 : WS_EX_CONTROLPARENT;
+}
+
 bool TopLevel(TWindowKind kind) { return kind == TWindowKind::Form || kind == TWindowKind::Dialog; }
 
 HFONT DefaultFont() { return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)); }
@@ -303,7 +316,7 @@ TWindow CreateNativeWindow(TWindowKind kind, TWindowSink& sink) {
   if (kind == TWindowKind::Button) windowClass = L"BUTTON";
   if (kind == TWindowKind::Label) windowClass = L"STATIC";
   if (TopLevel(kind)) windowClass = kFormClass;
-  DWORD exStyle = kind == TWindowKind::Dialog ? WS_EX_DLGMODALFRAME : 0;
+  DWORD exStyle = ExStyleOf(kind);
   HWND window = CreateWindowExW(exStyle, windowClass, L"", StyleOf(kind), CW_USEDEFAULT, CW_USEDEFAULT, 100, 100,
                                 TopLevel(kind) ? nullptr : Parking(), nullptr, Instance(), nullptr);
   if (!window) return 0;
@@ -370,7 +383,7 @@ void SetFrameKind(TWindow window, TWindowKind kind) {
   if (TWindowData* data = DataOf(hwnd)) data->Kind = kind;
   const bool shown = IsWindowVisible(hwnd);
   SetWindowLongPtrW(hwnd, GWL_STYLE, StyleOf(kind) | (shown ? WS_VISIBLE : 0));
-  SetWindowLongPtrW(hwnd, GWL_EXSTYLE, kind == TWindowKind::Dialog ? WS_EX_DLGMODALFRAME : 0);
+  SetWindowLongPtrW(hwnd, GWL_EXSTYLE, ExStyleOf(kind));
   SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
 }
 
@@ -495,6 +508,15 @@ void SetTabStop(TWindow window, bool tabStop) {
   HWND hwnd = Hwnd(window);
   LONG_PTR style = GetWindowLongPtrW(hwnd, GWL_STYLE);
   SetWindowLongPtrW(hwnd, GWL_STYLE, tabStop ? style | WS_TABSTOP : style & ~static_cast<LONG_PTR>(WS_TABSTOP));
+}
+
+bool FocusNextTabStop(TWindow topLevel, bool backwards) {
+  HWND root = Hwnd(topLevel);
+  HWND focus = GetFocus();
+  HWND next = GetNextDlgTabItem(root, focus && IsChild(root, focus) ? focus : nullptr, backwards);
+  if (!next || next == root) return false;
+  SetFocus(next);
+  return true;
 }
 
 void OrderTabs(const std::vector<TWindow>& windows) {

@@ -107,6 +107,9 @@ TWindow FocusedWindow();
 TWindow ActiveWindow();
 TWindow RootWindowOf(TWindow window);
 void SetTabStop(TWindow window, bool tabStop);
+// Moves the focus to the next (or previous) tab stop inside the top-level;
+// false when it has none.
+bool FocusNextTabStop(TWindow topLevel, bool backwards);
 // Puts the windows in this order of keyboard navigation.
 void OrderTabs(const std::vector<TWindow>& windows);
 

@@ -1,0 +1,79 @@
+// Asks the system about another program's windows, for the tests of
+// Ostrane.exe (never through the functions under test):
+//   probe texts TITLE   the texts of the top-level's child windows, one a line
+//   probe size TITLE    the top-level's outer width and height
+//   probe child TITLE TEXT  the screen point at the middle of the child
+//                           window with that text
+//   probe point TITLE X Y   the screen point of a point of the client area
+// A top-level is found by its exact title; exit status 1 when none is shown.
+
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+std::string Utf8(const std::wstring& text) {
+  int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), out.data(), size, nullptr, nullptr);
+  return out;
+}
+
+std::wstring TextOf(HWND window) {
+  wchar_t text[1024] = {};
+  GetWindowTextW(window, text, 1024);
+  return text;
+}
+
+}  // namespace
+
+struct TFind {
+  std::wstring Text;
+  HWND Found = nullptr;
+};
+
+int wmain(int argc, wchar_t** argv) {
+  if (argc < 3) return 2;
+  const std::wstring command = argv[1];
+  HWND top = FindWindowW(nullptr, argv[2]);
+  if (!top || !IsWindowVisible(top)) return 1;
+  if (command == L"size") {
+    RECT r;
+    GetWindowRect(top, &r);
+    std::printf("%ld %ld\n", r.right - r.left, r.bottom - r.top);
+    return 0;
+  }
+  if (command == L"point" && argc == 5) {
+    POINT p{_wtoi(argv[3]), _wtoi(argv[4])};
+    ClientToScreen(top, &p);
+    std::printf("%ld %ld\n", p.x, p.y);
+    return 0;
+  }
+  if (command == L"child" && argc == 4) {
+    TFind find{argv[3]};
+    EnumChildWindows(
+        top,
+        [](HWND child, LPARAM data) -> BOOL {
+          auto& f = *reinterpret_cast<TFind*>(data);
+          if (!IsWindowVisible(child) || TextOf(child) != f.Text) return TRUE;
+          f.Found = child;
+          return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&find));
+    if (!find.Found) return 1;
+    RECT r;
+    GetWindowRect(find.Found, &r);
+    std::printf("%ld %ld\n", (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    return 0;
+  }
+  EnumChildWindows(
+      top,
+      [](HWND child, LPARAM) -> BOOL {
+        if (IsWindowVisible(child)) std::printf("%s\n", Utf8(TextOf(child)).c_str());
+        return TRUE;
+      },
+      0);
+  return 0;
+}

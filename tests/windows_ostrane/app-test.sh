@@ -1,0 +1,127 @@
+#!/usr/bin/env bash
+# Ostrane.exe under Wine, driven with mouse and keyboard through XTest on
+# the display this runs on, with the Win32 desktop target beside it:
+#   app-test.sh WINE PREFIX OSTRANE.exe TARGET.exe PROBE.exe
+# 1. Ctrl+C puts the shown image on the clipboard; xclip, a native X
+#    client, reads it back as image/png through Wine's clipboard bridge.
+# 2. A release over one of the target's controls takes exactly that control;
+#    a release on its frame takes the frame.
+# 3. The About box (F1) shows the version from the executable's resource.
+# 4. Save and Open go through the common dialogs.
+# Pixels are compared through ImageMagick, an independent reader.
+set -euo pipefail
+[ -n "${OSTRANE_TRACE:-}" ] && set -x
+wine=$1 prefix=$2 ostrane=$3 target=$4 probe=$5
+work=$(mktemp -d)
+winwork="Z:$(echo "$work" | tr / '\\')"
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  "$wine" --stop "$prefix"
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  import -window root "${OSTRANE_SCREENSHOT_DIR:-/tmp}/windows-app-failure.png" 2>/dev/null || true
+  echo "FAILED: $*" >&2
+  exit 1
+}
+pixels() { convert "$1" -alpha off -depth 8 rgb:- | od -An -v -tx1; }
+size() { identify -format '%w %h\n' "$1"; }
+wait_for() {
+  for _ in $(seq 150); do "$@" && return 0; sleep 0.1; done
+  return 1
+}
+shown() { xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
+window() { xdotool search --onlyvisible --name "$1" | head -1; }
+# Screen positions as the system gives them: of a point of a top-level's
+# client area, of the middle of a control by its text.
+at() { "$wine" "$prefix" "$probe" point "$1" "$2" "$3" | tr -d '\r'; }
+control() { "$wine" "$prefix" "$probe" child "$1" "$2" | tr -d '\r'; }
+clipboard_png() {
+  rm -f "$1"
+  wait_for bash -c 'xclip -selection clipboard -t TARGETS -o 2>/dev/null | grep -qx image/png' || return 1
+  timeout 10 xclip -selection clipboard -t image/png -o >"$1"
+}
+# Presses the left button at one point and releases it at another, moving
+# on the way as a hand does.
+drag() {
+  xdotool mousemove $1 $2 sleep 0.3 mousedown 1 sleep 0.5
+  local i
+  for i in 1 2 3 4 5 6 7 8; do
+    xdotool mousemove $(($1 + ($3 - $1) * i / 8)) $(($2 + ($4 - $2) * i / 8)) sleep 0.1
+  done
+  xdotool sleep 0.5 mouseup 1
+}
+
+convert -size 64x48 gradient:red-blue -depth 8 "BMP3:$work/start.bmp"
+"$wine" "$prefix" "$ostrane" "$winwork\\start.bmp" &
+pids+=($!)
+wait_for shown '^Ostrane$' || fail "Ostrane.exe did not show its window"
+main=$(window '^Ostrane$')
+sleep 1
+
+# 1. Ctrl+C
+xdotool windowactivate --sync "$main" key ctrl+c
+clipboard_png "$work/copied.png" || fail "Ctrl+C put no image/png on the clipboard"
+[ "$(pixels "$work/copied.png")" = "$(pixels "$work/start.bmp")" ] || fail "the clipboard's image is not the shown one"
+echo "Ctrl+C: xclip read the shown image as image/png"
+
+# 2. Capture: the target well away from the main window.
+"$wine" "$prefix" "$target" 1100 150 &
+pids+=($!)
+wait_for shown '^Ostrane desktop target$' || fail "the target did not come up"
+sleep 1
+read -r bx by < <(control Ostrane 'Get Control Image')
+read -r ex ey < <(at 'Ostrane desktop target' 120 82)      # the EDIT: 200 x 24 at (20, 70)
+drag "$bx" "$by" "$ex" "$ey"
+sleep 1.5
+xdotool windowactivate --sync "$main" key ctrl+c
+clipboard_png "$work/edit.png" || fail "no image after capturing the edit control"
+[ "$(size "$work/edit.png")" = "200 24" ] || fail "the capture over the edit control is $(size "$work/edit.png"), not 200 24"
+echo "A release over the edit control took exactly that control"
+read -r fx fy < <(at 'Ostrane desktop target' 300 285)     # the frame's own background
+drag "$bx" "$by" "$fx" "$fy"
+sleep 1.5
+xdotool windowactivate --sync "$main" key ctrl+c
+clipboard_png "$work/frame.png" || fail "no image after capturing the frame"
+expected=$("$wine" "$prefix" "$probe" size 'Ostrane desktop target' | tr -d '\r')
+[ "$(size "$work/frame.png")" = "$expected" ] || fail "the frame's capture is $(size "$work/frame.png"), the frame $expected"
+read -r w h < <(size "$work/frame.png")
+green=$(convert "$work/frame.png" -crop "1x1+$((w / 2))+$((h - 12))" -depth 8 txt:- | grep -o '#[0-9A-F]\{6\}' | head -1)
+[ "$green" = "#2AA05A" ] || fail "the frame's capture shows $green where its background is"
+echo "A release on the frame took the frame ($expected)"
+
+# 3. The About box.
+xdotool windowactivate --sync "$main" key F1
+wait_for shown '^About Ostrane$' || fail "F1 did not open the About box"
+texts=$("$wine" "$prefix" "$probe" texts 'About Ostrane' | tr -d '\r')
+grep -qx 'Version 1.0.1.2' <<<"$texts" || fail "the About box shows: $texts"
+echo "The About box shows Version 1.0.1.2"
+xdotool key Return
+wait_for bash -c "! xdotool search --onlyvisible --name '^About Ostrane$' >/dev/null 2>&1" || fail "the About box did not close"
+
+# 4. Save and Open through the common dialogs: the frame's image saved,
+# the start image opened again.
+read -r sx sy < <(control Ostrane 'Save File')
+xdotool mousemove "$sx" "$sy" click 1
+wait_for shown '^Save' || fail "Save File opened no dialog"
+sleep 1
+xdotool type --delay 20 "$winwork\\saved.png"
+xdotool key Return
+wait_for test -s "$work/saved.png" || fail "nothing was saved"
+sleep 1
+[ "$(pixels "$work/saved.png")" = "$(pixels "$work/frame.png")" ] || fail "the saved file is not the shown image"
+echo "Save: the shown image went to the typed name"
+read -r ox oy < <(control Ostrane 'Open File')
+xdotool mousemove "$ox" "$oy" click 1
+wait_for shown '^Open' || fail "Open File opened no dialog"
+sleep 1
+xdotool type --delay 20 "$winwork\\start.bmp"
+xdotool key Return
+sleep 2
+xdotool windowactivate --sync "$main" key ctrl+c
+clipboard_png "$work/reopened.png" || fail "no image after opening"
+[ "$(pixels "$work/reopened.png")" = "$(pixels "$work/start.bmp")" ] || fail "the opened file is not shown"
+echo "Open: the chosen file is shown"
