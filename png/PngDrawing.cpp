@@ -137,8 +137,8 @@ class TRowsOnto final : public TPNGRowSink {
   explicit TRowsOnto(TBitmap& bitmap) : FBitmap(bitmap) {}
 
   TPNGRowCells Begin(const TPNGObject& image, bool canBgrx) override {
+    if (FBegun) return TPNGRowCells::rcRefused;
     FKind = image.TransparencyKind();
-    if (FBegun || FKind == TPNGTransparency::trBinary) return TPNGRowCells::rcRefused;
     const TChunkIHDR& header = image.HeaderChunk();
     FInfo = header.BitmapInfo();
     FWidth = static_cast<int32_t>(header.Header().Width);
@@ -156,6 +156,13 @@ class TRowsOnto final : public TPNGRowSink {
           TPaletteBlend{image.Chunks().FirstOfClass<TChunkPLTE>(), image.Chunks().FirstOfClass<TChunktRNS>()});
       FColumns.resize(static_cast<size_t>(FWidth));
       for (int32_t i = 0; i < FWidth; ++i) FColumns[static_cast<size_t>(i)] = i;
+    } else if (FKind == TPNGTransparency::trBinary) {
+      // Its masks work on each pixel alone: drawn a band at a time, the
+      // result is the same as drawn whole.
+      FBitmap.SetHeight(FHeight);
+      FBitmap.SetWidth(FWidth);
+      FImage = &const_cast<TPNGObject&>(image);
+      FKey = ColorToRGB(image.KeyColor());
     } else {
       // Every pixel is drawn: no white beneath.
       FBitmap.SetSizeForDrawing(FWidth, FHeight);
@@ -174,7 +181,10 @@ class TRowsOnto final : public TPNGRowSink {
   }
   TPNGRowTarget Row(int32_t y) override {
     if (FDirect) return {static_cast<uint8_t*>(FBitmap.ScanLine(y)), nullptr, nullptr};
-    const int64_t j = y - FBandTop;
+    // Bands go to the masks bottom-up, as the image's rows are stored.
+    const int64_t j = FKind == TPNGTransparency::trBinary
+                          ? std::min<int64_t>(FBandRows, FHeight - FBandTop) - 1 - (y - FBandTop)
+                          : y - FBandTop;
     return {FBand.get() + FRowBytes * j, FAlpha ? FAlpha.get() + FWidth * j : nullptr, FLowBytes.get()};
   }
   void Stored(int32_t y) override {
@@ -204,6 +214,12 @@ class TRowsOnto final : public TPNGRowSink {
         BlendRow(FInfo.bmiHeader.biBitCount, FColorType, FBand.get() + int64_t{FRowBytes} * j,
                  FAlpha ? FAlpha.get() + int64_t{FWidth} * j : nullptr, FColumns.data(), FWidth, *FPalette,
                  static_cast<uint8_t*>(FBitmap.ScanLine(FBandTop + j)));
+    } else if (FKind == TPNGTransparency::trBinary) {
+      BITMAPINFO band = FInfo;
+      band.bmiHeader.biHeight = rows;
+      band.bmiHeader.biSizeImage = 0;
+      FImage->DrawWithTransparentColor(FBitmap.Canvas().Handle(), FBand.get(), band, FKey,
+                                       RECT{0, FBandTop, FWidth, end});
     } else {
       BITMAPINFO band = FInfo;
       band.bmiHeader.biHeight = -rows;
@@ -220,6 +236,8 @@ class TRowsOnto final : public TPNGRowSink {
   BITMAPINFO FInfo{};
   int32_t FWidth = 0, FHeight = 0, FRowBytes = 0, FBandRows = 0, FBandTop = 0;
   uint8_t FColorType = 0;
+  TPNGObject* FImage = nullptr;
+  COLORREF FKey = 0;
   TZeroedBlock FBand, FAlpha, FLowBytes;
   std::unique_ptr<TPaletteBlend> FPalette;
   std::vector<int32_t> FColumns;

@@ -57,8 +57,8 @@ class TPNGObject : public TGraphic {
   void SetImageWidth(int width) override;
   // Loads the file; a failed load leaves the chunks read until then.
   void ReadFromStream(TStream& stream) override;
-  // Non-interlaced images without one transparent colour are drawn row by
-  // row while they decode; the image then holds its chunks, not its pixels.
+  // Non-interlaced images are drawn a band of rows at a time while they
+  // decode; the image then holds its chunks, not its pixels.
   bool LoadFromFileOnto(const std::string& fileName, TBitmap& bitmap) override;
   // The signature, then every chunk's WriteChunk in list order.
   void WriteToStream(TStream& stream) override;

@@ -67,7 +67,8 @@ class TGraphic : public TPersistent {
   virtual void LoadFromFile(const std::string& fileName);
   // LoadFromFile, drawing the image on the way onto bitmap, sized to it and
   // white beneath (what opening a file shows), where the graphic can do
-  // that without holding its pixels; false when it only loaded itself.
+  // that without holding its pixels; false when it only loaded itself. A
+  // load that fails may leave the bitmap sized and partly drawn.
   virtual bool LoadFromFileOnto(const std::string& fileName, TBitmap& bitmap);
   // Creates the file and writes the graphic into it.
   virtual void SaveToFile(const std::string& fileName);

@@ -128,6 +128,12 @@ TBytes FilteredRows(uint32_t height, size_t rowBytes, unsigned seed) {
   return raw;
 }
 
+// The rows' bytes as 0 or 255, filter type 0.
+TBytes Quantized(TBytes rows, size_t rowBytes) {
+  for (size_t i = 0; i < rows.size(); ++i) rows[i] = i % (rowBytes + 1) == 0 ? 0 : rows[i] & 1 ? 255 : 0;
+  return rows;
+}
+
 TEST_F(OpenPngTest, EveryPngSuiteImageOpensAsItDraws) {
   int opened = 0;
   for (const auto& entry : fs::directory_iterator(PngSuiteFile(""))) {
@@ -150,6 +156,7 @@ TEST_F(OpenPngTest, MadeImagesOpenAsTheyDraw) {
     uint8_t Depth, ColorType;
     uint32_t RowsInData;
     bool Gamma, TransparencyAfterData;
+    bool KeyBeforeData = false;
   };
   const TCase cases[] = {
       {"rgb8", 301, 1100, 8, 2, 1100, false, false},  {"rgb8-gamma", 299, 700, 8, 2, 700, true, false},
@@ -159,6 +166,8 @@ TEST_F(OpenPngTest, MadeImagesOpenAsTheyDraw) {
       {"grey8-short", 1000, 600, 8, 0, 1, false, false}, {"palette8-short", 555, 600, 8, 3, 300, false, false},
       {"rgba8", 301, 900, 8, 6, 900, true, false},     {"grey-alpha16", 201, 800, 16, 4, 800, false, false},
       {"rgba16-short", 99, 900, 16, 6, 400, false, false}, {"rgb8-trns-after", 301, 900, 8, 2, 900, false, true},
+      {"rgb8-key", 301, 900, 8, 2, 900, false, false, true}, {"grey4-key-short", 1001, 900, 4, 0, 500, false, false, true},
+      {"palette8-key", 555, 700, 8, 3, 700, false, false, true},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -175,7 +184,14 @@ TEST_F(OpenPngTest, MadeImagesOpenAsTheyDraw) {
     // Black rows under a black key colour: all of it shows white.
     const TBytes rows = c.TransparencyAfterData ? TBytes(c.RowsInData * (rowBytes + 1))
                                                 : FilteredRows(c.RowsInData, rowBytes, c.Width);
-    png.ImageData(rows);
+    if (c.KeyBeforeData) {
+      // Black, or the palette's last entry, is transparent: the rows' bytes
+      // are 0 or 255, so it is everywhere.
+      TBytes key = c.ColorType == 3 ? TBytes(256, 255) : c.ColorType == 2 ? TBytes(6) : TBytes(2);
+      if (c.ColorType == 3) key[255] = 0;
+      png.Chunk("tRNS", key);
+    }
+    png.ImageData(c.KeyBeforeData ? Quantized(rows, rowBytes) : rows);
     if (c.TransparencyAfterData) png.Chunk("tRNS", {0, 0, 0, 0, 0, 0});
     png.End();
     ExpectOpensAsDrawn(Write(std::string(c.Name) + ".png", png.Bytes()));
