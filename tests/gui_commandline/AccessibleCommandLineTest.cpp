@@ -41,29 +41,13 @@ void Settle(TAccessibleTarget& target, const TTestDisplay& display) {
   target.Settled(target.Client, 5, display.ScreenHeight() - 5);
 }
 
-class AccessibleCommandLineTest : public ::testing::Test {
+class AccessibleCommandLineTest : public TCommandLineTest {
  protected:
-  static void SetUpTestSuite() { PngCodecStartup(); }
-  static void TearDownTestSuite() { PngCodecShutdown(); }
-  void SetUp() override {
-    char pattern[] = "/tmp/ostrane-cli-a11y-XXXXXX";
-    Folder = mkdtemp(pattern);
-  }
-  void TearDown() override {
-    if (!HasFailure()) fs::remove_all(Folder);
-  }
-
-  TTestImage Capture(const std::vector<std::string>& target) {
-    std::vector<std::string> args = {"capture"};
-    args.insert(args.end(), target.begin(), target.end());
-    TCommandResult result = Ostrane(args);
-    EXPECT_EQ(result.Status, 0) << result.Errors;
-    if (result.Status != 0) return {};
-    return DecodeWithOurCodec(result.Output);
-  }
+  AccessibleCommandLineTest() : TCommandLineTest("ostrane-cli-a11y") {}
+  // The accessibility library may warn on standard error.
+  TTestImage Capture(const std::vector<std::string>& target) { return TCommandLineTest::Capture(target, false); }
 
   TTestDisplay Display;
-  fs::path Folder;
 };
 
 std::string Point(int x, int y) { return std::to_string(x) + "," + std::to_string(y); }

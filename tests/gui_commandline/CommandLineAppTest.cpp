@@ -80,31 +80,12 @@ bool CloseColour(uint32_t a, uint32_t b, int margin) {
   return true;
 }
 
-class CommandLineAppTest : public ::testing::Test {
+class CommandLineAppTest : public TCommandLineTest {
  protected:
-  static void SetUpTestSuite() { PngCodecStartup(); }
-  static void TearDownTestSuite() { PngCodecShutdown(); }
-  void SetUp() override {
-    char pattern[] = "/tmp/ostranecli-XXXXXX";
-    Folder = mkdtemp(pattern);
-  }
-  void TearDown() override {
-    if (!HasFailure()) fs::remove_all(Folder);
-  }
-
-  // A capture to standard output, decoded; empty after a failure.
-  TTestImage Capture(const std::vector<std::string>& target) {
-    std::vector<std::string> args = {"capture"};
-    args.insert(args.end(), target.begin(), target.end());
-    TCommandResult result = Ostrane(args);
-    EXPECT_EQ(result.Status, 0) << result.Errors;
-    EXPECT_EQ(result.Errors, "");
-    if (result.Status != 0) return {};
-    return DecodeWithOurCodec(result.Output);
-  }
+  CommandLineAppTest() : TCommandLineTest("ostranecli") {}
+  TTestImage Capture(const std::vector<std::string>& target) { return TCommandLineTest::Capture(target, true); }
 
   TTestDisplay Display;
-  fs::path Folder;
 };
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "platform/resources/Icons.h"
 #include "png/PngCodec.h"
 #include "png/PngIconImage.h"
+#include "tests/resources/IconTestSupport.h"
 #include "tests/resources/VersionQuery.h"
 #include "tools/resgen/IconArt.h"
 #include "tools/resgen/ResourceWriter.h"
@@ -17,28 +18,8 @@ using namespace resources_test;
 
 namespace {
 
-struct TIconHandle {
-  HICON Icon;
-  explicit TIconHandle(HANDLE value) : Icon(value) {}
-  ~TIconHandle() { DestroyIcon(Icon); }
-  const TIconImage* Image() const { return GetIconImage(Icon); }
-};
-
-const uint8_t* Pixel(const TIconImage& image, int x, int y) { return &image.Bgra[(y * image.Width + x) * 4]; }
-
-// The icon images are PNG streams: the codec runs for these tests, as it
-// does in the program (on Windows the system reads them itself).
-class MainIcon : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    PngCodecStartup();
-    RegisterPngIconReader(ReadPngIconImage);
-  }
-  static void TearDownTestSuite() {
-    RegisterPngIconReader(nullptr);
-    PngCodecShutdown();
-  }
-};
+// On Windows the system reads the icon images itself.
+using MainIcon = TPngIconTest;
 
 // The test executable links the resource library and so carries the
 // program's own resources.

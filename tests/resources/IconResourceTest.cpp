@@ -6,6 +6,7 @@
 #include "platform/resources/Icons.h"
 #include "png/PngCodec.h"
 #include "png/PngIconImage.h"
+#include "tests/resources/IconTestSupport.h"
 #include "tests/resources/ResourceTestSupport.h"
 #include "tools/resgen/IconArt.h"
 #include "tools/resgen/PngFrames.h"
@@ -14,29 +15,8 @@ using namespace resources_test;
 
 namespace {
 
-struct TIconHandle {
-  HICON Icon;
-  explicit TIconHandle(HANDLE value) : Icon(value) {}
-  ~TIconHandle() { DestroyIcon(Icon); }
-  const TIconImage* Image() const { return GetIconImage(Icon); }
-};
-
-const uint8_t* Pixel(const TIconImage& image, int x, int y) { return &image.Bgra[(y * image.Width + x) * 4]; }
-
-// The icon images are PNG streams: the codec runs for these tests.
-class TPngCodecTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    PngCodecStartup();
-    RegisterPngIconReader(ReadPngIconImage);
-  }
-  static void TearDownTestSuite() {
-    RegisterPngIconReader(nullptr);
-    PngCodecShutdown();
-  }
-};
-using MainIconReader = TPngCodecTest;
-using IconImages = TPngCodecTest;
+using MainIconReader = TPngIconTest;
+using IconImages = TPngIconTest;
 
 // The resource file's own reader picks the nearest image; the system's
 // LoadImageA scales one to the asked size instead.
