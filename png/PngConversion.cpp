@@ -60,7 +60,7 @@ void TPNGObject::CopyFrom(const TPersistent* source) {
     auto& readable = const_cast<TBitmap&>(*bitmap);
     const COLORREF key = ColorToRGB(readable.TransparentColor());
     const bool useKey = readable.Transparent();
-    BuildFromBitmapHandle(readable.Handle(), useKey, static_cast<TColor>(key));
+    BuildFromBitmapHandle(readable.ReadOnlyHandle(), useKey, static_cast<TColor>(key));
     return;
   }
   TGraphic::CopyFrom(source);
@@ -316,5 +316,5 @@ void TPNGObject::WriteClipboardData(TClipboardFormat& format, THandle& data, HPA
 void TPNGObject::ReadClipboardData(TClipboardFormat format, THandle data, HPALETTE palette) {
   TBitmap bitmap;
   bitmap.ReadClipboardData(format, data, palette);
-  BuildFromBitmapHandle(bitmap.Handle(), false, 0);
+  BuildFromBitmapHandle(bitmap.ReadOnlyHandle(), false, 0);
 }

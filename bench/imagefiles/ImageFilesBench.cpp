@@ -87,7 +87,7 @@ TFixture& Fixture() {
 
 // The capture's rows as RGB, the way a peer takes them.
 std::vector<uint8_t> RgbRow(TBitmap& bitmap, int y) {
-  const auto* bgrx = static_cast<const uint8_t*>(bitmap.ScanLine(y));
+  const auto* bgrx = static_cast<const uint8_t*>(bitmap.ReadOnlyScanLine(y));
   std::vector<uint8_t> rgb(size_t(Width) * 3);
   for (int x = 0; x < Width; ++x)
     rgb[3 * x] = bgrx[4 * x + 2], rgb[3 * x + 1] = bgrx[4 * x + 1], rgb[3 * x + 2] = bgrx[4 * x];

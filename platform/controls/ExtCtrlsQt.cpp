@@ -54,8 +54,8 @@ class TPanelWidget : public TBridge<QWidget> {
 
 // The rows of a 32-bit bitmap as Qt reads them, without a copy. They are
 // stored bottom row first, so the image is upside down until drawn flipped.
-QImage RowsOf(TBitmap& bitmap) {
-  return QImage(bitmap.DibBits(), bitmap.Width(), bitmap.Height(), bitmap.RowBytes(), QImage::Format_RGB32);
+QImage RowsOf(const TBitmap& bitmap) {
+  return QImage(bitmap.ReadOnlyBits(), bitmap.Width(), bitmap.Height(), bitmap.RowBytes(), QImage::Format_RGB32);
 }
 
 // A graphic the view cannot paint from as it is, drawn onto a 32-bit bitmap

@@ -144,7 +144,7 @@ TImage::TImage(TComponent* owner)
     } else if (FCenter) {
       left = (ClientWidth() - width) / 2, top = (ClientHeight() - height) / 2;
     }
-    target.Rows(static_cast<const uint8_t*>(bitmap->DibBits()), width, height, left, top, targetWidth, targetHeight);
+    target.Rows(bitmap->ReadOnlyBits(), width, height, left, top, targetWidth, targetHeight);
   });
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <atomic>
+#include <mutex>
 #include <unordered_map>
 #include <utility>
 
@@ -291,13 +293,26 @@ BITMAPINFO Normalized(const BITMAPINFO& info) {
 
 }  // namespace
 
+// The pixels: one section and its rows, held by every bitmap that copied
+// it until that bitmap writes. While more than one holds it, none keeps it
+// selected: a blit from it selects it for that blit only, under the lock,
+// and a write first makes a copy.
+struct TSharedImage {
+  explicit TSharedImage(TNewSection section) : Owner(std::move(section.Owner)), Bits(section.Bits) {}
+  HBITMAP Section() const { return HBITMAP(Owner.Get()); }
+
+  TGdiOwner Owner;
+  uint8_t* Bits;
+  std::mutex Selection;
+};
+
 struct TBitmap::TImpl {
   BITMAPINFO Info{};  // layout of the rows; kept while empty for the next sizing
-  HBITMAP Section;
-  uint8_t* Bits = nullptr;
+  std::shared_ptr<TSharedImage> Image;  // none while empty
   HDC DC;
   HGDIOBJ DefaultBitmap;
   bool DefaultSaved = false;
+  bool Selected = false;  // the image is in DC and the canvas draws on it; never while shared
   mutable HPALETTE Palette;
   TCanvas Canvas;
 
@@ -306,15 +321,29 @@ struct TBitmap::TImpl {
   TImpl& operator=(const TImpl&) = delete;
   ~TImpl() {
     DropPalette();
+    // The context goes first: the image is deleted with its last holder,
+    // which it cannot be while still selected.
     if (DC) {
       if (DefaultSaved && DefaultBitmap) SelectObject(DC, DefaultBitmap);
       DeleteDC(DC);
     }
-    if (Section) DeleteObject(Section);
   }
 
   int Width() const { return Info.bmiHeader.biWidth; }
   int Height() const { return Info.bmiHeader.biHeight; }
+  HBITMAP Section() const { return Image ? Image->Section() : HBITMAP{}; }
+  uint8_t* Bits() const { return Image ? Image->Bits : nullptr; }
+  size_t ImageBytes() const { return static_cast<size_t>(RowBytesOf(Info) * Info.bmiHeader.biHeight); }
+
+  // Another bitmap holds the image too. A count of one stays one: only this
+  // bitmap could hand the image on. The fence orders the reads of a holder
+  // that let go on another thread before the writes that follow here.
+  bool Shared() const {
+    if (!Image) return false;
+    if (Image.use_count() > 1) return true;
+    std::atomic_thread_fence(std::memory_order_acquire);
+    return false;
+  }
 
   void DropPalette() {
     if (Palette) DeleteObject(Palette);
@@ -331,56 +360,90 @@ struct TBitmap::TImpl {
     return result;
   }
 
-  void Select(HGDIOBJ object) {
-    HGDIOBJ previous = SelectObject(DC, object);
+  // The image into the context, for the canvas to draw on.
+  void Select() {
+    HGDIOBJ previous = SelectObject(DC, Section());
     if (!DefaultSaved) DefaultBitmap = previous, DefaultSaved = true;
+    Selected = true;
+    Canvas.SetHandle(DC);
   }
 
-  // Puts the section in place of the old one (none empties); info's sizes
+  // The image out of the context: the canvas asks for it again before it
+  // draws.
+  void Deselect() {
+    if (!Selected) return;
+    SelectObject(DC, DefaultBitmap);
+    Selected = false;
+    Canvas.SetHandle(HDC{});
+  }
+
+  // Puts the image in place of the old one (none empties); info's sizes
   // become the bitmap's.
-  void Install(TNewSection section, const BITMAPINFO& info) {
-    HBITMAP old = Section;
-    Section = HBITMAP(section.Owner.Release());
-    Bits = section.Bits;
+  void Install(std::shared_ptr<TSharedImage> image, const BITMAPINFO& info) {
+    Deselect();
+    std::shared_ptr<TSharedImage> old = std::exchange(Image, std::move(image));
     Info = info;
     DropPalette();
-    if (DC) {
-      if (Section) {
-        Select(Section);
-      } else if (DefaultBitmap) {
-        SelectObject(DC, DefaultBitmap);
-      } else {
-        // Nothing to put back in place of the old section: a new context
-        // comes on demand.
-        DeleteDC(DC);
-        DC = HDC{};
-        DefaultSaved = false;
-        Canvas.SetHandle(HDC{});
-      }
+    if (!DC || !Image) return;
+    // A locked canvas keeps drawing into its context.
+    if (Canvas.Locked()) Unshare();
+    if (Shared()) {
+      Canvas.SetHandle(HDC{});
+    } else {
+      Select();
     }
-    if (old) DeleteObject(old);
   }
 
+  void Install(TNewSection section, const BITMAPINFO& info) {
+    Install(section.Owner.Get() ? std::make_shared<TSharedImage>(std::move(section)) : nullptr, info);
+  }
+
+  // An image of its own before the bitmap writes; true when the rows moved.
+  bool Unshare() {
+    if (!Shared()) return false;
+    TNewSection copy = Create(Info);
+    std::memcpy(copy.Bits, Image->Bits, ImageBytes());
+    Image = std::make_shared<TSharedImage>(std::move(copy));
+    return true;
+  }
+
+  // The context with the image selected; the image must not be shared.
   void EnsureDC() {
-    if (DC) return;
-    DC = CreateCompatibleDC(HDC{});
-    if (!DC) throw EOutOfResources(RtlText::SOutOfResources);
-    if (Section) Select(Section);
-    Canvas.SetHandle(DC);
+    if (!DC) {
+      DC = CreateCompatibleDC(HDC{});
+      if (!DC) throw EOutOfResources(RtlText::SOutOfResources);
+    }
+    if (Image && !Selected) {
+      Select();
+    } else {
+      Canvas.SetHandle(DC);
+    }
   }
 };
 
 TBitmap::TBitmap() : FImpl(std::make_unique<TImpl>()) {
   FImpl->Info = FormatInfo(FPixelFormat);
-  FImpl->Canvas.OnRequireHandle = [this] { FImpl->EnsureDC(); };
+  FImpl->Canvas.OnRequireHandle = [this] {
+    PrepareToWrite();
+    FImpl->EnsureDC();
+  };
   FImpl->Canvas.OnChange = [this] { Changed(); };
 }
 
 TBitmap::~TBitmap() = default;
 
+void TBitmap::PrepareToWrite() {
+  // Rows that moved are news to whoever paints from them.
+  if (FImpl->Unshare()) Changed();
+}
+
+bool TBitmap::SharesImageWith(const TBitmap& other) const {
+  return FImpl->Image && FImpl->Image == other.FImpl->Image;
+}
+
 // ---- Image and size
 
-bool TBitmap::IsEmpty() const { return !FImpl->Section; }
+bool TBitmap::IsEmpty() const { return !FImpl->Image; }
 int TBitmap::ImageWidth() const { return FImpl->Width(); }
 int TBitmap::ImageHeight() const { return FImpl->Height(); }
 void TBitmap::SetImageWidth(int width) { SetSize(width, ImageHeight()); }
@@ -397,9 +460,9 @@ void TBitmap::SetSize(int width, int height) {
     FImpl->Install(TNewSection{}, info);
   } else {
     TNewSection section = FImpl->Create(info);
-    if (FImpl->Section) {
+    if (FImpl->Image) {
       FillWhite(section.Bits, info, std::min(width, ImageWidth()), std::min(height, ImageHeight()));
-      CopyKeptArea(FImpl->Bits, FImpl->Info, section.Bits, info);
+      CopyKeptArea(FImpl->Bits(), FImpl->Info, section.Bits, info);
     } else {
       FillWhite(section.Bits, info);
     }
@@ -409,7 +472,7 @@ void TBitmap::SetSize(int width, int height) {
 }
 
 void TBitmap::SetSizeForDrawing(int width, int height) {
-  if (FImpl->Section || width <= 0 || height <= 0) return SetSize(width, height);
+  if (FImpl->Image || width <= 0 || height <= 0) return SetSize(width, height);
   BITMAPINFO info = FImpl->Info;
   info.bmiHeader.biWidth = width;
   info.bmiHeader.biHeight = height;
@@ -429,19 +492,31 @@ uint8_t* TBitmap::NewImage(const BITMAPINFO& source) {
 }
 
 const BITMAPINFO& TBitmap::DibInfo() const { return FImpl->Info; }
-uint8_t* TBitmap::DibBits() { return FImpl->Bits; }
+
+uint8_t* TBitmap::DibBits() {
+  PrepareToWrite();
+  return FImpl->Bits();
+}
+
+const uint8_t* TBitmap::ReadOnlyBits() const { return FImpl->Bits(); }
 
 int TBitmap::BitsPerPixel() const { return FImpl->Info.bmiHeader.biBitCount; }
 int TBitmap::RowBytes() const { return static_cast<int>(RowBytesOf(FImpl->Info)); }
 
 void* TBitmap::ScanLine(int y) {
-  if (!FImpl->Bits || y < 0 || y >= ImageHeight()) throw EInvalidGraphicOperation(RtlText::SScanLine);
-  return FImpl->Bits + uint64_t(ImageHeight() - 1 - y) * RowBytesOf(FImpl->Info);
+  ReadOnlyScanLine(y);  // checks y
+  PrepareToWrite();
+  return FImpl->Bits() + uint64_t(ImageHeight() - 1 - y) * RowBytesOf(FImpl->Info);
+}
+
+const void* TBitmap::ReadOnlyScanLine(int y) const {
+  if (!FImpl->Image || y < 0 || y >= ImageHeight()) throw EInvalidGraphicOperation(RtlText::SScanLine);
+  return FImpl->Bits() + uint64_t(ImageHeight() - 1 - y) * RowBytesOf(FImpl->Info);
 }
 
 COLORREF TBitmap::PixelColor(int x, int y) const {
-  if (!FImpl->Bits || x < 0 || y < 0 || x >= ImageWidth() || y >= ImageHeight()) return RGB(0, 0, 0);
-  return ReadPixel(FImpl->Info, FImpl->Bits + uint64_t(ImageHeight() - 1 - y) * RowBytesOf(FImpl->Info), x);
+  if (!FImpl->Image || x < 0 || y < 0 || x >= ImageWidth() || y >= ImageHeight()) return RGB(0, 0, 0);
+  return ReadPixel(FImpl->Info, FImpl->Bits() + uint64_t(ImageHeight() - 1 - y) * RowBytesOf(FImpl->Info), x);
 }
 
 void TBitmap::SetPixelFormat(TPixelFormat format) {
@@ -452,14 +527,15 @@ void TBitmap::SetPixelFormat(TPixelFormat format) {
   bool sameLayout = FormatBits(format) == 32 && BitsPerPixel() == 32;
   if (sameLayout) {
     // pfDevice and pf32bit share one layout.
-  } else if (!FImpl->Section) {
+  } else if (!FImpl->Image) {
     FImpl->Info = info;
   } else {
     TNewSection section = FImpl->Create(info);
     TPixelWriter writer(info);
+    const uint8_t* bits = FImpl->Bits();
     uint64_t fromStride = RowBytesOf(FImpl->Info), toStride = RowBytesOf(info);
     for (int y = 0; y < info.bmiHeader.biHeight; ++y) {
-      const uint8_t* from = FImpl->Bits + y * fromStride;
+      const uint8_t* from = bits + y * fromStride;
       uint8_t* to = section.Bits + y * toStride;
       for (int x = 0; x < info.bmiHeader.biWidth; ++x) writer.Write(to, x, ReadPixel(FImpl->Info, from, x));
     }
@@ -482,17 +558,22 @@ void TBitmap::CopyFrom(const TPersistent* source) {
   auto* bitmap = dynamic_cast<const TBitmap*>(source);
   if (!bitmap) return TGraphic::CopyFrom(source);
   if (bitmap == this) return;
-  const TImpl& from = *bitmap->FImpl;
-  size_t bytes = static_cast<size_t>(RowBytesOf(from.Info) * from.Info.bmiHeader.biHeight);
-  if (from.Section && FImpl->Section && std::memcmp(&FImpl->Info, &from.Info, sizeof from.Info) == 0) {
-    // Same layout and size: the rows are overwritten where they are.
-    std::memcpy(FImpl->Bits, from.Bits, bytes);
-  } else if (from.Section) {
-    TNewSection section = FImpl->Create(from.Info);
-    std::memcpy(section.Bits, from.Bits, bytes);
-    FImpl->Install(std::move(section), from.Info);
+  TImpl& from = *bitmap->FImpl;
+  if (from.Image && (from.Canvas.Locked() || FImpl->Canvas.Locked())) {
+    // A locked canvas keeps its context and the image in it: the rows are
+    // copied, where they are when the layout is the same.
+    if (!FImpl->Shared() && FImpl->Image && std::memcmp(&FImpl->Info, &from.Info, sizeof from.Info) == 0) {
+      std::memcpy(FImpl->Bits(), from.Bits(), from.ImageBytes());
+    } else {
+      TNewSection section = FImpl->Create(from.Info);
+      std::memcpy(section.Bits, from.Bits(), from.ImageBytes());
+      FImpl->Install(std::move(section), from.Info);
+    }
   } else {
-    FImpl->Install(TNewSection{}, from.Info);
+    // Both hold the image until one of them writes; the source's canvas
+    // no longer draws on it directly either.
+    from.Deselect();
+    FImpl->Install(from.Image, from.Info);
   }
   FPixelFormat = bitmap->FPixelFormat;
   FTransparent = bitmap->FTransparent;
@@ -505,16 +586,12 @@ void TBitmap::MoveFrom(TBitmap& source) {
   if (&source == this) return;
   TImpl& from = *source.FImpl;
   BITMAPINFO info = from.Info;
-  TNewSection section;
-  section.Bits = from.Bits;
-  // Out of the source first, so that emptying it takes the section out of
-  // its context without deleting it.
-  section.Owner = TGdiOwner(std::exchange(from.Section, HBITMAP{}));
+  std::shared_ptr<TSharedImage> image = from.Image;
   BITMAPINFO empty = info;
   empty.bmiHeader.biWidth = empty.bmiHeader.biHeight = 0;
-  from.Install(TNewSection{}, empty);
+  from.Install(nullptr, empty);
   source.Changed();
-  FImpl->Install(std::move(section), info);
+  FImpl->Install(std::move(image), info);
   FPixelFormat = source.FPixelFormat;
   FTransparent = source.FTransparent;
   FTransparentMode = source.FTransparentMode;
@@ -525,11 +602,17 @@ void TBitmap::MoveFrom(TBitmap& source) {
 // ---- Handles, canvas and palette
 
 TCanvas& TBitmap::Canvas() { return FImpl->Canvas; }
-HBITMAP TBitmap::Handle() { return FImpl->Section; }
-bool TBitmap::HandleAllocated() const { return static_cast<bool>(FImpl->Section); }
+
+HBITMAP TBitmap::Handle() {
+  PrepareToWrite();
+  return FImpl->Section();
+}
+
+HBITMAP TBitmap::ReadOnlyHandle() const { return FImpl->Section(); }
+bool TBitmap::HandleAllocated() const { return static_cast<bool>(FImpl->Image); }
 
 void TBitmap::SetHandle(HBITMAP bitmap) {
-  if (bitmap == FImpl->Section) return;
+  if (bitmap == FImpl->Section()) return;
   if (!bitmap) return CopyFrom(nullptr);
   TGdiOwner owner(bitmap);
   ReadClipboardData(CF_BITMAP, bitmap.Value, HPALETTE{});
@@ -556,9 +639,9 @@ void TBitmap::AdoptPalette(HPALETTE palette) {
     UINT count = std::min<UINT>(GetPaletteEntries(palette, 0, 256, entries), 1u << BitsPerPixel());
     for (UINT i = 0; i < count; ++i)
       info.bmiColors[i] = RGBQUAD{entries[i].peBlue, entries[i].peGreen, entries[i].peRed, 0};
-    if (FImpl->Section) {
+    if (FImpl->Image) {
       TNewSection section = FImpl->Create(info);
-      std::memcpy(section.Bits, FImpl->Bits, static_cast<size_t>(RowBytesOf(info) * info.bmiHeader.biHeight));
+      std::memcpy(section.Bits, FImpl->Bits(), FImpl->ImageBytes());
       FImpl->Install(std::move(section), info);
     } else {
       FImpl->Info = info;
@@ -589,8 +672,23 @@ void TBitmap::DrawOnCanvas(TCanvas& canvas, const RECT& rect) {
   if (IsEmpty()) return;
   HDC dest = canvas.Handle();
   if (!dest) return;
-  FImpl->EnsureDC();
-  HDC src = FImpl->DC;
+  if (!FImpl->Shared()) {
+    FImpl->EnsureDC();
+    return DrawFrom(FImpl->DC, dest, rect);
+  }
+  // A shared image is drawn from a context of its own that holds it for
+  // this blit only, with the colours of the bitmap's context.
+  std::shared_ptr<TSharedImage> image = FImpl->Image;
+  std::lock_guard lock(image->Selection);
+  TScopedMemoryDC source(HDC{}, image->Section());
+  if (FImpl->DC) {
+    SetBkColor(source.Get(), GetBkColor(FImpl->DC));
+    SetTextColor(source.Get(), GetTextColor(FImpl->DC));
+  }
+  DrawFrom(source.Get(), dest, rect);
+}
+
+void TBitmap::DrawFrom(HDC src, HDC dest, const RECT& rect) {
   int width = ImageWidth(), height = ImageHeight();
   int destWidth = rect.right - rect.left, destHeight = rect.bottom - rect.top;
   int oldMode = SetStretchBltMode(dest, COLORONCOLOR);
@@ -676,6 +774,6 @@ void TBitmap::WriteClipboardData(TClipboardFormat& format, THandle& data, HPALET
   palette = HPALETTE{};
   if (IsEmpty()) return;
   TNewSection copy = FImpl->Create(FImpl->Info);
-  std::memcpy(copy.Bits, FImpl->Bits, static_cast<size_t>(RowBytesOf(FImpl->Info) * ImageHeight()));
+  std::memcpy(copy.Bits, FImpl->Bits(), FImpl->ImageBytes());
   data = copy.Owner.Release().Value;
 }

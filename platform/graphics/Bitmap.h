@@ -1,7 +1,10 @@
 #pragma once
 // The bitmap graphic: a device-independent section of one pixel format
 // (bottom-up rows, as the platform keeps them), with its canvas, palette and
-// BMP file reading and writing.
+// BMP file reading and writing. A bitmap copied from another shares its
+// section until one of the two writes to it: every writing operation gives
+// the bitmap a section of its own first, the ReadOnly accessors and drawing
+// from the bitmap do not.
 
 #include <memory>
 
@@ -20,7 +23,9 @@ class TBitmap : public TGraphic {
   ~TBitmap() override;
 
   // Graphic operations.
-  void CopyFrom(const TPersistent* source) override;  // a bitmap, none (empties) or another graphic drawn in
+  // A bitmap (whose image is then shared, or copied when either canvas is
+  // locked), none (empties) or another graphic drawn in.
+  void CopyFrom(const TPersistent* source) override;
   void DrawOnCanvas(TCanvas& canvas, const RECT& rect) override;
   bool IsEmpty() const override;
   bool CoversItsRectangle() const override { return !IsEmpty() && !Transparent(); }
@@ -52,6 +57,9 @@ class TBitmap : public TGraphic {
   // The bitmap's handle, created when first asked for a non-empty bitmap;
   // none for an empty one.
   HBITMAP Handle();
+  // The same handle for reading the image only (GetObject, GetDIBits),
+  // possibly shared with other bitmaps; valid until the bitmap changes.
+  HBITMAP ReadOnlyHandle() const;
   // Takes ownership of the handle (none empties the bitmap): the bitmap
   // copies its pixels into a section of its own and deletes the handle.
   void SetHandle(HBITMAP bitmap);
@@ -66,16 +74,20 @@ class TBitmap : public TGraphic {
   // Bits per pixel of the stored section (pfDevice is 32).
   int BitsPerPixel() const;
 
-  // Row y (0 = top) of the section, valid until the bitmap changes.
-  // EInvalidGraphicOperation when y is outside the image.
+  // Row y (0 = top) of the section, valid until the bitmap changes or is
+  // copied. EInvalidGraphicOperation when y is outside the image.
   void* ScanLine(int y);
+  // Row y for reading only, valid until the bitmap changes.
+  const void* ReadOnlyScanLine(int y) const;
   int RowBytes() const;
 
   // The description of the rows: header (positive height: bottom-up),
   // colour table for 1 to 8 bits, masks for 5-6-5; sizes 0 while empty.
   const BITMAPINFO& DibInfo() const;
-  // The rows, bottom row first; none while empty.
+  // The rows, bottom row first, for writing; none while empty.
   uint8_t* DibBits();
+  // The rows for reading only.
+  const uint8_t* ReadOnlyBits() const;
   // Replaces the image by a zeroed one laid out as info (bottom-up; 1, 4 or
   // 8 bits with a colour table, 16 bits 5-5-5 BI_RGB or 5-6-5 BI_BITFIELDS,
   // 24 or 32 bits) and returns its rows; the pixel format follows info.
@@ -93,7 +105,15 @@ class TBitmap : public TGraphic {
   void Dormant() {}
   void FreeImage() {}
 
+  // Both bitmaps hold the same section (neither has written since one
+  // copied the other).
+  bool SharesImageWith(const TBitmap& other) const;
+
  private:
+  // A section of its own before the bitmap writes.
+  void PrepareToWrite();
+  void DrawFrom(HDC source, HDC dest, const RECT& rect);
+
   struct TImpl;
   std::unique_ptr<TImpl> FImpl;
   TPixelFormat FPixelFormat = TPixelFormat::pfDevice;

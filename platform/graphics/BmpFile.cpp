@@ -389,12 +389,12 @@ std::vector<uint8_t> MakePackedDib(const BITMAPINFO& info, const void* bits) {
   return out;
 }
 
-void WriteBmpFile(TStream& stream, TBitmap& bitmap) {
+void WriteBmpFile(TStream& stream, const TBitmap& bitmap) {
   if (bitmap.Empty()) return;
-  WriteBmpFile(stream, bitmap.DibInfo(), bitmap.DibBits());
+  WriteBmpFile(stream, bitmap.DibInfo(), bitmap.ReadOnlyBits());
 }
 
-std::vector<uint8_t> MakePackedDib(TBitmap& bitmap) {
+std::vector<uint8_t> MakePackedDib(const TBitmap& bitmap) {
   if (bitmap.Empty()) return {};
-  return MakePackedDib(bitmap.DibInfo(), bitmap.DibBits());
+  return MakePackedDib(bitmap.DibInfo(), bitmap.ReadOnlyBits());
 }

@@ -90,5 +90,5 @@ void WriteBmpFile(TStream& stream, const BITMAPINFO& info, const void* bits);
 std::vector<uint8_t> MakePackedDib(const BITMAPINFO& info, const void* bits);
 
 // The bitmap in its own pixel format; an empty bitmap writes nothing.
-void WriteBmpFile(TStream& stream, TBitmap& bitmap);
-std::vector<uint8_t> MakePackedDib(TBitmap& bitmap);
+void WriteBmpFile(TStream& stream, const TBitmap& bitmap);
+std::vector<uint8_t> MakePackedDib(const TBitmap& bitmap);

@@ -35,10 +35,18 @@ struct TMallocDeleter {
   void operator()(unsigned char* p) const noexcept { std::free(p); }
 };
 
-// Top-down row pointers of a 24- or 32-bit bitmap.
+// Top-down row pointers of a 24- or 32-bit bitmap, to decode into.
 std::vector<unsigned char*> RowsOf(TBitmap& bitmap) {
   std::vector<unsigned char*> rows(static_cast<size_t>(bitmap.Height()));
   for (int y = 0; y < bitmap.Height(); ++y) rows[y] = static_cast<unsigned char*>(bitmap.ScanLine(y));
+  return rows;
+}
+
+// The same to encode from, leaving a shared image shared.
+std::vector<const unsigned char*> ReadOnlyRowsOf(const TBitmap& bitmap) {
+  std::vector<const unsigned char*> rows(static_cast<size_t>(bitmap.Height()));
+  for (int y = 0; y < bitmap.Height(); ++y)
+    rows[y] = static_cast<const unsigned char*>(bitmap.ReadOnlyScanLine(y));
   return rows;
 }
 
@@ -197,7 +205,7 @@ void TJPEGImage::JPEGNeeded() {
     source = &converted;
     bits = 24;
   }
-  std::vector<unsigned char*> rows = source ? RowsOf(*source) : std::vector<unsigned char*>();
+  std::vector<const unsigned char*> rows = source ? ReadOnlyRowsOf(*source) : std::vector<const unsigned char*>();
   int width = source ? source->Width() : 0;
   OstraneJpegOutput output{};
   Check(OstraneJpegEncode(rows.data(), width, static_cast<int>(rows.size()), bits / 8, FCompressionQuality, FGrayscale,
