@@ -3,6 +3,7 @@
 // the enabling rules of its handlers, checked on the components themselves.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
 
@@ -12,6 +13,7 @@
 #include "platform/controls/FormReader.h"
 #include "platform/controls/Forms.h"
 #include "platform/graphics/Picture.h"
+#include "tests/gui_support/TestDisplay.h"
 
 // Generated from the main window's description.
 void RegisterMainFormDescription();
@@ -211,6 +213,40 @@ TEST_F(MainFormTest, CopyAndSaveFollowTheViewAndPasteTheClipboard) {
   EXPECT_EQ(enabled(), copyOnly);
   Form->ImagePaste_ActionExecute(Form->ImagePaste_Action1);
   EXPECT_EQ(Form->Image1->Picture().Bitmap().Width(), 3);
+}
+
+// The view paints the capture it shares with the capture button without a
+// copy of its own, and keeps showing it when the next capture writes.
+TEST_F(MainFormTest, TheViewPaintsTheCaptureItShares) {
+  GuiTest::TTestDisplay display;
+  TBitmap captured;
+  Fill(captured, 40, 30, clRed);
+  Form->nbGetWindowsHandleButton1NewBitmap(Form->nbGetWindowsHandleButton1, &captured);
+  TBitmap& shown = Form->Image1->Picture().Bitmap();
+  const POINT origin = Form->Image1->ClientToScreen(POINT{0, 0});
+  auto viewShows = [&](uint32_t colour) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    GuiTest::TTestImage area;
+    do {
+      Application->ProcessMessages();
+      display.Sync();
+      area = display.ScreenArea({origin.x, origin.y, 40, 30});
+      if (area.At(2, 2) == colour && area.At(37, 27) == colour) return true;
+    } while (std::chrono::steady_clock::now() < deadline);
+    ADD_FAILURE() << "the view shows " << std::hex << area.At(2, 2);
+    return false;
+  };
+  EXPECT_TRUE(viewShows(0xFF0000));
+  EXPECT_TRUE(shown.SharesImageWith(captured));
+  Form->ImageCopy_Action2->Execute();
+  EXPECT_TRUE(shown.SharesImageWith(captured));
+
+  captured.Canvas().Brush().SetColor(clBlue);
+  captured.Canvas().FillRect(RECT{0, 0, 40, 30});
+  EXPECT_FALSE(shown.SharesImageWith(captured));
+  Form->Image1->SetStretch(Form->Image1->Stretch());  // repaints
+  EXPECT_TRUE(viewShows(0xFF0000));
+  EXPECT_EQ(shown.PixelColor(0, 0), RGB(255, 0, 0));
 }
 
 TEST_F(MainFormTest, UpdateHandlersTakeOnlyActions) {

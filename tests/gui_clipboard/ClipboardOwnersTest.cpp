@@ -217,3 +217,26 @@ TEST_F(ClipboardOwnersTest, PastesItsOwnLargeImage) {
   for (int y : {0, 450, 899})
     EXPECT_EQ(std::memcmp(pasted.ScanLine(y), image.ScanLine(y), 1200 * 3), 0) << "row " << y;
 }
+
+// Ctrl+C of the view's image, shared with the capture, leaves it shared;
+// the next capture writing over the capture's pixels does not change what
+// the clipboard hands out.
+TEST_F(ClipboardOwnersTest, CopyingASharedImageLeavesItShared) {
+  TBitmap capture;
+  capture.SetSize(300, 200);
+  capture.Canvas().Brush().SetColor(clRed);
+  capture.Canvas().FillRect(RECT{0, 0, 150, 200});
+  TBitmap shown;
+  shown.CopyFrom(&capture);
+  Clipboard().Assign(shown);
+  EXPECT_TRUE(shown.SharesImageWith(capture));
+  capture.Canvas().Brush().SetColor(clBlue);
+  capture.Canvas().FillRect(RECT{0, 0, 300, 200});
+  TBitmap pasted;
+  pasted.CopyFrom(&Clipboard());
+  ASSERT_EQ(pasted.Width(), 300);
+  EXPECT_EQ(pasted.PixelColor(10, 10), RGB(255, 0, 0));
+  EXPECT_EQ(pasted.PixelColor(290, 190), RGB(255, 255, 255));
+  EXPECT_EQ(shown.PixelColor(10, 10), RGB(255, 0, 0));
+  EXPECT_EQ(capture.PixelColor(10, 10), RGB(0, 0, 255));
+}

@@ -538,6 +538,26 @@ TEST_F(ImageFilesTest, SaveByExtensionInAnyCase) {
   EXPECT_TRUE(Ui.Boxes.empty());
 }
 
+// Saving only reads the view's image: one it shares with the capture stays
+// shared, whatever the format.
+TEST_F(ImageFilesTest, SavingLeavesASharedImageShared) {
+  for (TPixelFormat format : {TPixelFormat::pfDevice, TPixelFormat::pf24bit}) {
+    TBitmap capture;
+    FillQuarters(capture, 32, 32);
+    capture.SetPixelFormat(format);
+    View.Bitmap().CopyFrom(&capture);
+    for (const char* name : {"a.png", "b.jpg", "c.bmp"}) {
+      SCOPED_TRACE(name);
+      Save(Path(name));
+      EXPECT_GT(fs::file_size(Path(name)), 54u);
+      EXPECT_TRUE(View.Bitmap().SharesImageWith(capture));
+    }
+    std::optional<TPngImage> png = ReadWithLibpng(Path("a.png"));
+    ASSERT_TRUE(png);
+    EXPECT_EQ(png->Rgba[31 * 32], 0x0000FFu);
+  }
+}
+
 TEST_F(ImageFilesTest, OtherExtensionsWriteNothing) {
   ShowQuarters();
   fs::create_directory(Folder / "with.dot");
