@@ -106,6 +106,26 @@ void CopyIntoView(benchmark::State& state) {
 }
 BENCHMARK(CopyIntoView)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The next capture's white fill over the whole bitmap. While the view
+// shares the last image, the bitmap first takes a section of its own: its
+// allocation and the copy of the old rows are the price of sharing.
+void FillAfterSharing(benchmark::State& state) {
+  const bool shared = state.range(0) != 0;
+  TBitmap capture;
+  capture.SetWidth(Screen->Width());
+  capture.SetHeight(Screen->Height());
+  TBitmap view;
+  const RECT all{0, 0, capture.Width(), capture.Height()};
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (shared) view.CopyFrom(&capture);
+    state.ResumeTiming();
+    capture.Canvas().FillRect(all);
+  }
+  state.SetLabel(shared ? "shared with the view" : "held alone");
+}
+BENCHMARK(FillAfterSharing)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
 
 int main(int argc, char** argv) {
