@@ -5,6 +5,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 #include <dirent.h>
+#include <poll.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
@@ -138,9 +139,14 @@ void TPingWatcher::Run() {
   FReady = true;
   Atom protocols = XInternAtom(dpy, "WM_PROTOCOLS", False), ping = XInternAtom(dpy, "_NET_WM_PING", False);
   long serial = 0, outstanding = 0;
+  int64_t answeredAt = 0;
+  // A ping every few milliseconds; between them the watcher sleeps on the
+  // connection, so it maps and moves windows the moment a client asks, as
+  // a real manager does.
+  constexpr int64_t PingEveryUs = 5000;
   while (!FStop) {
     uint64_t window = FWindow;
-    if (!outstanding && window) {
+    if (!outstanding && window && Now() - answeredAt >= PingEveryUs) {
       XEvent event{};
       event.xclient.type = ClientMessage;
       event.xclient.window = window;
@@ -160,12 +166,15 @@ void TPingWatcher::Run() {
       if (event.type != ClientMessage || event.xclient.message_type != protocols ||
           event.xclient.data.l[0] != static_cast<long>(ping) || event.xclient.data.l[1] != outstanding)
         continue;
-      int64_t waited = Now() - FOutstandingSinceUs.exchange(0);
+      answeredAt = Now();
+      int64_t waited = answeredAt - FOutstandingSinceUs.exchange(0);
       if (waited > FLongestUs) FLongestUs = waited;
       ++FAnswers;
       outstanding = 0;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(outstanding ? 1 : 5));
+    XFlush(dpy);
+    pollfd connection{ConnectionNumber(dpy), POLLIN, 0};
+    poll(&connection, 1, outstanding ? 20 : 1);
   }
 }
 
