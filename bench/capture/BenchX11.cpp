@@ -109,13 +109,31 @@ int NoteRefusal(Display*, XErrorEvent* error) {
   return 0;
 }
 
-// Maps, moves and restacks windows as their clients ask: all a window
-// manager must do for clients to show.
+// A window can go between its event and the manager's answer.
+Display* GManagerDisplay = nullptr;
+XErrorHandler GOtherErrors = nullptr;
+int IgnoreGoneWindows(Display* display, XErrorEvent* error) {
+  if (display == GManagerDisplay && (error->error_code == BadWindow || error->error_code == BadMatch)) return 0;
+  return GOtherErrors ? GOtherErrors(display, error) : 0;
+}
+
+// Maps, moves and restacks windows as their clients ask, and marks the
+// state of the windows it manages as managers do (WM_STATE, which
+// programs look for to tell an application's window from others): all a
+// window manager must do for clients to show.
 void Manage(Display* dpy, const XEvent& event) {
+  Atom wmState = XInternAtom(dpy, "WM_STATE", False);
+  auto setState = [&](Window window, long state) {
+    long value[2] = {state, 0};
+    XChangeProperty(dpy, window, wmState, wmState, 32, PropModeReplace, reinterpret_cast<unsigned char*>(value), 2);
+  };
   if (event.type == MapRequest) {
     // Mapped and given the focus, as managers do with a window just shown.
+    setState(event.xmaprequest.window, NormalState);
     XMapWindow(dpy, event.xmaprequest.window);
     XSetInputFocus(dpy, event.xmaprequest.window, RevertToPointerRoot, CurrentTime);
+  } else if (event.type == UnmapNotify && event.xunmap.event == DefaultRootWindow(dpy)) {
+    setState(event.xunmap.window, WithdrawnState);
   } else if (event.type == ConfigureRequest) {
     const XConfigureRequestEvent& r = event.xconfigurerequest;
     XWindowChanges changes{r.x, r.y, r.width, r.height, r.border_width, r.above, r.detail};
@@ -134,7 +152,9 @@ void TPingWatcher::Run() {
   XErrorHandler previous = XSetErrorHandler(NoteRefusal);
   XSelectInput(dpy, root, SubstructureRedirectMask | SubstructureNotifyMask);
   XSync(dpy, False);
-  XSetErrorHandler(previous);
+  GManagerDisplay = dpy;
+  GOtherErrors = previous;
+  XSetErrorHandler(IgnoreGoneWindows);
   FManaging = !GRedirectRefused;
   FReady = true;
   Atom protocols = XInternAtom(dpy, "WM_PROTOCOLS", False), ping = XInternAtom(dpy, "_NET_WM_PING", False);
@@ -176,6 +196,9 @@ void TPingWatcher::Run() {
     pollfd connection{ConnectionNumber(dpy), POLLIN, 0};
     poll(&connection, 1, outstanding ? 20 : 1);
   }
+  XSync(dpy, False);
+  XSetErrorHandler(previous);
+  GManagerDisplay = nullptr;
 }
 
 // ---- Clipboard
