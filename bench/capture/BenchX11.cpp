@@ -5,6 +5,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 #include <dirent.h>
+#include <poll.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
@@ -108,13 +109,31 @@ int NoteRefusal(Display*, XErrorEvent* error) {
   return 0;
 }
 
-// Maps, moves and restacks windows as their clients ask: all a window
-// manager must do for clients to show.
+// A window can go between its event and the manager's answer.
+Display* GManagerDisplay = nullptr;
+XErrorHandler GOtherErrors = nullptr;
+int IgnoreGoneWindows(Display* display, XErrorEvent* error) {
+  if (display == GManagerDisplay && (error->error_code == BadWindow || error->error_code == BadMatch)) return 0;
+  return GOtherErrors ? GOtherErrors(display, error) : 0;
+}
+
+// Maps, moves and restacks windows as their clients ask, and marks the
+// state of the windows it manages as managers do (WM_STATE, which
+// programs look for to tell an application's window from others): all a
+// window manager must do for clients to show.
 void Manage(Display* dpy, const XEvent& event) {
+  Atom wmState = XInternAtom(dpy, "WM_STATE", False);
+  auto setState = [&](Window window, long state) {
+    long value[2] = {state, 0};
+    XChangeProperty(dpy, window, wmState, wmState, 32, PropModeReplace, reinterpret_cast<unsigned char*>(value), 2);
+  };
   if (event.type == MapRequest) {
     // Mapped and given the focus, as managers do with a window just shown.
+    setState(event.xmaprequest.window, NormalState);
     XMapWindow(dpy, event.xmaprequest.window);
     XSetInputFocus(dpy, event.xmaprequest.window, RevertToPointerRoot, CurrentTime);
+  } else if (event.type == UnmapNotify && event.xunmap.event == DefaultRootWindow(dpy)) {
+    setState(event.xunmap.window, WithdrawnState);
   } else if (event.type == ConfigureRequest) {
     const XConfigureRequestEvent& r = event.xconfigurerequest;
     XWindowChanges changes{r.x, r.y, r.width, r.height, r.border_width, r.above, r.detail};
@@ -133,14 +152,21 @@ void TPingWatcher::Run() {
   XErrorHandler previous = XSetErrorHandler(NoteRefusal);
   XSelectInput(dpy, root, SubstructureRedirectMask | SubstructureNotifyMask);
   XSync(dpy, False);
-  XSetErrorHandler(previous);
+  GManagerDisplay = dpy;
+  GOtherErrors = previous;
+  XSetErrorHandler(IgnoreGoneWindows);
   FManaging = !GRedirectRefused;
   FReady = true;
   Atom protocols = XInternAtom(dpy, "WM_PROTOCOLS", False), ping = XInternAtom(dpy, "_NET_WM_PING", False);
   long serial = 0, outstanding = 0;
+  int64_t answeredAt = 0;
+  // A ping every few milliseconds; between them the watcher sleeps on the
+  // connection, so it maps and moves windows the moment a client asks, as
+  // a real manager does.
+  constexpr int64_t PingEveryUs = 5000;
   while (!FStop) {
     uint64_t window = FWindow;
-    if (!outstanding && window) {
+    if (!outstanding && window && Now() - answeredAt >= PingEveryUs) {
       XEvent event{};
       event.xclient.type = ClientMessage;
       event.xclient.window = window;
@@ -160,13 +186,19 @@ void TPingWatcher::Run() {
       if (event.type != ClientMessage || event.xclient.message_type != protocols ||
           event.xclient.data.l[0] != static_cast<long>(ping) || event.xclient.data.l[1] != outstanding)
         continue;
-      int64_t waited = Now() - FOutstandingSinceUs.exchange(0);
+      answeredAt = Now();
+      int64_t waited = answeredAt - FOutstandingSinceUs.exchange(0);
       if (waited > FLongestUs) FLongestUs = waited;
       ++FAnswers;
       outstanding = 0;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(outstanding ? 1 : 5));
+    XFlush(dpy);
+    pollfd connection{ConnectionNumber(dpy), POLLIN, 0};
+    poll(&connection, 1, outstanding ? 20 : 1);
   }
+  XSync(dpy, False);
+  XSetErrorHandler(previous);
+  GManagerDisplay = nullptr;
 }
 
 // ---- Clipboard

@@ -90,8 +90,11 @@ TPixelBlock AllocatePixels(uint64_t bytes) {
     return TPixelBlock(block.release());
   }
   CheckedSize({bytes});
-  // Rounded up to whole huge pages, with one more to align the start.
-  size_t size = (static_cast<size_t>(bytes) + kHugePage - 1) & ~(kHugePage - 1);
+  // The start on a huge page, with one more to align it; the end is not
+  // rounded up to one, so a block's resident pages stay within 4 KiB of its
+  // size (the last part takes small pages).
+  size_t pageSize = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  size_t size = (static_cast<size_t>(bytes) + pageSize - 1) & ~(pageSize - 1);
   void* mapped = mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (mapped == MAP_FAILED) throw EOutOfMemory(RtlText::SOutOfMemory);
   auto start = reinterpret_cast<uintptr_t>(mapped);

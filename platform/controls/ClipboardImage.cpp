@@ -49,15 +49,32 @@ void TClipboardWorkers::JoinAll() {
 
 // ---- The copied image
 
-std::shared_ptr<TClipboardImageSource> TClipboardImageSource::Create(TX11Selection& selection, const TGraphic& image) {
-  // The image is kept in the first registered format's class (the PNG
-  // object holds its pixels packed), else as a bitmap.
+namespace {
+
+// The image is kept in the first registered format's class (the PNG object
+// holds its pixels packed), else as a bitmap.
+std::unique_ptr<TGraphic> NewKeptImage() {
   const auto& formats = ClipboardImageFormats();
-  std::unique_ptr<TGraphic> kept =
-      formats.empty() ? std::make_unique<TBitmap>() : formats.front().GraphicClass.Create();
-  if (!formats.empty() && formats.front().Prepare) formats.front().Prepare(*kept);
-  kept->CopyFrom(&image);
-  std::shared_ptr<TClipboardImageSource> source(new TClipboardImageSource(selection, std::move(kept)));
+  if (formats.empty()) return std::make_unique<TBitmap>();
+  std::unique_ptr<TGraphic> kept = formats.front().GraphicClass.Create();
+  if (formats.front().Prepare) formats.front().Prepare(*kept);
+  return kept;
+}
+
+}  // namespace
+
+std::shared_ptr<TClipboardImageSource> TClipboardImageSource::Create(TX11Selection& selection, const TGraphic& image) {
+  std::unique_ptr<TGraphic> copy;
+  if (dynamic_cast<const TBitmap*>(&image) && !ClipboardImageFormats().empty()) {
+    // A bitmap's copy shares its rows until either writes, so the copy
+    // costs nothing here and the conversion runs in the first worker.
+    copy = std::make_unique<TBitmap>();
+  } else {
+    copy = NewKeptImage();
+  }
+  copy->CopyFrom(&image);
+  std::shared_ptr<TClipboardImageSource> source(new TClipboardImageSource(selection, std::move(copy)));
+  const auto& formats = ClipboardImageFormats();
   if (!formats.empty()) source->Start(formats.front().MimeType);
   return source;
 }
@@ -66,6 +83,14 @@ TClipboardImageSource::TClipboardImageSource(TX11Selection& selection, std::uniq
     : FSelection(selection), FImage(std::move(image)) {
   for (const TClipboardImageFormat& format : ClipboardImageFormats()) FTargets.push_back(format.MimeType);
   FTargets.push_back(kClipboardBmpType);
+}
+
+void TClipboardImageSource::KeepConverted() {
+  const auto& formats = ClipboardImageFormats();
+  if (formats.empty() || &FImage->ClassType() == &formats.front().GraphicClass.Info()) return;
+  std::unique_ptr<TGraphic> kept = NewKeptImage();
+  kept->CopyFrom(FImage.get());
+  FImage = std::move(kept);
 }
 
 std::vector<std::string> TClipboardImageSource::Targets() const { return FTargets; }
@@ -104,6 +129,7 @@ void TClipboardImageSource::Start(const std::string& target) {
 TSelectionBytesPtr TClipboardImageSource::Encode(const std::string& target) {
   std::lock_guard lock(FImageLock);
   try {
+    KeepConverted();
     TMemoryStream stream;
     const auto& formats = ClipboardImageFormats();
     auto format = std::find_if(formats.begin(), formats.end(),

@@ -47,6 +47,8 @@ class TClipboardImageSource : public TSelectionSource, public std::enable_shared
  private:
   TClipboardImageSource(TX11Selection& selection, std::unique_ptr<TGraphic> image);
   void Start(const std::string& target);
+  // The copy taken at the copy, converted into the kept format once.
+  void KeepConverted();
   TSelectionBytesPtr Encode(const std::string& target);
 
   TX11Selection& FSelection;

@@ -13,12 +13,12 @@
 class TX11ErrorTrap {
  public:
   explicit TX11ErrorTrap(Display* display) : FLock(Lock()), FDisplay(display), FOuter(GCurrent) {
-    XSync(FDisplay, False);
+    Sync();
     FPrevious = XSetErrorHandler(Handle);
     GCurrent = this;
   }
   ~TX11ErrorTrap() {
-    XSync(FDisplay, False);
+    Sync();
     XSetErrorHandler(FPrevious);
     GCurrent = FOuter;
   }
@@ -27,11 +27,18 @@ class TX11ErrorTrap {
 
   // Whether any request since the trap was set failed (syncs first).
   bool Failed() {
-    XSync(FDisplay, False);
+    Sync();
     return FErrors > 0;
   }
 
  private:
+  // A round trip, unless the server has answered the last request sent (a
+  // reply or an earlier sync): errors come in order and Xlib hands each to
+  // the handler as it reads it, so every error there could be has arrived.
+  void Sync() {
+    if (LastKnownRequestProcessed(FDisplay) + 1 != NextRequest(FDisplay)) XSync(FDisplay, False);
+  }
+
   static int Handle(Display* display, XErrorEvent* event) {
     for (TX11ErrorTrap* trap = GCurrent; trap; trap = trap->FOuter)
       if (trap->FDisplay == display) {

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/base/StreamingRows.h"
+
 namespace {
 
 struct TChannel {
@@ -75,14 +77,19 @@ void SwappedRow(const uint8_t* source, uint8_t* row, int width) {
 }  // namespace
 
 void ConvertX11Pixels(const uint8_t* data, int width, int height, const TX11PixelLayout& layout, uint8_t* out,
-                      ptrdiff_t stride) {
+                      ptrdiff_t stride, bool pastCaches) {
   if (width <= 0 || height <= 0) return;
   const int bytes = layout.BitsPerPixel / 8;
   auto sourceRow = [&](int y) { return data + static_cast<ptrdiff_t>(y) * layout.BytesPerLine; };
   auto outRow = [&](int y) { return out + static_cast<ptrdiff_t>(y) * stride; };
   if (layout.BitsPerPixel == 32 && Is888(layout)) {
-    auto convert = layout.MostSignificantFirst ? SwappedRow : PlainRow;
-    for (int y = 0; y < height; ++y) convert(sourceRow(y), outRow(y), width);
+    if (layout.MostSignificantFirst) {
+      for (int y = 0; y < height; ++y) SwappedRow(sourceRow(y), outRow(y), width);
+    } else if (pastCaches) {
+      for (int y = 0; y < height; ++y) StreamCopyMasked32(outRow(y), sourceRow(y), static_cast<size_t>(width), 0xFFFFFF);
+    } else {
+      for (int y = 0; y < height; ++y) PlainRow(sourceRow(y), outRow(y), width);
+    }
     return;
   }
   const TPixelMap map(layout);

@@ -16,5 +16,7 @@ struct TX11PixelLayout {
 
 // Converts width x height pixels at data into out, rows stride bytes apart
 // (negative for rows that go up in memory, as a bottom-up bitmap's do).
+// pastCaches: the rows are part of a block larger than the caches, so they
+// are stored past them (FinishStreaming() once the block is complete).
 void ConvertX11Pixels(const uint8_t* data, int width, int height, const TX11PixelLayout& layout, uint8_t* out,
-                      ptrdiff_t stride);
+                      ptrdiff_t stride, bool pastCaches = false);

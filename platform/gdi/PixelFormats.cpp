@@ -6,6 +6,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "platform/base/StreamingRows.h"
 #include "platform/gdi/GdiObjects.h"
 
 namespace Gdi {
@@ -351,7 +352,12 @@ void FillRows(TSurface& surface, int y0, int y1, int x0, int x1, COLORREF color)
   size_t offset = static_cast<size_t>(x0) * static_cast<size_t>(bits / 8);
   size_t bytes = static_cast<size_t>(x1 - x0) * static_cast<size_t>(bits / 8);
   const uint8_t* first = surface.Row(y0) + offset;
-  for (int y = y0 + 1; y < y1; ++y) std::memcpy(surface.Row(y) + offset, first, bytes);
+  if (bytes * static_cast<size_t>(y1 - y0) < kStreamingBytes) {
+    for (int y = y0 + 1; y < y1; ++y) std::memcpy(surface.Row(y) + offset, first, bytes);
+    return;
+  }
+  for (int y = y0 + 1; y < y1; ++y) StreamCopy(surface.Row(y) + offset, first, bytes);
+  FinishStreaming();
 }
 
 void FillSpan(TSurface& surface, int y, int x0, int x1, COLORREF color) { FillRows(surface, y, y + 1, x0, x1, color); }

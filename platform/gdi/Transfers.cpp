@@ -3,6 +3,7 @@
 // transfers.
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -127,7 +128,8 @@ class TTransferJob {
     for (int64_t j = y.First; j < y.Last; ++j) {
       uint8_t* destRow = FDest.Row(static_cast<int>(y.DestStart + j));
       const uint8_t* sourceRow = FUse.Source ? FSource->Row(static_cast<int>(y.SourceOf(j))) : nullptr;
-      if (FastCopy(x, destRow, sourceRow) || ByteRop(x, destRow, sourceRow) || WidenRow(x, destRow, sourceRow))
+      if (FastCopy(x, destRow, sourceRow) || ByteRop(x, destRow, sourceRow) || WidenRow(x, destRow, sourceRow) ||
+          NarrowRow(x, destRow, sourceRow))
         continue;
       for (int64_t i = x.First; i < x.Last; i += ChunkPixels) {
         int n = static_cast<int>(std::min<int64_t>(ChunkPixels, x.Last - i));
@@ -216,6 +218,34 @@ class TTransferJob {
       d[1] = s[1];
       d[2] = s[2];
       d[3] = 0;
+    }
+    return true;
+  }
+
+  // The reverse: standard 32-bit rows copied 1:1 into 24-bit ones (a
+  // bitmap's pixels read as an RGB image) keep the three colour bytes.
+  bool NarrowRow(const TAxis& x, uint8_t* destRow, const uint8_t* sourceRow) {
+    if (FRop != 0xCC || !FUse.Source || !x.Identity() || FSourceMode != TSourceMode::Colors ||
+        FSource->Layout.BitsPerPixel != 32 || FSource->Layout.Masks != StandardLayout(32).Masks ||
+        FDest.Layout.BitsPerPixel != 24) {
+      return false;
+    }
+    uint8_t* d = destRow + (x.DestStart + x.First) * 3;
+    const uint8_t* s = sourceRow + x.SourceOf(x.First) * 4;
+    int64_t n = x.Last - x.First, i = 0;
+    // Four pixels at a time: three 32-bit words out of four in (little-endian words).
+    static_assert(std::endian::native == std::endian::little);
+    for (; i + 4 <= n; i += 4, d += 12, s += 16) {
+      uint32_t p[4];
+      std::memcpy(p, s, 16);
+      uint32_t w[3] = {(p[0] & 0xFFFFFF) | p[1] << 24, (p[1] >> 8 & 0xFFFF) | p[2] << 16,
+                       (p[2] >> 16 & 0xFF) | p[3] << 8};
+      std::memcpy(d, w, 12);
+    }
+    for (; i < n; ++i, d += 3, s += 4) {
+      d[0] = s[0];
+      d[1] = s[1];
+      d[2] = s[2];
     }
     return true;
   }

@@ -196,6 +196,25 @@ TEST_F(BitmapTest, GetDIBitsRoundTripsThroughEveryDepthAndOrientation) {
   }
 }
 
+TEST_F(BitmapTest, ThirtyTwoBitRowsReadAsTwentyFourBitsKeepTheirColours) {
+  // Widths around the four pixels the conversion packs at a time; the
+  // fourth byte of each pixel holds a value that must not leak through.
+  for (int width = 1; width <= 9; ++width) {
+    TTestSection source(width, 2, 32);
+    auto* bytes = static_cast<uint8_t*>(source.Bits);
+    for (size_t i = 0; i < source.Stride() * 2; ++i) bytes[i] = static_cast<uint8_t>(i * 29 + 7);
+    BITMAPINFO info = InfoOf(width, 2, 24);
+    size_t stride = DibRowBytes(width, 24);
+    std::vector<uint8_t> pixels(stride * 2, 0xEE);
+    ASSERT_EQ(GetDIBits(HDC{}, source.Bitmap, 0, 2, pixels.data(), &info, DIB_RGB_COLORS), 2);
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < width; ++x)
+        for (int c = 0; c < 3; ++c)
+          ASSERT_EQ(pixels[y * stride + 3 * x + c], bytes[y * source.Stride() + 4 * x + c])
+              << "width " << width << ", pixel " << x << ", " << y << ", byte " << c;
+  }
+}
+
 TEST_F(BitmapTest, GetDIBitsPacksPixelsInTheStandardLayout) {
   TTestSection source(3, 2, 24);
   const COLORREF top[3] = {RGB(255, 255, 255), RGB(0, 0, 0), RGB(255, 255, 255)};

@@ -133,8 +133,9 @@ constexpr TLayout Layouts[] = {{32, false}, {32, true}, {24, false}};
 }  // namespace
 
 TEST_F(ScreenReadTest, EveryPixelOfAWindowLargerThanOneBandArrivesAsTheServerShowsIt) {
-  // 1000 x 1000 pixels hold several bands of the reader at any depth.
-  const int width = 1000, height = 1000;
+  // 1500 x 1000 pixels hold several bands of the reader at any depth, so
+  // bands are asked for while others are converted.
+  const int width = 1500, height = 1000;
   ShowPattern(30, 20, width, height);
   for (const TLayout& layout : Layouts) {
     std::vector<uint32_t> colors = ReadInto(layout.BitsPerPixel, layout.TopDown, width, height);
