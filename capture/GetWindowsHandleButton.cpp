@@ -57,6 +57,9 @@ void TnbGetWindowsHandleButton::MouseDown(TMouseButton button, TShiftState shift
   // over every window and the release comes here wherever it happens.
   Screen->SetCursor(CaptureCursor);
   ShrinkParentForm();
+  // The view shares the last capture's pixels; the copy the next capture
+  // writes into is made while the pointer travels to the target.
+  FCaptureBitmap->PrepareToWriteSoon();
 }
 
 void TnbGetWindowsHandleButton::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {

@@ -41,8 +41,8 @@ void Print(const TResults& r, int width, int height, double readMs, int64_t idle
   std::printf("Screen %d x %d, one image %.1f MiB, %zu rounds, medians\n", width, height, imageBytes / 1048576,
               r.View.size());
   std::printf("  floor: the 100 ms wait + one XShmGetImage of the screen (%.1f ms) = %.1f ms\n\n", readMs, floor);
-  std::printf("  %-38s %9.1f ms  %5.2f x floor\n", "release -> image in the view", Median(r.View),
-              Median(r.View) / floor);
+  std::printf("  %-38s %9.1f ms  %5.2f x floor  (the first capture %.1f ms)\n", "release -> image in the view",
+              Median(r.View), Median(r.View) / floor, r.View.front());
   double bestPeer = 0;
   std::string bestName;
   for (const auto& [name, times] : r.Peers) {
@@ -64,7 +64,10 @@ void Print(const TResults& r, int width, int height, double readMs, int64_t idle
     std::printf("  %-38s %9.1f ms  %5.2f x floor\n", (name + ", command to PNG on disk").c_str(), Median(times),
                 Median(times) / floor);
   }
-  std::printf("\n  %-38s %9.1f ms  (longest of all rounds)\n", "longest unanswered ping", Max(r.Ping));
+  // The first capture pays for memory and code the program had not touched yet.
+  std::vector<double> later(r.Ping.begin() + 1, r.Ping.end());
+  std::printf("\n  %-38s %9.1f ms  (longest of the later rounds; the first capture %.1f ms)\n",
+              "longest unanswered ping", Max(later), r.Ping.front());
   std::printf("  %-38s %9.2f ms  (%.2f ms per 100 ms)\n", "processor time 10 to 95 ms after release",
               Median(r.WaitCpu), Median(r.WaitCpu) * 100 / 85);
   std::printf("  %-38s %9.1f MiB\n", "resident when idle", idle / 1048576.0);

@@ -3,6 +3,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <atomic>
 
 #include "platform/base/Streams.h"
 #include "platform/graphics/Bitmap.h"
@@ -16,11 +17,17 @@ std::vector<TClipboardImageFormat>& ClipboardImageFormats() {
 
 namespace {
 
+// A worker and whether its work has ended (it may still be returning).
+struct TWorker {
+  std::thread Thread;
+  std::shared_ptr<std::atomic<bool>> Ended;
+};
+
 struct TWorkerList {
   std::mutex Lock;
-  std::vector<std::thread> Threads;
+  std::vector<TWorker> Threads;
   ~TWorkerList() {
-    for (std::thread& thread : Threads) thread.join();
+    for (TWorker& worker : Threads) worker.Thread.join();
   }
 };
 
@@ -34,17 +41,29 @@ TWorkerList& Workers() {
 void TClipboardWorkers::Start(std::function<void()> work) {
   TWorkerList& list = Workers();
   std::lock_guard lock(list.Lock);
-  list.Threads.emplace_back(std::move(work));
+  // Workers whose work has ended are joined here, so that every copy does
+  // not leave a finished thread's stack behind until the program ends.
+  std::erase_if(list.Threads, [](TWorker& worker) {
+    if (!worker.Ended->load(std::memory_order_acquire)) return false;
+    worker.Thread.join();
+    return true;
+  });
+  auto ended = std::make_shared<std::atomic<bool>>(false);
+  list.Threads.push_back({std::thread([work = std::move(work), ended] {
+                            work();
+                            ended->store(true, std::memory_order_release);
+                          }),
+                          ended});
 }
 
 void TClipboardWorkers::JoinAll() {
-  std::vector<std::thread> threads;
+  std::vector<TWorker> threads;
   {
     TWorkerList& list = Workers();
     std::lock_guard lock(list.Lock);
     threads.swap(list.Threads);
   }
-  for (std::thread& thread : threads) thread.join();
+  for (TWorker& worker : threads) worker.Thread.join();
 }
 
 // ---- The copied image

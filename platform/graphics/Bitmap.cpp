@@ -5,6 +5,8 @@
 #include <cstring>
 #include <atomic>
 #include <mutex>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 
@@ -306,9 +308,19 @@ struct TSharedImage {
   std::mutex Selection;
 };
 
+// A copy of a shared image made by a thread of its own, for the holder's
+// next write.
+struct TPendingCopy {
+  std::shared_ptr<TSharedImage> From;  // keeps the rows alive and, being a holder, unwritten
+  BITMAPINFO Info;
+  TNewSection Copy;  // none when it could not be made
+  std::thread Worker;
+};
+
 struct TBitmap::TImpl {
   BITMAPINFO Info{};  // layout of the rows; kept while empty for the next sizing
   std::shared_ptr<TSharedImage> Image;  // none while empty
+  std::unique_ptr<TPendingCopy> Pending;
   HDC DC;
   HGDIOBJ DefaultBitmap;
   bool DefaultSaved = false;
@@ -320,6 +332,7 @@ struct TBitmap::TImpl {
   TImpl(const TImpl&) = delete;
   TImpl& operator=(const TImpl&) = delete;
   ~TImpl() {
+    DropPending();
     DropPalette();
     // The context goes first: the image is deleted with its last holder,
     // which it cannot be while still selected.
@@ -350,7 +363,7 @@ struct TBitmap::TImpl {
     Palette = HPALETTE{};
   }
 
-  TNewSection Create(const BITMAPINFO& info) const {
+  static TNewSection Create(const BITMAPINFO& info) {
     CheckedSize({RowBytesOf(info), static_cast<uint64_t>(info.bmiHeader.biHeight)});
     TNewSection result;
     void* bits = nullptr;
@@ -380,6 +393,7 @@ struct TBitmap::TImpl {
   // Puts the image in place of the old one (none empties); info's sizes
   // become the bitmap's.
   void Install(std::shared_ptr<TSharedImage> image, const BITMAPINFO& info) {
+    DropPending();
     Deselect();
     std::shared_ptr<TSharedImage> old = std::exchange(Image, std::move(image));
     Info = info;
@@ -398,13 +412,56 @@ struct TBitmap::TImpl {
     Install(section.Owner.Get() ? std::make_shared<TSharedImage>(std::move(section)) : nullptr, info);
   }
 
-  // An image of its own before the bitmap writes; true when the rows moved.
+  // An image of its own before the bitmap writes (the one copied in the
+  // background when it is ready); true when the rows moved.
   bool Unshare() {
+    TNewSection copy = TakePending();
     if (!Shared()) return false;
-    TNewSection copy = Create(Info);
-    std::memcpy(copy.Bits, Image->Bits, ImageBytes());
+    if (!copy.Owner.Get()) {
+      copy = Create(Info);
+      std::memcpy(copy.Bits, Image->Bits, ImageBytes());
+    }
     Image = std::make_shared<TSharedImage>(std::move(copy));
     return true;
+  }
+
+  void StartCopy() {
+    if (Pending || !Shared()) return;
+    auto pending = std::make_unique<TPendingCopy>();
+    pending->From = Image;
+    pending->Info = Info;
+    TPendingCopy* copy = pending.get();
+    size_t bytes = ImageBytes();
+    try {
+      pending->Worker = std::thread([copy, bytes] {
+        try {
+          copy->Copy = Create(copy->Info);
+          std::memcpy(copy->Copy.Bits, copy->From->Bits, bytes);
+        } catch (...) {
+          // The write makes its copy itself, and reports what fails.
+          copy->Copy = TNewSection{};
+        }
+      });
+    } catch (const std::system_error&) {
+      return;  // no thread: the write copies
+    }
+    Pending = std::move(pending);
+  }
+
+  // The background copy once it is done, when it is of the present image;
+  // none otherwise.
+  TNewSection TakePending() {
+    if (!Pending) return {};
+    Pending->Worker.join();
+    std::unique_ptr<TPendingCopy> done = std::move(Pending);
+    if (done->From != Image || std::memcmp(&done->Info, &Info, sizeof Info) != 0) return {};
+    return std::move(done->Copy);
+  }
+
+  void DropPending() {
+    if (!Pending) return;
+    Pending->Worker.join();
+    Pending.reset();
   }
 
   // The context with the image selected; the image must not be shared.
@@ -436,6 +493,8 @@ void TBitmap::PrepareToWrite() {
   // Rows that moved are news to whoever paints from them.
   if (FImpl->Unshare()) Changed();
 }
+
+void TBitmap::PrepareToWriteSoon() { FImpl->StartCopy(); }
 
 bool TBitmap::SharesImageWith(const TBitmap& other) const {
   return FImpl->Image && FImpl->Image == other.FImpl->Image;

@@ -108,6 +108,10 @@ class TBitmap : public TGraphic {
   // Both bitmaps hold the same section (neither has written since one
   // copied the other).
   bool SharesImageWith(const TBitmap& other) const;
+  // A bitmap sharing its image starts copying it into one of its own on a
+  // thread of its own, so that its next write finds the copy made instead
+  // of making it then. Nothing for a bitmap holding its image alone.
+  void PrepareToWriteSoon();
 
  private:
   // A section of its own before the bitmap writes.

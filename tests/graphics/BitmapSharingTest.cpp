@@ -421,4 +421,54 @@ TEST_F(BitmapSharing, TheImageGoesWithItsLastHolder) {
   EXPECT_EQ(GdiLiveObjectCount(), before);
 }
 
+// A copy started ahead of the write is what the write uses, or is dropped
+// without a trace when what it copied has changed meanwhile.
+TEST_F(BitmapSharing, ACopyMadeAheadServesTheNextWriteOrIsDropped) {
+  struct TCase {
+    std::string Name;
+    std::function<void(std::unique_ptr<TBitmap>& ahead, std::unique_ptr<TBitmap>& other)> Meanwhile;
+  } cases[] = {
+      {"nothing", [](auto&, auto&) {}},
+      {"the other holder goes", [](auto&, auto& other) { other.reset(); }},
+      {"the other holder writes", [](auto&, auto& other) { Fill(*other, RECT{0, 0, 6, 4}, clBlue); }},
+      {"resized", [](auto& ahead, auto&) { ahead->SetSize(8, 5); }},
+      {"given another image", [](auto& ahead, auto&) { MakeImage(*ahead, TPixelFormat::pf8bit); }},
+      {"emptied", [](auto& ahead, auto&) { ahead->CopyFrom(nullptr); }},
+      {"destroyed", [](auto& ahead, auto&) { ahead.reset(); }},
+  };
+  int before = GdiLiveObjectCount();
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto other = std::make_unique<TBitmap>();
+    MakeImage(*other, TPixelFormat::pfDevice);
+    const std::vector<COLORREF> original = Pixels(*other);
+    auto ahead = std::make_unique<TBitmap>();
+    ahead->CopyFrom(other.get());
+    ahead->PrepareToWriteSoon();
+    ahead->PrepareToWriteSoon();  // a second call while the first runs changes nothing
+    c.Meanwhile(ahead, other);
+    if (ahead && !ahead->Empty()) {
+      std::vector<COLORREF> expected = Pixels(*ahead);
+      Fill(*ahead, RECT{0, 0, 1, 1}, clLime);
+      expected[2] = RGB(0, 255, 0);
+      EXPECT_EQ(Pixels(*ahead), expected);
+      if (other) {
+        EXPECT_FALSE(ahead->SharesImageWith(*other));
+      }
+    }
+    if (other && c.Name != "the other holder writes") {
+      EXPECT_EQ(Pixels(*other), original);
+    }
+  }
+  {
+    // Held alone, nothing is copied.
+    TBitmap alone;
+    MakeImage(alone, TPixelFormat::pfDevice);
+    alone.PrepareToWriteSoon();
+    Fill(alone, RECT{0, 0, 1, 1}, clLime);
+    EXPECT_EQ(alone.PixelColor(0, 0), RGB(0, 255, 0));
+  }
+  EXPECT_EQ(GdiLiveObjectCount(), before);
+}
+
 }  // namespace
