@@ -348,8 +348,8 @@ struct TBitmap::TImpl {
   uint8_t* Bits() const { return Image ? Image->Bits : nullptr; }
   size_t ImageBytes() const { return static_cast<size_t>(RowBytesOf(Info) * Info.bmiHeader.biHeight); }
 
-  // Another bitmap holds the image too. A count of one stays one: only this
-  // bitmap could hand the image on. The fence orders the reads of a holder
+  // Another bitmap, or a copy being made ahead, holds the image too. A
+  // count of one stays one: only this bitmap could hand the image on. The fence orders the reads of a holder
   // that let go on another thread before the writes that follow here.
   bool Shared() const {
     if (!Image) return false;
