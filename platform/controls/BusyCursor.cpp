@@ -72,7 +72,8 @@ class TBusyCursorWatch::TImpl : public QObject {
     FWindows.clear();
     for (QWindow* window : QGuiApplication::topLevelWindows())
       if (window->isVisible() && window->handle()) FWindows.push_back(static_cast<Window>(window->winId()));
-    FChanged.notify_one();
+    // A watch already timing a stretch finds this one at its deadline.
+    if (FParked) FChanged.notify_one();
   }
 
   void AboutToBlock() {
@@ -82,7 +83,8 @@ class TBusyCursorWatch::TImpl : public QObject {
       FBusy = false;
       FBusyFlag.store(false, std::memory_order_relaxed);
     }
-    FChanged.notify_one();
+    // Not woken: the watch sees the stretch ended at its deadline, so the
+    // loop's every wake-up (a ping, a pointer motion) costs no thread switch.
     RestoreIfShown();
   }
 
@@ -102,12 +104,15 @@ class TBusyCursorWatch::TImpl : public QObject {
     std::unique_lock lock(FMutex);
     while (!FStop) {
       if (!FBusy || FShown) {
+        FParked = true;
         FChanged.wait(lock);
+        FParked = false;
         continue;
       }
       const uint64_t generation = FGeneration;
-      if (FChanged.wait_until(lock, FSince + Delay, [&] { return FStop || !FBusy || FGeneration != generation; }))
-        continue;
+      FChanged.wait_until(lock, FSince + Delay, [&] { return FStop; });
+      // That stretch ended: a later one is timed from its own start.
+      if (FStop || !FBusy || FGeneration != generation) continue;
       std::vector<Window> windows = FWindows;
       lock.unlock();
       for (Window window : windows) XDefineCursor(FDisplay, window, FWait);
@@ -130,6 +135,7 @@ class TBusyCursorWatch::TImpl : public QObject {
   std::mutex FMutex;
   std::condition_variable FChanged;
   bool FBusy = false, FShown = false, FStop = false;
+  bool FParked = false;  // the watch waits for a stretch to start
   // FBusy for the event filter, read without the lock.
   std::atomic<bool> FBusyFlag = false;
   int FHolds = 0;
