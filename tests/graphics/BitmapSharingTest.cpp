@@ -72,6 +72,22 @@ class BitmapSharing : public testing::Test {
   static void TearDownTestSuite() { PngCodecShutdown(); }
 };
 
+// A white square written to a file of the graphic's format and read back
+// into the bitmap.
+template <class TFormat>
+void LoadWhiteSquareThrough(TBitmap& b, int side) {
+  TBitmap square;
+  square.SetSize(side, side);
+  TFormat encoder;
+  encoder.CopyFrom(&square);
+  TMemoryStream stream;
+  encoder.WriteToStream(stream);
+  stream.SetPosition(0);
+  TFormat decoded;
+  decoded.ReadFromStream(stream);
+  b.CopyFrom(&decoded);
+}
+
 struct TWritePath {
   std::string Name;
   std::function<void(TBitmap&)> Write;
@@ -159,32 +175,8 @@ std::vector<TWritePath> WritePaths() {
          b.ReadClipboardData(format, data, palette);
          DeleteObject(HGDIOBJ{data});
        }},
-      {"JPEG loaded in",
-       [](TBitmap& b) {
-         TBitmap other;
-         other.SetSize(8, 8);
-         TJPEGImage encoder;
-         encoder.CopyFrom(&other);
-         TMemoryStream stream;
-         encoder.WriteToStream(stream);
-         stream.SetPosition(0);
-         TJPEGImage jpeg;
-         jpeg.ReadFromStream(stream);
-         b.CopyFrom(&jpeg);
-       }},
-      {"PNG loaded in",
-       [](TBitmap& b) {
-         TBitmap other;
-         other.SetSize(5, 5);
-         TPNGObject encoder;
-         encoder.CopyFrom(&other);
-         TMemoryStream stream;
-         encoder.WriteToStream(stream);
-         stream.SetPosition(0);
-         TPNGObject png;
-         png.ReadFromStream(stream);
-         b.CopyFrom(&png);
-       }},
+      {"JPEG loaded in", [](TBitmap& b) { LoadWhiteSquareThrough<TJPEGImage>(b, 8); }},
+      {"PNG loaded in", [](TBitmap& b) { LoadWhiteSquareThrough<TPNGObject>(b, 5); }},
       {"PNG drawn on the canvas",
        [](TBitmap& b) {
          TBitmap other;
