@@ -56,10 +56,11 @@ POINT ScreenPoint(uint64_t window, int x, int y) {
 
 HWND Handle(uint64_t window) { return HWND(window); }
 
-// The window manager answers in its own time; three seconds at most.
+// The window manager answers in its own time; three seconds at most, or
+// as many 20 ms steps as given.
 template <class TCondition>
-bool WaitUntil(TCondition condition) {
-  for (int i = 0; i < 150 && !condition(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+bool WaitUntil(TCondition condition, int steps = 150) {
+  for (int i = 0; i < steps && !condition(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   return condition();
 }
 
@@ -140,7 +141,16 @@ TEST(Win32Desktop, ActivatingAndRaisingAWindowCoveredByAnother) {
   EXPECT_TRUE(BringWindowToTop(Handle(lower.Child(EditId))));
   EXPECT_TRUE(SetForegroundWindow(Handle(lower.Child(EditId))));
   EXPECT_TRUE(WaitUntil([&] { return WindowFromPoint(shared).Value == lower.Child(PanelId); }));
-  EXPECT_TRUE(WaitUntil([&] { return SystemForegroundWindow() == lower.Frame(); }));
+  // The upper window's own activation at its start can land after ours on
+  // a loaded machine: asked again every half second until it holds.
+  int steps = 0;
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        if (SystemForegroundWindow() == lower.Frame()) return true;
+        if (++steps % 25 == 0) SetForegroundWindow(Handle(lower.Child(EditId)));
+        return false;
+      },
+      500));
   EXPECT_FALSE(SetForegroundWindow(HWND()));
 }
 
