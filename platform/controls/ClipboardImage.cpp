@@ -83,14 +83,10 @@ std::unique_ptr<TGraphic> NewKeptImage() {
 }  // namespace
 
 std::shared_ptr<TClipboardImageSource> TClipboardImageSource::Create(TX11Selection& selection, const TGraphic& image) {
-  std::unique_ptr<TGraphic> copy;
-  if (dynamic_cast<const TBitmap*>(&image) && !ClipboardImageFormats().empty()) {
-    // A bitmap's copy shares its rows until either writes, so the copy
-    // costs nothing here and the conversion runs in the first worker.
-    copy = std::make_unique<TBitmap>();
-  } else {
-    copy = NewKeptImage();
-  }
+  // A bitmap's copy shares its rows until either writes, so the copy costs
+  // nothing here and the conversion runs in the first worker.
+  std::unique_ptr<TGraphic> copy =
+      dynamic_cast<const TBitmap*>(&image) ? std::make_unique<TBitmap>() : NewKeptImage();
   copy->CopyFrom(&image);
   std::shared_ptr<TClipboardImageSource> source(new TClipboardImageSource(selection, std::move(copy)));
   const auto& formats = ClipboardImageFormats();
