@@ -6,6 +6,8 @@
 #include <random>
 #include <sstream>
 
+#include <zlib.h>
+
 #include "platform/base/Exceptions.h"
 #include "platform/base/Streams.h"
 #include "platform/graphics/Bitmap.h"
@@ -153,9 +155,94 @@ TEST(Icon, PngImagesThroughTheRegisteredReader) {
   PngCodecShutdown();
 }
 
+namespace {
+
+void PngChunk(std::vector<uint8_t>& png, const char* type, const std::vector<uint8_t>& data) {
+  for (int shift : {24, 16, 8, 0}) png.push_back(static_cast<uint8_t>(data.size() >> shift));
+  const auto* typeBytes = reinterpret_cast<const uint8_t*>(type);
+  png.insert(png.end(), typeBytes, typeBytes + 4);
+  png.insert(png.end(), data.begin(), data.end());
+  uint32_t crc = ChunkCrc(typeBytes, data.data(), data.size());
+  for (int shift : {24, 16, 8, 0}) png.push_back(static_cast<uint8_t>(crc >> shift));
+}
+
+// An 8-bit RGBA PNG of one colour whose alpha rises from 0 in the top row
+// to 255 in the bottom one, written here so the fixture does not depend on
+// any other program's choices.
+std::vector<uint8_t> VerticalAlphaPng(int size, uint32_t rgb) {
+  std::vector<uint8_t> rows;
+  for (int y = 0; y < size; ++y) {
+    rows.push_back(0);  // filter type None
+    for (int x = 0; x < size; ++x)
+      rows.insert(rows.end(), {uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb), uint8_t(y * 255 / (size - 1))});
+  }
+  uLongf packedSize = compressBound(rows.size());
+  std::vector<uint8_t> packed(packedSize);
+  EXPECT_EQ(compress(packed.data(), &packedSize, rows.data(), rows.size()), Z_OK);
+  packed.resize(packedSize);
+  std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  std::vector<uint8_t> header;
+  for (uint32_t v : {uint32_t(size), uint32_t(size)})
+    for (int shift : {24, 16, 8, 0}) header.push_back(static_cast<uint8_t>(v >> shift));
+  header.insert(header.end(), {8, 6, 0, 0, 0});
+  PngChunk(png, "IHDR", header);
+  PngChunk(png, "IDAT", packed);
+  PngChunk(png, "IEND", {});
+  return png;
+}
+
+// Whether the icon file's entry of the given width (0 for 256) holds a PNG.
+bool EntryIsPng(const std::vector<uint8_t>& file, uint8_t width) {
+  static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (file.size() < 6) return false;
+  size_t count = file[4] | (file[5] << 8);
+  for (size_t i = 0; i < count && 6 + 16 * (i + 1) <= file.size(); ++i) {
+    const uint8_t* entry = file.data() + 6 + 16 * i;
+    size_t offset = entry[12] | (entry[13] << 8) | (entry[14] << 16) | (size_t(entry[15]) << 24);
+    if (entry[0] == width && offset + 8 <= file.size()) return std::equal(signature, signature + 8, file.data() + offset);
+  }
+  return false;
+}
+
+// The 256-pixel lime image drawn over black: the alpha ramp shows as green.
+void ExpectLimeRamp(TIcon& icon) {
+  ASSERT_EQ(icon.Width(), 256);
+  ASSERT_EQ(icon.Height(), 256);
+  std::unique_ptr<TBitmap> drawn = DrawOver(icon, clBlack, 256, 256);
+  EXPECT_EQ(PixelOf(*drawn, 100, 0), 0x000000u) << "alpha 0 at the top";
+  EXPECT_NEAR(int((PixelOf(*drawn, 100, 255) >> 8) & 0xFF), 255, 2);
+  EXPECT_NEAR(int((PixelOf(*drawn, 100, 128) >> 8) & 0xFF), 128, 3);
+  EXPECT_EQ(PixelOf(*drawn, 100, 128) & 0xFF00FF, 0u) << "no red or blue from anywhere";
+}
+
+class IconPngEntries : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    PngCodecStartup();
+    TIcon::RegisterPngEntryReader(TGraphicClass::Of<TPNGObject>());
+  }
+  void TearDown() override {
+    TIcon::RegisterPngEntryReader(TGraphicClass());
+    PngCodecShutdown();
+  }
+};
+
+}  // namespace
+
+// A 256-pixel PNG entry beside a small BMP one: the PNG is the image shown.
+TEST_F(IconPngEntries, LargePngEntryIsShownAndBlends) {
+  std::vector<uint32_t> small(16 * 16, 0xFF0000);
+  std::vector<uint8_t> file = IconFile({BmpImage(16, 16, 24, small, std::vector<bool>(small.size())),
+                                        {VerticalAlphaPng(256, 0x00FF00), 0, 0, 32}});
+  std::unique_ptr<TIcon> icon = Load(file);
+  EXPECT_TRUE(icon->HoldsPngImage());
+  ExpectLimeRamp(*icon);
+}
+
 // Icons written by another program (ImageMagick, test-only): a 32-bit BMP
-// image, and a PNG image beside a small BMP one.
-TEST(Icon, FilesOfAnotherWriterLoadAndBlend) {
+// image, and a 256-pixel image beside a 16-pixel one, stored as PNG or as
+// BMP as that writer chooses; the reader must show either the same way.
+TEST_F(IconPngEntries, FilesOfAnotherWriterLoadAndBlend) {
   std::filesystem::path folder =
       std::filesystem::temp_directory_path() / ("ostrane-icons-" + std::to_string(std::random_device{}()));
   ASSERT_TRUE(std::filesystem::create_directory(folder));
@@ -164,12 +251,15 @@ TEST(Icon, FilesOfAnotherWriterLoadAndBlend) {
                         " && convert -size 256x256 xc:lime -alpha set -channel A -fx 'j/h' +channel -define "
                         "icon:auto-resize=256,16 " +
                         large;
-  if (std::system(command.c_str()) != 0) GTEST_SKIP() << "ImageMagick is not installed";
-  PngCodecStartup();
-  TIcon::RegisterPngEntryReader(TGraphicClass::Of<TPNGObject>());
+  if (std::system(command.c_str()) != 0) {
+    std::filesystem::remove_all(folder);
+    GTEST_SKIP() << "ImageMagick is not installed";
+  }
+  std::vector<uint8_t> smallBytes = FileBytes(small.c_str()), largeBytes = FileBytes(large.c_str());
+  std::filesystem::remove_all(folder);
 
-  std::unique_ptr<TIcon> gradient = Load(FileBytes(small.c_str()));
-  EXPECT_FALSE(gradient->HoldsPngImage());
+  std::unique_ptr<TIcon> gradient = Load(smallBytes);
+  EXPECT_EQ(gradient->HoldsPngImage(), EntryIsPng(smallBytes, 48));
   ASSERT_EQ(gradient->Width(), 48);
   ASSERT_EQ(gradient->Height(), 32);
   std::unique_ptr<TBitmap> drawn = DrawOver(*gradient, clWhite, 48, 32);
@@ -181,17 +271,9 @@ TEST(Icon, FilesOfAnotherWriterLoadAndBlend) {
   EXPECT_GT(bottomRight & 0xFF, 0xF0u);
   EXPECT_LT(bottomRight >> 16, 0x10u);
 
-  std::unique_ptr<TIcon> lime = Load(FileBytes(large.c_str()));
-  EXPECT_TRUE(lime->HoldsPngImage()) << "the 256-pixel image is the one shown";
-  ASSERT_EQ(lime->Width(), 256);
-  drawn = DrawOver(*lime, clBlack, 256, 256);
-  EXPECT_EQ(PixelOf(*drawn, 100, 0), 0x000000u) << "alpha 0 at the top";
-  EXPECT_NEAR(int((PixelOf(*drawn, 100, 255) >> 8) & 0xFF), 255, 2);
-  EXPECT_NEAR(int((PixelOf(*drawn, 100, 128) >> 8) & 0xFF), 128, 3);
-
-  TIcon::RegisterPngEntryReader(TGraphicClass());
-  PngCodecShutdown();
-  std::filesystem::remove_all(folder);
+  std::unique_ptr<TIcon> lime = Load(largeBytes);
+  EXPECT_EQ(lime->HoldsPngImage(), EntryIsPng(largeBytes, 0)) << "the 256-pixel image is the one shown";
+  ExpectLimeRamp(*lime);
 }
 
 TEST(Icon, UnsoundFilesAreInvalidGraphics) {
