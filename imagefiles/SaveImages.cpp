@@ -5,7 +5,7 @@
 #include "imagefiles/FileNames.h"
 #include "imagefiles/ImageFileUi.h"
 #include "imagefiles/SafeSave.h"
-#include "platform/base/Streams.h"
+#include "platform/base/FileSystem.h"
 #include "platform/controls/ExtCtrls.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/JpegImage.h"

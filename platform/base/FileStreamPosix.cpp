@@ -29,11 +29,6 @@ static int LockFor(uint16_t mode, bool writes) {
 
 static bool Lock(int handle, int lock) { return !lock || ::flock(handle, lock | LOCK_NB) == 0; }
 
-bool FileExists(const std::string& fileName) {
-  struct stat info;
-  return ::lstat(fileName.c_str(), &info) == 0;
-}
-
 TFileStream::TFileStream(const std::string& fileName, uint16_t mode) : FFileName(fileName) {
   if (mode == fmCreate || (mode & 0xFF00) == fmCreate) {
     // Truncated only once the lock is held, so a file another user has

@@ -26,10 +26,6 @@ DWORD ShareFor(uint16_t mode) {
 
 }  // namespace
 
-bool FileExists(const std::string& fileName) {
-  return GetFileAttributesW(WideText(fileName).c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
 TFileStream::TFileStream(const std::string& fileName, uint16_t mode) : FFileName(fileName) {
   std::wstring name = WideText(fileName);
   if (mode == fmCreate || (mode & 0xFF00) == fmCreate) {

@@ -44,9 +44,6 @@ inline constexpr uint16_t fmShareDenyWrite = 0x0020;
 inline constexpr uint16_t fmShareDenyRead = 0x0030;
 inline constexpr uint16_t fmShareDenyNone = 0x0040;
 
-// Whether something, a file or a folder, has that name.
-bool FileExists(const std::string& fileName);
-
 class TFileStream : public TStream {
   OSTRANE_CLASS(TFileStream, TStream)
  public:
