@@ -4,10 +4,14 @@
 # fetched once per build folder.
 #   ostrane_wayland_protocols(TARGET NAME...) adds the generated code of
 #   each protocol to TARGET and puts its headers on TARGET's include path.
+include_guard(GLOBAL)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(WAYLAND_CLIENT REQUIRED IMPORTED_TARGET GLOBAL wayland-client)
 find_program(WAYLAND_SCANNER wayland-scanner REQUIRED)
 pkg_get_variable(WAYLAND_PROTOCOLS_DIR wayland-protocols pkgdatadir)
 
 set(OSTRANE_WLROOTS_SOURCE ${CMAKE_BINARY_DIR}/debian-source/src-wlroots)
+# Protocol files by name, seen by every folder that includes this once more.
 if(NOT EXISTS ${OSTRANE_WLROOTS_SOURCE}/protocol/wlr-screencopy-unstable-v1.xml)
   message(STATUS "Fetching Debian's wlroots source for its protocol descriptions")
   execute_process(COMMAND ${PROJECT_SOURCE_DIR}/scripts/fetch-debian-source.sh wlroots
@@ -18,12 +22,11 @@ if(NOT EXISTS ${OSTRANE_WLROOTS_SOURCE}/protocol/wlr-screencopy-unstable-v1.xml)
   endif()
 endif()
 
-set(OSTRANE_WAYLAND_XML_wlr-screencopy-unstable-v1 ${OSTRANE_WLROOTS_SOURCE}/protocol/wlr-screencopy-unstable-v1.xml)
-set(OSTRANE_WAYLAND_XML_wlr-layer-shell-unstable-v1 ${OSTRANE_WLROOTS_SOURCE}/protocol/wlr-layer-shell-unstable-v1.xml)
-set(OSTRANE_WAYLAND_XML_wlr-virtual-pointer-unstable-v1
-    ${OSTRANE_WLROOTS_SOURCE}/protocol/wlr-virtual-pointer-unstable-v1.xml)
-set(OSTRANE_WAYLAND_XML_xdg-output-unstable-v1 ${WAYLAND_PROTOCOLS_DIR}/unstable/xdg-output/xdg-output-unstable-v1.xml)
-set(OSTRANE_WAYLAND_XML_xdg-shell ${WAYLAND_PROTOCOLS_DIR}/stable/xdg-shell/xdg-shell.xml)
+set(OSTRANE_WAYLAND_XML_wlr-screencopy-unstable-v1 ${OSTRANE_WLROOTS_SOURCE}/protocol/wlr-screencopy-unstable-v1.xml CACHE INTERNAL "")
+set(OSTRANE_WAYLAND_XML_wlr-layer-shell-unstable-v1 ${OSTRANE_WLROOTS_SOURCE}/protocol/wlr-layer-shell-unstable-v1.xml CACHE INTERNAL "")
+set(OSTRANE_WAYLAND_XML_wlr-virtual-pointer-unstable-v1 ${OSTRANE_WLROOTS_SOURCE}/protocol/wlr-virtual-pointer-unstable-v1.xml CACHE INTERNAL "")
+set(OSTRANE_WAYLAND_XML_xdg-output-unstable-v1 ${WAYLAND_PROTOCOLS_DIR}/unstable/xdg-output/xdg-output-unstable-v1.xml CACHE INTERNAL "")
+set(OSTRANE_WAYLAND_XML_xdg-shell ${WAYLAND_PROTOCOLS_DIR}/stable/xdg-shell/xdg-shell.xml CACHE INTERNAL "")
 
 function(ostrane_wayland_protocols target)
   set(out ${CMAKE_BINARY_DIR}/wayland-protocols)

@@ -3,16 +3,19 @@
 # backend, with one output, stopped afterwards. sway refuses to run as root:
 # run as root, it and the command run as the unprivileged user
 # ostrane-wayland (created when missing); run as anyone else, as that user.
-#   tests/gui/with-sway.sh [--size WxH] [--scale S] COMMAND [ARGS...]
+#   tests/gui/with-sway.sh [--size WxH] [--scale S] [--xwayland] COMMAND [ARGS...]
 # The command sees WAYLAND_DISPLAY, SWAYSOCK and XDG_RUNTIME_DIR of the
-# session, no X display and no session bus; HOME is a folder of its own.
+# session, no session bus, and with --xwayland the DISPLAY of sway's
+# XWayland (none without); HOME is a folder of its own.
 set -euo pipefail
 size=1280x800
 scale=1
+xwayland=disable
 while [ $# -gt 0 ]; do
   case "$1" in
     --size) size="$2"; shift 2 ;;
     --scale) scale="$2"; shift 2 ;;
+    --xwayland) xwayland=force; shift ;;
     *) break ;;
   esac
 done
@@ -41,11 +44,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Floating windows, so that the output around them stays empty; no
-# XWayland, no bar, no wallpaper program.
+# Floating windows, so that the output around them stays empty; no bar,
+# no wallpaper program.
 cat >"$tmp/config" <<CONF
 output HEADLESS-1 resolution $size position 0,0 scale $scale
-xwayland disable
+xwayland $xwayland
 default_border normal 2
 focus_follows_mouse no
 for_window [title=".*"] floating enable
@@ -66,12 +69,29 @@ for _ in $(seq 200); do
 done
 [ -n "$socket" ] || { cat "$tmp/sway.log" >&2; echo "sway did not start" >&2; exit 1; }
 
+# sway's children learn XWayland's display from their environment.
+display=()
+if [ "$xwayland" = force ]; then
+  for _ in $(seq 100); do
+    "${as_user[@]}" "${session[@]}" SWAYSOCK="$socket" swaymsg exec "echo \$DISPLAY >$tmp/home/display" >/dev/null
+    sleep 0.1
+    [ -s "$tmp/home/display" ] && grep -q : "$tmp/home/display" && break
+  done
+  display=(DISPLAY="$(cat "$tmp/home/display")")
+  rm -f "$tmp/home/display"
+  # Xwayland answers once it has started.
+  for _ in $(seq 100); do
+    "${as_user[@]}" env "${display[@]}" xdpyinfo >/dev/null 2>&1 && break
+    sleep 0.1
+  done
+fi
+
 # What the tests pass on to the command (the folders of screenshots).
 pass=()
 for name in OSTRANE_SCREENSHOT_DIR GTEST_OUTPUT; do
   [ -n "${!name:-}" ] && pass+=("$name=${!name}")
 done
 status=0
-"${as_user[@]}" "${session[@]}" "${pass[@]}" WAYLAND_DISPLAY=wayland-1 SWAYSOCK="$socket" NO_AT_BRIDGE=1 \
+"${as_user[@]}" "${session[@]}" "${pass[@]}" "${display[@]}" WAYLAND_DISPLAY=wayland-1 SWAYSOCK="$socket" NO_AT_BRIDGE=1 \
   "$@" || status=$?
 exit "$status"
