@@ -68,18 +68,6 @@ const TSwayView* TSwayLayout::View(uint64_t id) const {
   return nullptr;
 }
 
-const TSwayOutput* TSwayLayout::Output(uint64_t id) const {
-  for (const TSwayOutput& output : Outputs)
-    if (output.Id == id) return &output;
-  return nullptr;
-}
-
-const TSwayOutput* TSwayLayout::OutputAt(POINT point) const {
-  for (const TSwayOutput& output : Outputs)
-    if (RectHolds(output.Rect, point)) return &output;
-  return nullptr;
-}
-
 bool RectHolds(const RECT& rect, POINT point) {
   return point.x >= rect.left && point.y >= rect.top && point.x < rect.right && point.y < rect.bottom;
 }

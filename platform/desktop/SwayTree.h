@@ -35,8 +35,6 @@ struct TSwayLayout {
 
   static TSwayLayout FromTree(const TJsonValue& tree);
   const TSwayView* View(uint64_t id) const;
-  const TSwayOutput* Output(uint64_t id) const;
-  const TSwayOutput* OutputAt(POINT point) const;
 };
 
 // Whether the rectangle holds the point.

@@ -2,7 +2,7 @@
 // compositor's IPC for the tree as it is now, so windows that moved or
 // went are seen at once. A window's handle is its container id; its frame
 // (the title bar and borders the compositor draws) has the same id with
-// FrameBit set; outputs and the root keep their ids.
+// FrameBit set; the root keeps its id.
 
 #include "platform/desktop/WlrootsDesktop.h"
 
@@ -68,6 +68,7 @@ class TWlrootsDesktop : public TDesktopBackend {
   HWND TopLevelWindow(HWND window) override;
   std::optional<TAccessibleWindow> AccessibleWindow(HWND window) override;
   std::unique_ptr<TDeviceSurface> ScreenSurface(const RECT& rect) override;
+  std::vector<TMonitorInfo> Monitors() override;
 
  private:
   TSwayLayout Layout() {
@@ -90,7 +91,6 @@ HWND TWlrootsDesktop::WindowFromPoint(POINT point) {
     if (RectHolds(view.Client, point)) return HWND(view.Id);
     if (RectHolds(view.Frame, point)) return HWND(view.Id | FrameBit);
   }
-  if (const TSwayOutput* output = layout.OutputAt(point)) return HWND(output->Id);
   return HWND(FRootId);
 }
 
@@ -102,10 +102,6 @@ bool TWlrootsDesktop::WindowRect(HWND window, RECT& rect) {
   }
   if (const TSwayView* view = ViewOf(layout, window)) {
     rect = window.Value & FrameBit ? view->Frame : view->Client;
-    return true;
-  }
-  if (const TSwayOutput* output = layout.Output(window.Value)) {
-    rect = output->Rect;
     return true;
   }
   return false;
@@ -156,6 +152,12 @@ HWND TWlrootsDesktop::TopLevelWindow(HWND window) {
   TSwayLayout layout = Layout();
   const TSwayView* view = ViewOf(layout, window);
   return view ? HWND(view->Id) : HWND();
+}
+
+std::vector<TMonitorInfo> TWlrootsDesktop::Monitors() {
+  std::vector<TMonitorInfo> monitors;
+  for (const TSwayOutput& output : Layout().Outputs) monitors.push_back({HWND(output.Id), output.Name, output.Rect});
+  return monitors;
 }
 
 std::optional<TAccessibleWindow> TWlrootsDesktop::AccessibleWindow(HWND window) {
