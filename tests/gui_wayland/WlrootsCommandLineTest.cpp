@@ -107,6 +107,7 @@ TEST_F(WlrootsCommandLineTest, TargetsAreWhatGrimShowsThere) {
       {"a point on its content", {"--at", w.Client.Point(w.Client.Width / 2, w.Client.Height / 2)}, w.Client},
       {"a point on its title bar", {"--at", w.Frame.Point(10, 5)}, w.Frame},
       {"a point on the empty output", {"--at", "3,3"}, Output},
+      {"the output as a monitor", {"--monitor", "1"}, Output},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -125,10 +126,13 @@ TEST_F(WlrootsCommandLineTest, ListShowsTheWindowWithItsFrame) {
             std::string::npos)
       << list.Output;
   TCommandResult json = Ostrane({"list", "--json"});
+  // The output first, as a monitor, then the window.
   QJsonArray windows = QJsonDocument::fromJson(QByteArray::fromStdString(json.Output)).array();
-  ASSERT_EQ(windows.size(), 1) << json.Output;
-  EXPECT_EQ(windows[0].toObject()["title"].toString().toStdString(), TargetTitle);
-  EXPECT_EQ(windows[0].toObject()["height"].toInt(), Window->Frame.Height);
+  ASSERT_EQ(windows.size(), 2) << json.Output;
+  EXPECT_EQ(windows[0].toObject()["name"].toString().toStdString(), "HEADLESS-1");
+  EXPECT_EQ(windows[0].toObject()["width"].toInt(), Output.Width);
+  EXPECT_EQ(windows[1].toObject()["title"].toString().toStdString(), TargetTitle);
+  EXPECT_EQ(windows[1].toObject()["height"].toInt(), Window->Frame.Height);
 }
 
 TEST_F(WlrootsCommandLineTest, TargetsThatAreNotThereExitWithThree) {
