@@ -743,7 +743,7 @@ TEST_F(ImageFilesTest, BmpOfAPictureWithoutGraphicWritesNothing) {
 TEST_F(ImageFilesTest, GraphicsThatCoverTheirRectangleDrawTheSameOverAnyBackground) {
   auto png = [](const char* name) {
     auto image = std::make_unique<TPNGObject>();
-    image->LoadFromFile(std::string("../shared/pngsuite/") + name);
+    image->LoadFromFile(PngSuiteFile(name));
     return image;
   };
   TBitmap source;
