@@ -25,37 +25,7 @@ command -v ninja >/dev/null && generator=(-G Ninja)
 cross=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/MinGW64.cmake" -DOSTRANE_WINDOWS_PREFIX="$prefix"
        -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=Release)
 
-# apt with a source list of its own, so the machine's apt setup is left as
-# it is: the machine's Debian entries, as deb-src.
-fetch_source() {
-  local package=$1 apt="$deps/apt"
-  if [ ! -d "$apt/lists" ]; then
-    mkdir -p "$apt/parts" "$apt/lists/partial" "$apt/cache/archives/partial"
-    for f in /etc/apt/sources.list.d/*.sources; do
-      [ -f "$f" ] && grep -q 'debian' "$f" && sed 's/^Types: deb$/Types: deb-src/' "$f" >"$apt/parts/$(basename "$f")"
-    done
-    [ -f /etc/apt/sources.list ] && sed -n 's/^deb \(.*debian.*\)/deb-src \1/p' /etc/apt/sources.list >"$apt/parts/list.list"
-    apt_private update >/dev/null
-  fi
-  # The newest version whose files the mirrors serve (a security update's
-  # sources may be missing there).
-  local version
-  for version in $(apt_cache_private showsrc "$package" 2>/dev/null | sed -n 's/^Version: //p' | sort -rV | uniq); do
-    if (cd "$deps" && apt_private source --download-only "$package=$version" >/dev/null 2>&1); then
-      (cd "$deps" && dpkg-source --no-check -x "${package}_${version#*:}.dsc" "src-$package" >/dev/null)
-      return 0
-    fi
-  done
-  echo "No source of $package could be fetched" >&2
-  exit 1
-}
-apt_options() {
-  local apt="$deps/apt"
-  echo -o Dir::Etc::SourceList=/dev/null -o Dir::Etc::SourceParts="$apt/parts" \
-    -o Dir::State::Lists="$apt/lists" -o Dir::Cache="$apt/cache"
-}
-apt_private() { apt-get $(apt_options) "$@"; }
-apt_cache_private() { apt-cache $(apt_options) "$@"; }
+fetch_source() { scripts/fetch-debian-source.sh "$1" "$deps"; }
 
 # One CMake project from SRC into the prefix, unless STAMP is already there.
 build_dep() {

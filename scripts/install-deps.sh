@@ -13,6 +13,9 @@ run_packages=(
   qt6-base-dev qt6-qpa-plugins libgl-dev libx11-dev libxext-dev libxfixes-dev libxrandr-dev libx11-xcb-dev libxcb-shm0-dev fonts-liberation2
   # the accessible controls of other programs, through the accessibility bus
   libatspi2.0-dev at-spi2-core
+  # Wayland compositors' protocols: the client library, the scanner, the
+  # protocol descriptions, and apt-get source for those only wlroots ships
+  libwayland-dev libwayland-bin wayland-protocols dpkg-dev
 )
 # The tests, benchmarks and fuzzing, on top of those.
 test_packages=(
@@ -29,6 +32,8 @@ test_packages=(
   dbus-bin libgtk-3-dev
   # a GTK window to capture
   python3-gi gir1.2-gtk-3.0
+  # Wayland sessions: a headless wlroots compositor and its screenshot tool (the oracle)
+  sway grim
 )
 
 case "${1:-}" in

@@ -19,6 +19,9 @@
 // frame; on the empty desktop the monitor there when there are several,
 // else the desktop (root) window; none without a display.
 HWND WindowFromPoint(POINT point);
+// Whether the window functions reach a desktop: an X11 display or a
+// compositor of a backend of its own.
+bool DesktopReachable();
 // The window that stands for the whole screen.
 HWND GetDesktopWindow();
 // The window's full rectangle in screen coordinates, borders and frame
