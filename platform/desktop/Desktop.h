@@ -4,11 +4,13 @@
 // pixels shown in its rectangle. On X11 they run on a display connection of
 // their own; without a display every lookup finds none.
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/desktop/AccessibleLookup.h"
 #include "platform/desktop/Monitors.h"
+#include "platform/desktop/PointerImage.h"
 #include "platform/desktop/WindowHandle.h"
 #include "platform/gdi/Gdi.h"
 
@@ -46,6 +48,8 @@ std::vector<TAccessibleControl> AccessibleControls(HWND window);
 // The monitors in the system's order, each with a handle that the window
 // functions take as they take a window's; empty when the system does not say.
 std::vector<TMonitorInfo> GetMonitors();
+// The pointer's image and its place now; nothing when the system does not say.
+std::optional<TPointerImage> GetPointerImage();
 
 // Owns a context of GetWindowDC and returns it when it goes.
 class TWindowDC {
