@@ -9,6 +9,7 @@
 
 #include "platform/controls/ExtCtrls.h"
 #include "platform/controls/StdCtrls.h"
+#include "platform/desktop/Desktop.h"
 #include "platform/desktop/WindowHandle.h"
 #include "platform/graphics/Bitmap.h"
 
@@ -39,12 +40,14 @@ class TnbGetWindowsHandleButton : public TButton {
   void ShrinkParentForm();
   void RestoreParentForm();
   void CaptureWindow(HWND target);
+  void WaitForSettledScreen(TScreenSettling* settling);
   void ShowParentForm();
   TForm& ParentForm();
 
   std::unique_ptr<TBitmap> FCaptureBitmap;
   // Owned as a component of the button too; released first by the destructor.
   std::unique_ptr<TTimer> FWaitTimer;
+  std::unique_ptr<TTimer> FSettleTimer;
   TnbBitmapEvent FOnNewBitmap;
   bool FHideWindow = true;
   int32_t FSavedClientHeight = 0;
