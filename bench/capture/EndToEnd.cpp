@@ -33,7 +33,7 @@ double Max(const std::vector<double>& values) {
 }
 
 struct TResults {
-  std::vector<double> View, Png, WaitCpu, Ping, AfterCapture, AfterCopy;
+  std::vector<double> View, Png, WaitCpu, WaitSpan, Ping, AfterCapture, AfterCopy;
   std::map<std::string, std::vector<double>> Peers;
 };
 
@@ -73,8 +73,9 @@ void Print(const TResults& r, const std::string& what, int width, int height, do
   std::vector<double> later(r.Ping.begin() + 1, r.Ping.end());
   std::printf("\n  %-38s %9.1f ms  (longest of the later rounds; the first capture %.1f ms)\n",
               "longest unanswered ping", Max(later), r.Ping.front());
-  std::printf("  %-38s %9.2f ms  (%.2f ms per 100 ms)\n", "processor time 10 to 95 ms after release",
-              Median(r.WaitCpu), Median(r.WaitCpu) * 100 / 85);
+  double span = Median(r.WaitSpan);
+  std::printf("  %-38s %9.2f ms  over %.1f ms (%.2f ms per 100 ms)\n", "processor time from 10 ms to the view",
+              Median(r.WaitCpu), span, span > 0 ? Median(r.WaitCpu) * 100 / span : 0.0);
   std::printf("  %-38s %9.1f MiB\n", "resident when idle", idle / 1048576.0);
   std::printf("  %-38s %9.2f image sizes (last %.2f)\n", "resident above idle after a capture",
               Median(r.AfterCapture) / imageBytes, r.AfterCapture.back() / imageBytes);
@@ -107,6 +108,7 @@ int main(int argc, char** argv) {
       results.View.push_back(run.ReleaseToViewMs);
       if (run.ReleaseToPngMs) results.Png.push_back(*run.ReleaseToPngMs), (whole ? screenPng : windowPng) = run.PngBytes;
       results.WaitCpu.push_back(run.WaitProcessorMs);
+      results.WaitSpan.push_back(run.WaitSpanMs);
       results.Ping.push_back(run.LongestPingMs);
       results.AfterCapture.push_back(static_cast<double>(run.ResidentAfterCapture - driver.IdleResident()));
       results.AfterCopy.push_back(static_cast<double>(run.ResidentAfterCopy - driver.IdleResident()));

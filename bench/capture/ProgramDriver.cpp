@@ -21,8 +21,6 @@ constexpr int ViewLeft = 1, ViewTop = 49;
 // The capture button's middle.
 constexpr int ButtonX = 480 + 52, ButtonY = 8 + 12;
 
-void SleepUntil(TClock::time_point when) { std::this_thread::sleep_until(when); }
-
 }  // namespace
 
 // A small window above everything in the screen's top-left corner, which the
@@ -98,9 +96,8 @@ bool TProgramDriver::ViewShows(uint32_t color) {
 }
 
 TArea TProgramDriver::WindowArea() const {
-  // Right of and below the program's window, as far as the screen allows.
-  int x = std::min(FClient.X + FClient.Width + 40, FDisplay.ScreenWidth() / 4);
-  int y = std::min(FClient.Y + FClient.Height + 40, FDisplay.ScreenHeight() / 4);
+  // Right of the program's window, clear of it, as far as the screen allows.
+  int x = FClient.X + FClient.Width + 40, y = FClient.Y;
   return {x, y, std::min(1920, FDisplay.ScreenWidth() - x - 40), std::min(1080, FDisplay.ScreenHeight() - y - 40)};
 }
 
@@ -133,17 +130,31 @@ TCaptureRun TProgramDriver::DragAndMeasure(int toX, int toY, uint32_t color) {
 
   auto release = TClock::now();
   FDisplay.ReleaseButton(1);
-  SleepUntil(release + 10ms);
-  int64_t before = ProcessorNs(pid);
-  SleepUntil(release + 95ms);
-  run.WaitProcessorMs = (ProcessorNs(pid) - before) / 1e6;
+  // Processor time from 10 ms after the release until the view shows, or
+  // until 95 ms when it shows later: the wait, and the copy when it ends
+  // early.
   auto deadline = release + 10s;
+  std::optional<int64_t> from;
+  std::optional<TClock::time_point> fromAt;
+  auto sample = [&] {
+    auto now = TClock::now();
+    if (!from && now >= release + 10ms) from = ProcessorNs(pid), fromAt = now;
+    if (from && !run.WaitProcessorMs && now >= release + 95ms) {
+      run.WaitProcessorMs = (ProcessorNs(pid) - *from) / 1e6;
+      run.WaitSpanMs = Milliseconds(now - *fromAt);
+    }
+  };
   while (!ViewShows(color)) {
     if (TClock::now() > deadline) {
       std::string shot = GuiTest::SaveScreenshot(FDisplay, "bench-view-not-shown");
       throw std::runtime_error("the view did not show the capture (screenshot " + shot + ")");
     }
+    sample();
     std::this_thread::sleep_for(200us);
+  }
+  if (from && !run.WaitProcessorMs) {
+    run.WaitProcessorMs = (ProcessorNs(pid) - *from) / 1e6;
+    run.WaitSpanMs = Milliseconds(TClock::now() - *fromAt);
   }
   run.ReleaseToViewMs = Milliseconds(TClock::now() - release);
   run.ResidentAfterCapture = ResidentBytes(pid);

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <optional>
+#include <thread>
 #include <string>
 
 #include "bench/capture/BenchX11.h"
@@ -19,7 +20,9 @@ struct TCaptureRun {
   double ReleaseToViewMs = 0;
   std::optional<double> ReleaseToPngMs;  // nothing when no PNG came
   size_t PngBytes = 0;
-  double WaitProcessorMs = 0;  // processor time spent 10 to 95 ms after the release
+  // Processor time spent from 10 ms after the release until the view
+  // shows (at most until 95 ms), and that span.
+  double WaitProcessorMs = 0, WaitSpanMs = 0;
   double LongestPingMs = 0;
   int64_t ResidentAfterCapture = 0, ResidentAfterCopy = 0;
 };
