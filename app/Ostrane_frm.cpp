@@ -1,5 +1,6 @@
 #include "app/Ostrane_frm.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "imagefiles/OpenImages.h"
@@ -39,6 +40,24 @@ TForm1::TForm1(TComponent* owner) : TForm(owner) {
   PublishMethod("Open_UIButtonClick", &TForm1::Open_UIButtonClick);
 
   InitFromDescription();
+  TakeClientAreaForView();
+}
+
+// The description aligns the view's panel to the bottom at its designed
+// height, which the alignment keeps whatever the window's size; without the
+// alignment its stored anchors hold, and the panel takes the client area
+// under the buttons through every resize. The window stays wide enough for
+// the button row and tall enough for it and a strip of the view.
+void TForm1::TakeClientAreaForView() {
+  Panel1->SetAlign(TAlign::alNone);
+  Panel1->SetAnchors(akLeft | akTop | akRight | akBottom);
+  int right = 0;
+  for (TControl* button : {static_cast<TControl*>(Open_UIButton), static_cast<TControl*>(Save_UIButton),
+                           static_cast<TControl*>(CopyToClipboard_UIButton),
+                           static_cast<TControl*>(ReadFromClipboard_UIButton),
+                           static_cast<TControl*>(nbGetWindowsHandleButton1)})
+    right = std::max(right, button->Left() + button->Width());
+  SetMinClientSize(right + Open_UIButton->Left(), Panel1->Top() + 2 * Open_UIButton->Height());
 }
 
 void TForm1::nbGetWindowsHandleButton1NewBitmap(TObject*, TBitmap* Bitmap) {

@@ -48,4 +48,7 @@ class TForm1 : public TForm {
   // Shows the window, then opens the file named on the command line as the
   // Open command does with a chosen file, with the same messages.
   void OpenStartFile(const std::string& fileName);
+
+ private:
+  void TakeClientAreaForView();
 };

@@ -99,8 +99,24 @@ int TForm::Height() const { return TControl::Height(); }
 void TForm::SetWidth(int width) { SetBounds(Left(), Top(), width, Height()); }
 void TForm::SetHeight(int height) { SetBounds(Left(), Top(), Width(), height); }
 
+// A size the program sets below the minimum (the capture's strip) lowers
+// it for the while.
 void TForm::SetBounds(int left, int top, int width, int height) {
-  w32::SetGeometry(Impl().Window(), w32::TGeometry{left, top, std::max(width, 1), std::max(height, 1)});
+  width = std::max(width, 1), height = std::max(height, 1);
+  if (FMinClientWidth > 0 || FMinClientHeight > 0) {
+    const w32::TGeometry minimum = w32::OuterSizeFor(Impl().Window(), FMinClientWidth, FMinClientHeight);
+    const w32::TGeometry frame = w32::OuterSizeFor(Impl().Window(), 0, 0);
+    w32::SetMinClientSize(Impl().Window(), std::min(minimum.Width, width) - frame.Width,
+                          std::min(minimum.Height, height) - frame.Height);
+  }
+  w32::SetGeometry(Impl().Window(), w32::TGeometry{left, top, width, height});
+}
+
+void TForm::SetMinClientSize(int width, int height) {
+  FMinClientWidth = std::max(width, 0);
+  FMinClientHeight = std::max(height, 0);
+  SetClientWidth(std::max(ClientWidth(), FMinClientWidth));
+  SetClientHeight(std::max(ClientHeight(), FMinClientHeight));
 }
 
 int TForm::ClientWidth() const { return w32::ClientSize(Impl().Window()).Width; }

@@ -26,6 +26,8 @@ struct TWindowData {
   HBRUSH Brush = nullptr;
   HFONT Font = nullptr;
   bool OwnBackground = false;
+  // The smallest client size a resize by the user leaves a top-level.
+  int MinClientWidth = 0, MinClientHeight = 0;
   ~TWindowData() {
     if (Brush) DeleteObject(Brush);
     if (Font) DeleteObject(Font);
@@ -217,6 +219,17 @@ LRESULT CALLBACK OwnProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
     case WM_SIZE:
       Safely([&] { data->Sink->Resized(); });
       return 0;
+    case WM_GETMINMAXINFO:
+      if (data->MinClientWidth > 0 || data->MinClientHeight > 0) {
+        RECT r{0, 0, data->MinClientWidth, data->MinClientHeight};
+        AdjustWindowRectEx(&r, static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE)), FALSE,
+                           static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE)));
+        auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
+        info->ptMinTrackSize.x = std::max<LONG>(info->ptMinTrackSize.x, r.right - r.left);
+        info->ptMinTrackSize.y = std::max<LONG>(info->ptMinTrackSize.y, r.bottom - r.top);
+        return 0;
+      }
+      return DefWindowProcW(window, message, wParam, lParam);
     case WM_CLOSE:
       Safely([&] { data->Sink->CloseAsked(); });
       return 0;
@@ -397,6 +410,10 @@ TGeometry Geometry(TWindow window) {
 
 void SetGeometry(TWindow window, const TGeometry& g) {
   MoveWindow(Hwnd(window), g.Left, g.Top, std::max(g.Width, 0), std::max(g.Height, 0), TRUE);
+}
+
+void SetMinClientSize(TWindow window, int width, int height) {
+  if (TWindowData* data = DataOf(Hwnd(window))) data->MinClientWidth = width, data->MinClientHeight = height;
 }
 
 TGeometry ClientSize(TWindow window) {

@@ -83,6 +83,8 @@ void SetGeometry(TWindow window, const TGeometry& geometry);
 // The client size of a top-level, and the outer size it needs for one.
 TGeometry ClientSize(TWindow window);
 TGeometry OuterSizeFor(TWindow window, int clientWidth, int clientHeight);
+// The smallest client size the user can resize a top-level to (0: none).
+void SetMinClientSize(TWindow window, int width, int height);
 void ClientToScreen(TWindow window, int& x, int& y);
 void ScreenToClient(TWindow window, int& x, int& y);
 

@@ -112,6 +112,47 @@ class MainWindowTest : public ::testing::Test {
     WaitUntil([&] { return DarkTextLines(menu) >= atLeast; }, 5s, 50ms);
     return DarkTextLines(menu);
   }
+  // Every button of the row drawn whole at its described place: across the
+  // middle row and down a column near the left edge, the first and last
+  // pixels that are not the form's face are the button's edges.
+  void ExpectButtonsWhole(const TGeometry& client) {
+    TTestImage shot = Display.ScreenArea(client);
+    uint32_t face = shot.At(2, 40);
+    for (const char* name : {"Open_UIButton", "Save_UIButton", "CopyToClipboard_UIButton",
+                             "ReadFromClipboard_UIButton", "nbGetWindowsHandleButton1"}) {
+      const TBounds& b = Bounds.at(name);
+      int y = b.Top + b.Height / 2, x = b.Left + 4;
+      int first = -1, last = -1, top = -1, bottom = -1;
+      for (int i = b.Left - 4; i < b.Left + b.Width + 4; ++i)
+        if (shot.At(i, y) != face) (first < 0 ? first : last) = i, last = i;
+      for (int j = b.Top - 4; j < b.Top + b.Height + 4; ++j)
+        if (shot.At(x, j) != face) (top < 0 ? top : bottom) = j, bottom = j;
+      EXPECT_EQ(first, b.Left) << name;
+      EXPECT_EQ(last, b.Left + b.Width - 1) << name;
+      EXPECT_EQ(top, b.Top) << name;
+      EXPECT_EQ(bottom, b.Top + b.Height - 1) << name;
+    }
+  }
+  // The view's panel from its described top down to the client's bottom
+  // and across its whole width: the raised bevel's light top and left edges,
+  // its dark right and bottom ones, the form's face just above it.
+  void ExpectPanelFills(const TGeometry& client) {
+    TTestImage shot = Display.ScreenArea(client);
+    const int top = Bounds.at("Panel1").Top, right = client.Width - 1, bottom = client.Height - 1;
+    const uint32_t face = shot.At(2, 40), light = shot.At(1, top), dark = shot.At(right, bottom);
+    EXPECT_NE(light, face);
+    EXPECT_NE(dark, face);
+    EXPECT_NE(light, dark);
+    for (int x : {1, client.Width / 2, right - 1}) {
+      EXPECT_EQ(shot.At(x, top - 1), face) << x;
+      EXPECT_EQ(shot.At(x, top), light) << x;
+      EXPECT_EQ(shot.At(x, bottom), dark) << x;
+    }
+    for (int y : {top + 1, (top + bottom) / 2, bottom - 1}) {
+      EXPECT_EQ(shot.At(0, y), light) << y;
+      EXPECT_EQ(shot.At(right, y), dark) << y;
+    }
+  }
   bool BecomesEnabled(const std::string& name, bool enabled) {
     return WaitUntil([&] { return LooksEnabled(name) == enabled; }, 3s, 50ms);
   }
@@ -152,33 +193,48 @@ TEST_F(MainWindowTest, LayoutFollowsTheDescription) {
   EXPECT_EQ(Client.Width, width - 8);
   EXPECT_EQ(Client.Height, height - 34);
 
-  TTestImage shot = Display.ScreenArea(Client);
-  uint32_t face = shot.At(2, 40);
-  for (const char* name : {"Open_UIButton", "Save_UIButton", "CopyToClipboard_UIButton", "ReadFromClipboard_UIButton",
-                           "nbGetWindowsHandleButton1"}) {
-    const TBounds& b = Bounds.at(name);
-    // Across the middle row and down a column near the left edge: the first
-    // and last pixels that are not the form's face are the button's edges.
-    int y = b.Top + b.Height / 2, x = b.Left + 4;
-    int first = -1, last = -1, top = -1, bottom = -1;
-    for (int i = b.Left - 4; i < b.Left + b.Width + 4; ++i)
-      if (shot.At(i, y) != face) (first < 0 ? first : last) = i, last = i;
-    for (int j = b.Top - 4; j < b.Top + b.Height + 4; ++j)
-      if (shot.At(x, j) != face) (top < 0 ? top : bottom) = j, bottom = j;
-    EXPECT_EQ(first, b.Left) << name;
-    EXPECT_EQ(last, b.Left + b.Width - 1) << name;
-    EXPECT_EQ(top, b.Top) << name;
-    EXPECT_EQ(bottom, b.Top + b.Height - 1) << name;
-  }
-  // The panel: raised bevel, aligned to the bottom over the full width.
+  ExpectButtonsWhole(Client);
+  // The panel: raised bevel, taking the client area under the buttons.
   const TBounds& panel = Bounds.at("Panel1");
   EXPECT_EQ(panel.Top + panel.Height, Client.Height);
   EXPECT_EQ(panel.Width, Client.Width);
-  EXPECT_EQ(shot.At(100, panel.Top - 1), face);
-  EXPECT_EQ(shot.At(100, panel.Top), 0xFFFFFFu);
-  EXPECT_EQ(shot.At(panel.Left, 200), 0xFFFFFFu);
-  EXPECT_EQ(shot.At(panel.Left + panel.Width - 1, 200), 0x808080u);
-  EXPECT_EQ(shot.At(100, panel.Top + panel.Height - 1), 0x808080u);
+  ExpectPanelFills(Client);
+}
+
+TEST_F(MainWindowTest, ViewFollowsEveryResizeAndTheWindowKeepsItsButtons) {
+  // Large: the panel's bevel runs along the new right and bottom edges.
+  Display.MoveResize(Window, 40, 40, 1400, 1000);
+  ASSERT_TRUE(WaitUntil([&] { return Display.Geometry(Window)->Width == 1400; }, 5s));
+  TGeometry large = Display.SteadyGeometry(Window);
+  ASSERT_EQ(large.Width, 1400);
+  ASSERT_EQ(large.Height, 1000);
+  ASSERT_TRUE(Display.WaitUntilHandled(Window));
+  SaveScreenshot(Display, "main-window-1400x1000-" + Mode());
+  ExpectPanelFills(large);
+  ExpectButtonsWhole(large);
+
+  // The smallest size keeps the button row whole and a strip of the view.
+  const TBounds& last = Bounds.at("nbGetWindowsHandleButton1");
+  const TBounds& panel = Bounds.at("Panel1");
+  const auto minimum = Display.MinSizeHint(Window);
+  ASSERT_TRUE(minimum);
+  EXPECT_EQ(minimum->first, last.Left + last.Width + Bounds.at("Open_UIButton").Left);
+  EXPECT_EQ(minimum->second, panel.Top + 2 * last.Height);
+  // Asked for less, a window manager stops at the minimum.
+  Display.MoveResize(Window, 40, 40, 120, 80);
+  if (Mode() != "nowm") {
+    ASSERT_TRUE(WaitUntil([&] { return Display.Geometry(Window)->Width == minimum->first; }, 5s));
+    TGeometry small = Display.SteadyGeometry(Window);
+    EXPECT_EQ(small.Width, minimum->first);
+    EXPECT_EQ(small.Height, minimum->second);
+  }
+  Display.MoveResize(Window, 40, 40, minimum->first, minimum->second);
+  ASSERT_TRUE(WaitUntil([&] { return Display.Geometry(Window)->Height == minimum->second; }, 5s));
+  TGeometry small = Display.SteadyGeometry(Window);
+  ASSERT_TRUE(Display.WaitUntilHandled(Window));
+  SaveScreenshot(Display, "main-window-minimum-" + Mode());
+  ExpectPanelFills(small);
+  ExpectButtonsWhole(small);
 }
 
 TEST_F(MainWindowTest, EmptyViewCopiesNothingAndDisablesCopyAndSave) {

@@ -382,6 +382,18 @@ void TTestDisplay::Activate(TWindowId window) {
   Sync();
 }
 
+void TTestDisplay::MoveResize(TWindowId window, int x, int y, int width, int height) {
+  XMoveResizeWindow(FImpl->Dpy, window, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  Sync();
+}
+
+std::optional<std::pair<int, int>> TTestDisplay::MinSizeHint(TWindowId window) {
+  XSizeHints hints{};
+  long supplied = 0;
+  if (!XGetWMNormalHints(FImpl->Dpy, window, &hints, &supplied) || !(hints.flags & PMinSize)) return std::nullopt;
+  return std::pair{hints.min_width, hints.min_height};
+}
+
 void TTestDisplay::RequestClose(TWindowId window) {
   XEvent e{};
   e.xclient.type = ClientMessage;
