@@ -245,6 +245,12 @@ uint16_t ShortCutOf(int qtKey, Qt::KeyboardModifiers modifiers) {
     for (const auto& [key, code] : keys)
       if (key == qtKey) vk = code;
   }
+  // The plus and minus keys; "+" needs Shift on most layouts, which then
+  // does not count.
+  const bool keypad = modifiers & Qt::KeypadModifier;
+  if (qtKey == Qt::Key_Plus || qtKey == Qt::Key_Equal) vk = keypad ? VK_ADD : VK_OEM_PLUS;
+  if (qtKey == Qt::Key_Minus) vk = keypad ? VK_SUBTRACT : VK_OEM_MINUS;
+  if (qtKey == Qt::Key_Plus) modifiers &= ~Qt::ShiftModifier;
   if (!vk) return 0;
   TShiftState shift = ShiftOf(modifiers, Qt::NoButton);
   return ShortCut(static_cast<uint8_t>(vk), shift);
