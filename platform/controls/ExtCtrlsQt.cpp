@@ -239,6 +239,9 @@ class TImageWidget : public TBridge<QWidget> {
       FPanning = true;
       FPanFrom = event->position().toPoint();
       setCursor(Qt::ClosedHandCursor);
+      // The view's own gesture: the press's implicit grab keeps the moves
+      // coming, which the control's capture would take.
+      return;
     }
     TBridge<QWidget>::mousePressEvent(event);
   }
@@ -256,6 +259,7 @@ class TImageWidget : public TBridge<QWidget> {
     if (FPanning && !(event->buttons() & (Qt::MiddleButton | Qt::LeftButton))) {
       FPanning = false;
       unsetCursor();
+      return;
     }
     TBridge<QWidget>::mouseReleaseEvent(event);
   }

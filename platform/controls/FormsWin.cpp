@@ -47,6 +47,8 @@ bool FormKey(unsigned vk, unsigned shift, w32::TWindow window) {
   TForm* form = FormOfWindow(window);
   if (!form || vk > 0xFF) return false;
   if (vk == VK_TAB && (shift & ~1u) == 0) return w32::FocusNextTabStop(form->Impl().Window(), shift & 1u);
+  // "+" needs Shift on most layouts, which then does not count.
+  if (vk == VK_OEM_PLUS) shift &= ~1u;
   bool handled = false;
   ostrane::controls::Guarded(form, [&] { handled = form->IsShortCut(ShortCut(static_cast<uint8_t>(vk), shift)); });
   return handled || DialogKey(*form, vk, shift);

@@ -248,6 +248,27 @@ void TTestDisplay::KeyChord(const std::string& chord) {
   Sync();
 }
 
+namespace {
+
+KeySym KeyNamed(const std::string& name) {
+  KeySym sym = name == "Ctrl" ? XK_Control_L : name == "Shift" ? XK_Shift_L : name == "Alt" ? XK_Alt_L
+                                                                              : XStringToKeysym(name.c_str());
+  if (sym == NoSymbol) throw std::runtime_error("unknown key " + name);
+  return sym;
+}
+
+}  // namespace
+
+void TTestDisplay::PressKey(const std::string& name) {
+  FImpl->FakeKey(KeyNamed(name), true);
+  Sync();
+}
+
+void TTestDisplay::ReleaseKey(const std::string& name) {
+  FImpl->FakeKey(KeyNamed(name), false);
+  Sync();
+}
+
 void TTestDisplay::TypeText(const std::string& ascii) {
   for (char c : ascii) {
     bool shift = (c >= 'A' && c <= 'Z');

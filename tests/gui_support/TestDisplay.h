@@ -62,6 +62,9 @@ class TTestDisplay {
   // Ctrl, Shift, Alt, the key any keysym name.
   void KeyChord(const std::string& chord);
   void TypeText(const std::string& ascii);
+  // Holds a key (a name as in KeyChord) down until released.
+  void PressKey(const std::string& name);
+  void ReleaseKey(const std::string& name);
   // Pointer position in root coordinates.
   std::pair<int, int> PointerPosition();
 
