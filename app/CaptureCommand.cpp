@@ -2,15 +2,20 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
+#include <ctime>
 #include <thread>
 
 #include "app/ClipboardServer.h"
 #include "app/CommandLineErrors.h"
 #include "app/Commands.h"
+#include "app/OutputPattern.h"
 #include "app/TitlePattern.h"
 #include "app/WindowList.h"
 #include "capture/WindowCopy.h"
 #include "imagefiles/SaveImages.h"
+#include "platform/base/FileSystem.h"
 #include "platform/base/Format.h"
 #include "platform/base/Streams.h"
 #include "platform/desktop/Desktop.h"
@@ -107,6 +112,26 @@ HWND FindControl(const TWindowInfo& window, const std::string& text) {
   return matches.front().Handle;
 }
 
+std::string MonitorLines(const std::vector<TMonitorInfo>& monitors) {
+  std::string lines;
+  for (size_t i = 0; i < monitors.size(); ++i) lines += "  " + MonitorLine(i + 1, monitors[i]) + "\n";
+  return lines;
+}
+
+bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](char x, char y) { return std::tolower((unsigned char)x) == std::tolower((unsigned char)y); });
+}
+
+// By its number in list's order, or by its name.
+HWND FindMonitor(const std::string& text) {
+  std::vector<TMonitorInfo> monitors = GetMonitors();
+  const bool number = text.find_first_not_of("0123456789") == std::string::npos && text.size() < 6;
+  for (size_t i = 0; i < monitors.size(); ++i)
+    if (number ? std::stoul(text) == i + 1 : SameNameIgnoringCase(monitors[i].Name, text)) return monitors[i].Handle;
+  throw ENoSingleMatch(Format(SNoMonitor, {text}), MonitorLines(monitors));
+}
+
 HWND FindTarget(const TCaptureTarget& target) {
   switch (target.Kind) {
     case TTargetKind::tkRoot:
@@ -135,6 +160,8 @@ HWND FindTarget(const TCaptureTarget& target) {
       if (target.Control) return FindControl(window, *target.Control);
       return WithFrame(window.Handle);
     }
+    case TTargetKind::tkMonitor:
+      return FindMonitor(target.Monitor);
     case TTargetKind::tkNone:
       break;
   }
@@ -154,6 +181,19 @@ void Capture(HWND target, TBitmap& bitmap) {
   CopyWindowPixels(target, bitmap);
 }
 
+// A file reserved under a counter is removed again when the write fails.
+void SaveCapture(const TBitmap& bitmap, const TOutputPattern& pattern, const std::tm& time) {
+  const std::string file = ReserveOutputFile(pattern, time);
+  TPicture picture;
+  picture.Bitmap().CopyFrom(&bitmap);
+  try {
+    SavePictureAs(picture, file, JpegQuality);
+  } catch (...) {
+    if (pattern.HasCounter()) RemoveFile(file);
+    throw;
+  }
+}
+
 void WritePngToStandardOutput(const TBitmap& bitmap) {
   TPNGObject png;
   png.CopyFrom(&bitmap);
@@ -170,12 +210,9 @@ int RunCaptureCommand(const TCaptureOptions& options) {
   if (options.Delay.count() > 0) std::this_thread::sleep_for(options.Delay);
   TBitmap bitmap;
   Capture(FindTarget(options.Target), bitmap);
+  const std::time_t capturedAt = std::time(nullptr);
   if (bitmap.Empty()) throw ECaptureError(SNothingCaptured);
-  if (!options.OutputFile.empty()) {
-    TPicture picture;
-    picture.Bitmap().CopyFrom(&bitmap);
-    SavePictureAs(picture, options.OutputFile, JpegQuality);
-  }
+  if (!options.OutputFile.empty()) SaveCapture(bitmap, TOutputPattern(options.OutputFile), LocalTime(capturedAt));
   if (options.ToStandardOutput()) WritePngToStandardOutput(bitmap);
   if (options.Clipboard) ServeClipboardInBackground(bitmap);
   return ExitDone;

@@ -36,11 +36,15 @@ inline constexpr const char* SNoValue = "%s takes no value";
 inline constexpr const char* SBadPoint = "--at takes the screen point as X,Y, not \"%s\"";
 inline constexpr const char* SBadWindowId = "--window takes a window id (decimal or 0x hexadecimal), not \"%s\"";
 inline constexpr const char* SBadDelay = "--delay takes seconds from 0 to 3600, not \"%s\"";
-inline constexpr const char* SNoTarget = "capture needs a target: --at, --window, --active, --root or --name";
+inline constexpr const char* SNoTarget = "capture needs a target: --at, --window, --active, --root, --monitor or --name";
 inline constexpr const char* STwoTargets = "capture takes one target, not %s and %s";
 inline constexpr const char* STwice = "%s is given twice";
 inline constexpr const char* SControlWithoutName = "--control needs --name";
 inline constexpr const char* SUnknownFormat = "the extension of \"%s\" picks no format: use .png, .jpg, .jpeg or .bmp";
+inline constexpr const char* SBadOutputField =
+    "%s in \"%s\" is no field: use strftime's (%%Y, %%m, %%d, %%H, %%M, %%S ...), %%n or %%%%";
+inline constexpr const char* SNoOutputFolder = "the folder %s does not exist";
+inline constexpr const char* SNoFreeNumber = "every number of \"%s\" is taken";
 inline constexpr const char* STwoFiles = "one file to open, not \"%s\" and \"%s\"";
 inline constexpr const char* SOutputIsTerminal =
     "not writing a PNG image to a terminal: give -o FILE or --clipboard, or send the output to a pipe or file";
@@ -48,6 +52,7 @@ inline constexpr const char* SNoDisplay = "Ostrane needs an X11 display and coul
 inline constexpr const char* SNoWindowId = "there is no window %s";
 inline constexpr const char* SNoWindowAt = "%s is not on the screen, which is %s";
 inline constexpr const char* SNoActiveWindow = "no window is active";
+inline constexpr const char* SNoMonitor = "no monitor is numbered or named \"%s\"";
 inline constexpr const char* SNoTitleMatch = "no window title matches \"%s\"";
 inline constexpr const char* SManyTitlesMatch = "%s window titles match \"%s\"";
 inline constexpr const char* SNoControlMatch = "no control of \"%s\" matches \"%s\"";
