@@ -120,7 +120,6 @@ TViewportKey ViewportKeyOf(const QKeyEvent& event) {
 class TImageWidget : public TBridge<QWidget> {
  public:
   TImageWidget() {
-    setFocusPolicy(Qt::StrongFocus);
     for (QScrollBar* bar : {&FHorizontal, &FVertical}) {
       bar->setParent(this);
       bar->hide();
@@ -143,6 +142,9 @@ class TImageWidget : public TBridge<QWidget> {
     if (!view) return;
     const TImageViewport& viewport = view->Viewport();
     const bool scrolls = view->Scrolls();
+    // A click gives a scrolling view the keyboard; tabbing passes it by, so
+    // the form's first focus stays on its buttons.
+    setFocusPolicy(scrolls ? Qt::ClickFocus : Qt::NoFocus);
     const int bar = BarThickness();
     FUpdatingBars = true;
     FHorizontal.setGeometry(0, height() - bar, viewport.PageWidth(), bar);
@@ -232,8 +234,8 @@ class TImageWidget : public TBridge<QWidget> {
   // A press takes the focus, so the keys scroll; the middle button, or the
   // left one while Space is held, starts dragging the image.
   void mousePressEvent(QMouseEvent* event) override {
-    setFocus(Qt::MouseFocusReason);
     TImage* view = View();
+    if (view && view->Scrolls()) setFocus(Qt::MouseFocusReason);
     const bool pan = event->button() == Qt::MiddleButton || (event->button() == Qt::LeftButton && FSpaceHeld);
     if (view && view->Scrolls() && pan) {
       FPanning = true;
