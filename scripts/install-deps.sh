@@ -3,6 +3,7 @@
 # through sudo).
 #   scripts/install-deps.sh            what building and running the program need
 #   scripts/install-deps.sh --test     that, and what the tests, benchmarks and fuzzing need
+#   scripts/install-deps.sh package    that of the first line, and what building the Debian package needs
 #   scripts/install-deps.sh windows    the Windows edition's cross-build and Wine
 set -euo pipefail
 
@@ -14,6 +15,9 @@ run_packages=(
   # the accessible controls of other programs, through the accessibility bus
   libatspi2.0-dev at-spi2-core
 )
+# The Debian package (scripts/package.sh): dpkg-shlibdeps, and the file
+# type tool CPack looks for executables with.
+package_packages=(dpkg-dev file)
 # The tests, benchmarks and fuzzing, on top of those.
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
@@ -29,11 +33,14 @@ test_packages=(
   dbus-bin libgtk-3-dev
   # a GTK window to capture
   python3-gi gir1.2-gtk-3.0
+  # the package's test (scripts/test-package.sh)
+  "${package_packages[@]}" lintian
 )
 
 case "${1:-}" in
   "") packages=("${run_packages[@]}") ;;
   --test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+  package) packages=("${run_packages[@]}" "${package_packages[@]}") ;;
   windows)
     packages=(
       cmake ninja-build libgtest-dev
@@ -43,7 +50,7 @@ case "${1:-}" in
       # the tests: Wine on a virtual display
       wine wine64 xvfb xauth openbox xclip x11-utils xdotool imagemagick
     ) ;;
-  *) echo "usage: $0 [--test | windows]" >&2; exit 2 ;;
+  *) echo "usage: $0 [--test | package | windows]" >&2; exit 2 ;;
 esac
 
 missing=()
