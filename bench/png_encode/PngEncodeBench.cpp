@@ -213,11 +213,12 @@ std::vector<TBenchImage>& Images() {
 
 // ---- The benchmarks
 
-// One zlib stream, as small images are always written.
-void CodecEncode(benchmark::State& state, TBenchImage* image, TFilterSet filters, uint8_t level) {
+// Saves the codec's image with the given settings; pieceBytes 0 writes one
+// zlib stream, as small images are always written.
+void CodecSaves(benchmark::State& state, TBenchImage* image, TFilterSet filters, uint8_t level, uint32_t pieceBytes) {
   image->Codec->SetFilters(filters);
   image->Codec->SetCompressionLevel(level);
-  image->Codec->SetDeflatePieceBytes(0);
+  image->Codec->SetDeflatePieceBytes(pieceBytes);
   int64_t bytes = 0;
   for (auto _ : state) {
     TCountingStream out;
@@ -228,21 +229,15 @@ void CodecEncode(benchmark::State& state, TBenchImage* image, TFilterSet filters
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(image->Corpus.Samples.size()));
 }
 
+void CodecEncode(benchmark::State& state, TBenchImage* image, TFilterSet filters, uint8_t level) {
+  CodecSaves(state, image, filters, level, 0);
+}
+
 // The default save of a large image: Sub, deflated in pieces on threads
 // save workers.
 void CodecPiecesEncode(benchmark::State& state, TBenchImage* image, uint8_t level, int threads) {
   SetSaveWorkerCount(threads);
-  image->Codec->SetFilters(FilterBit(TFilter::pfSub));
-  image->Codec->SetCompressionLevel(level);
-  image->Codec->SetDeflatePieceBytes(DefaultDeflatePieceBytes);
-  int64_t bytes = 0;
-  for (auto _ : state) {
-    TCountingStream out;
-    image->Codec->WriteToStream(out);
-    bytes = out.FSize;
-  }
-  state.counters["bytes"] = static_cast<double>(bytes);
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(image->Corpus.Samples.size()));
+  CodecSaves(state, image, FilterBit(TFilter::pfSub), level, DefaultDeflatePieceBytes);
 }
 
 void LibpngBench(benchmark::State& state, TBenchImage* image, TLibpngSettings settings) {
