@@ -9,9 +9,15 @@
 # 3. The About box (F1) shows the version from the executable's resource.
 # 4. Save and Open go through the common dialogs.
 # 5. The command line prints the version and captures the frame to a file.
+# 6. Names outside the ANSI code page (Cyrillic, accented Latin, Japanese):
+#    the start file, patterns of --name matched against such a title, files
+#    written under exactly the name given, a program installed in such a
+#    folder reading its own version.
 # Pixels are compared through ImageMagick, an independent reader.
 set -euo pipefail
 [ -n "${OSTRANE_TRACE:-}" ] && set -x
+# Wine hands the programs their arguments from the terminal's encoding.
+export LC_ALL=C.UTF-8
 wine=$1 prefix=$2 ostrane=$3 target=$4 probe=$5
 work=$(mktemp -d)
 winwork="Z:$(echo "$work" | tr / '\\')"
@@ -57,7 +63,8 @@ drag() {
 }
 
 convert -size 64x48 gradient:red-blue -depth 8 "BMP3:$work/start.bmp"
-"$wine" "$prefix" "$ostrane" "$winwork\\start.bmp" &
+cp "$work/start.bmp" "$work/fénêtre_снимок.bmp"
+"$wine" "$prefix" "$ostrane" "$winwork\\fénêtre_снимок.bmp" &
 pids+=($!)
 wait_for shown '^Ostrane$' || fail "Ostrane.exe did not show its window"
 main=$(window '^Ostrane$')
@@ -135,3 +142,28 @@ version=$("$wine" "$prefix" "$ostrane" --version | tr -d '\r' | head -1)
   fail "the capture command failed"
 [ "$(size "$work/command.png")" = "$expected" ] || fail "the command captured $(size "$work/command.png"), not the frame"
 echo "The command line: --version and a capture of the frame"
+
+# 6. Unicode names.
+title='Тест — 画面 fénêtre'
+"$wine" "$prefix" "$target" 600 450 "$title" &
+pids+=($!)
+wait_for shown "^$title\$" || fail "the target titled $title did not come up"
+sleep 1
+"$wine" "$prefix" "$ostrane" list | tr -d '\r' | grep -q " $title\$" || fail "list does not show the title $title"
+unicode=$("$wine" "$prefix" "$probe" size "$title" | tr -d '\r')
+while IFS='|' read -r pattern name; do
+  "$wine" "$prefix" "$ostrane" capture --name "$pattern" -o "$winwork\\$name" </dev/null ||
+    fail "capture --name '$pattern' -o $name failed"
+  [ -s "$work/$name" ] || fail "no file is named $name: $(ls "$work")"
+  [ "$(size "$work/$name")" = "$unicode" ] || fail "$name holds $(size "$work/$name"), not the frame $unicode"
+done <<'EOF'
+Тест*|café.png
+*画面 FéNêTRE|корень.jpg
+?ест — ?? f*|スクリーン_снимок.bmp
+EOF
+echo "Unicode: --name matched the title; -o wrote café.png, корень.jpg, スクリーン_снимок.bmp"
+mkdir "$work/Программы"
+cp "$ostrane" "$work/Программы/Ostrane.exe"
+version=$("$wine" "$prefix" "$winwork\\Программы\\Ostrane.exe" --version | tr -d '\r' | head -1)
+[ "$version" = "Ostrane 1.0.1.2" ] || fail "Ostrane.exe in Программы printed: $version"
+echo "Unicode: the program in Программы read its own version"
