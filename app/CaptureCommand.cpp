@@ -1,7 +1,5 @@
 #include "app/CaptureCommand.h"
 
-#include <unistd.h>
-
 #include <thread>
 
 #include "app/ClipboardServer.h"
@@ -12,6 +10,7 @@
 #include "capture/WindowCopy.h"
 #include "imagefiles/SaveImages.h"
 #include "platform/base/Format.h"
+#include "platform/base/StandardOutput.h"
 #include "platform/base/Streams.h"
 #include "platform/desktop/Desktop.h"
 #include "platform/graphics/Bitmap.h"
@@ -165,7 +164,7 @@ void WritePngToStandardOutput(const TBitmap& bitmap) {
 }  // namespace
 
 int RunCaptureCommand(const TCaptureOptions& options) {
-  if (options.ToStandardOutput() && ::isatty(STDOUT_FILENO)) throw ECommandLineError(SOutputIsTerminal);
+  if (options.ToStandardOutput() && StandardOutputIsTerminal()) throw ECommandLineError(SOutputIsTerminal);
   RequireDisplay();
   if (options.Delay.count() > 0) std::this_thread::sleep_for(options.Delay);
   TBitmap bitmap;

@@ -8,6 +8,7 @@
 #include "app/Ostrane_frm.h"
 #include "app/ProgramUnits.h"
 #include "platform/base/ProgramArguments.h"
+#include "platform/base/StandardOutput.h"
 #include "platform/controls/Forms.h"
 #include "platform/resources/ApplicationIcon.h"
 #include "platform/resources/ResourceFile.h"
@@ -38,6 +39,7 @@ int RunWindow(int argc, char** argv, const std::string& fileName) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  AttachParentConsole();
   std::optional<TCommandLine> commandLine = ReadCommandLine(ProgramArguments(argc, argv));
   if (!commandLine) return ExitUsage;
   if (commandLine->Kind == TCommandKind::ckWindow) return RunWindow(argc, argv, commandLine->FileName);

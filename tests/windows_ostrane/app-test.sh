@@ -13,6 +13,9 @@
 #    the start file, patterns of --name matched against such a title, files
 #    written under exactly the name given, a program installed in such a
 #    folder reading its own version.
+# 7. Started from a console without redirection, the program prints there
+#    (UTF-8 text as the console shows it); started without one, it still
+#    captures; redirected, the PNG goes out byte for byte.
 # Pixels are compared through ImageMagick, an independent reader.
 set -euo pipefail
 [ -n "${OSTRANE_TRACE:-}" ] && set -x
@@ -167,3 +170,20 @@ cp "$ostrane" "$work/Программы/Ostrane.exe"
 version=$("$wine" "$prefix" "$winwork\\Программы\\Ostrane.exe" --version | tr -d '\r' | head -1)
 [ "$version" = "Ostrane 1.0.1.2" ] || fail "Ostrane.exe in Программы printed: $version"
 echo "Unicode: the program in Программы read its own version"
+
+# 7. The console.
+winostrane="Z:$(echo "$ostrane" | tr / '\\')"
+in_console() { "$wine" "$prefix" "$probe" console "$@" </dev/null | tr -d '\r'; }
+out=$(in_console "$winostrane" --help)
+grep -q '^Usage: ostrane \[FILE\]' <<<"$out" && grep -qx 'exit 0' <<<"$out" || fail "--help in a console showed: $out"
+out=$(in_console "$winostrane" capture --name 'Нет такого окна*' -o "$winwork\\none.png")
+grep -qx 'ostrane: no window title matches "Нет такого окна\*"' <<<"$out" && grep -qx 'exit 3' <<<"$out" ||
+  fail "an unmatched --name in a console showed: $out"
+out=$(in_console "$winostrane" capture --root)
+grep -q '^ostrane: not writing a PNG image to a terminal' <<<"$out" && grep -qx 'exit 2' <<<"$out" ||
+  fail "a PNG for the console showed: $out"
+out=$(in_console none "$winostrane" capture --name "$title" -o "$winwork\\unattached.png")
+[ "$out" = "exit 0" ] && [ -s "$work/unattached.png" ] || fail "a start without a console showed: $out"
+"$wine" "$prefix" "$ostrane" capture --name "$title" >"$work/stdout.png" </dev/null || fail "capture to standard output failed"
+[ "$(pixels "$work/stdout.png")" = "$(pixels "$work/café.png")" ] || fail "the PNG on standard output is not the capture"
+echo "Console: --help and errors shown in the console that started it; a capture without one; a redirected PNG intact"
