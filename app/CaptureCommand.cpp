@@ -1,14 +1,22 @@
 #include "app/CaptureCommand.h"
 
+<<<<<<< HEAD
+=======
+#include <unistd.h>
+
+#include <ctime>
+>>>>>>> main
 #include <thread>
 
 #include "app/ClipboardServer.h"
 #include "app/CommandLineErrors.h"
 #include "app/Commands.h"
+#include "app/OutputPattern.h"
 #include "app/TitlePattern.h"
 #include "app/WindowList.h"
 #include "capture/WindowCopy.h"
 #include "imagefiles/SaveImages.h"
+#include "platform/base/FileSystem.h"
 #include "platform/base/Format.h"
 #include "platform/base/StandardOutput.h"
 #include "platform/base/Streams.h"
@@ -153,6 +161,19 @@ void Capture(HWND target, TBitmap& bitmap) {
   CopyWindowPixels(target, bitmap);
 }
 
+// A file reserved under a counter is removed again when the write fails.
+void SaveCapture(const TBitmap& bitmap, const TOutputPattern& pattern, const std::tm& time) {
+  const std::string file = ReserveOutputFile(pattern, time);
+  TPicture picture;
+  picture.Bitmap().CopyFrom(&bitmap);
+  try {
+    SavePictureAs(picture, file, JpegQuality);
+  } catch (...) {
+    if (pattern.HasCounter()) RemoveFile(file);
+    throw;
+  }
+}
+
 void WritePngToStandardOutput(const TBitmap& bitmap) {
   TPNGObject png;
   png.CopyFrom(&bitmap);
@@ -169,12 +190,9 @@ int RunCaptureCommand(const TCaptureOptions& options) {
   if (options.Delay.count() > 0) std::this_thread::sleep_for(options.Delay);
   TBitmap bitmap;
   Capture(FindTarget(options.Target), bitmap);
+  const std::time_t capturedAt = std::time(nullptr);
   if (bitmap.Empty()) throw ECaptureError(SNothingCaptured);
-  if (!options.OutputFile.empty()) {
-    TPicture picture;
-    picture.Bitmap().CopyFrom(&bitmap);
-    SavePictureAs(picture, options.OutputFile, JpegQuality);
-  }
+  if (!options.OutputFile.empty()) SaveCapture(bitmap, TOutputPattern(options.OutputFile), LocalTime(capturedAt));
   if (options.ToStandardOutput()) WritePngToStandardOutput(bitmap);
   if (options.Clipboard) ServeClipboardInBackground(bitmap);
   return ExitDone;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/CommandLineErrors.h"
+#include "app/OutputPattern.h"
 #include "imagefiles/SaveImages.h"
 #include "platform/base/Format.h"
 
@@ -152,6 +153,7 @@ TCommandLine ParseCapture(TArguments& args) {
       if (!capture.OutputFile.empty()) Usage(STwice, {option});
       capture.OutputFile = args.Value(option);
       if (!IsImageFileName(capture.OutputFile)) Usage(SUnknownFormat, {capture.OutputFile});
+      TOutputPattern{capture.OutputFile};  // its fields, checked now
     } else if (option == "--clipboard") {
       args.NoValue(option);
       if (capture.Clipboard) Usage(STwice, {option});
@@ -234,9 +236,10 @@ std::string CommandLineUsage() {
          "                     name matches TEXT\n"
          "  PATTERN and TEXT match whole texts, ignoring case: * any run, ? one\n"
          "  character, [a-z] one of a set.\n"
-         "-o FILE writes .png, .jpg, .jpeg or .bmp by its extension; --clipboard\n"
-         "serves the image in the background until another program takes the\n"
-         "clipboard; with neither, the PNG image goes to standard output.\n"
+         "-o FILE writes .png, .jpg, .jpeg or .bmp by its extension, replacing a file\n"
+         "of that name; strftime fields (%Y-%m-%d_%H-%M-%S), %n (the first free number)\n"
+         "and ~/ expand; no folder is created. --clipboard serves the image until\n"
+         "another program takes it (with -o too); with neither, PNG goes to stdout.\n"
          "list shows the top-level windows: id, rectangle, title; --tree adds their\n"
          "child windows and controls, --json writes JSON.\n"
          "Exit status: 0 done, 1 capture or write failed, 2 usage, 3 no window or\n"

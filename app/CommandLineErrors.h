@@ -41,6 +41,10 @@ inline constexpr const char* STwoTargets = "capture takes one target, not %s and
 inline constexpr const char* STwice = "%s is given twice";
 inline constexpr const char* SControlWithoutName = "--control needs --name";
 inline constexpr const char* SUnknownFormat = "the extension of \"%s\" picks no format: use .png, .jpg, .jpeg or .bmp";
+inline constexpr const char* SBadOutputField =
+    "%s in \"%s\" is no field: use strftime's (%%Y, %%m, %%d, %%H, %%M, %%S ...), %%n or %%%%";
+inline constexpr const char* SNoOutputFolder = "the folder %s does not exist";
+inline constexpr const char* SNoFreeNumber = "every number of \"%s\" is taken";
 inline constexpr const char* STwoFiles = "one file to open, not \"%s\" and \"%s\"";
 inline constexpr const char* SOutputIsTerminal =
     "not writing a PNG image to a terminal: give -o FILE or --clipboard, or send the output to a pipe or file";

@@ -11,6 +11,7 @@
 // clang-format off
 #include "platform/desktop/AccessibleLookup.h"
 #include "platform/desktop/AccessiblePick.h"
+#include "platform/desktop/AccessibleScale.h"
 // clang-format on
 
 #include <X11/Xlib.h>
@@ -95,12 +96,13 @@ bool IsEditable(AtspiAccessible* accessible) {
   return states && atspi_state_set_contains(states.get(), ATSPI_STATE_EDITABLE);
 }
 
-std::optional<RECT> ExtentsOf(AtspiAccessible* accessible) {
+// The extents as the program reports them, on the screen or relative to
+// its top-level's window.
+std::optional<RECT> ExtentsOf(AtspiAccessible* accessible, AtspiCoordType type = ATSPI_COORD_TYPE_SCREEN) {
   TComponentPtr component(atspi_accessible_get_component_iface(accessible));
   if (!component) return std::nullopt;
   TGError error;
-  std::unique_ptr<AtspiRect, TGFree> extents(
-      atspi_component_get_extents(component.get(), ATSPI_COORD_TYPE_SCREEN, &error));
+  std::unique_ptr<AtspiRect, TGFree> extents(atspi_component_get_extents(component.get(), type, &error));
   if (!extents || error) return std::nullopt;
   // Reported by another program: keep the sums inside 32 bits.
   auto clampCoord = [](long v) { return static_cast<LONG>(std::clamp(v, -(1L << 24), 1L << 24)); };
@@ -178,9 +180,31 @@ TAccessiblePathNode PathNodeOf(AtspiAccessible* accessible) {
   return node;
 }
 
-long Distance(const RECT& a, const RECT& b) {
-  return std::labs(long(a.left) - b.left) + std::labs(long(a.top) - b.top) + std::labs(long(a.right) - b.right) +
-         std::labs(long(a.bottom) - b.bottom);
+// A program's top-level, and how its extents map to the screen.
+struct TTopLevel {
+  TAccessiblePtr Node;
+  TAccessibleScale Scale;
+};
+
+// How a top-level's extents, matched to the window on the screen at the
+// factor, map to the screen. A toolkit that reports extents relative to its
+// window too (GTK) tells through them the logical origin it gives the
+// window's inside, which it rounds the way its children's extents are;
+// otherwise the top-level's own origin is the one matched.
+TAccessibleScale ScaleOf(AtspiAccessible* top, const RECT& extents, double factor, const RECT& matched,
+                         const TAccessibleWindow& window) {
+  TAccessibleScale scale;
+  // Unscaled, the extents are the screen's as they are.
+  if (factor == 1) return scale;
+  scale.Factor = factor;
+  scale.Logical = POINT{extents.left, extents.top};
+  scale.Screen = POINT{matched.left, matched.top};
+  auto relative = ExtentsOf(top, ATSPI_COORD_TYPE_WINDOW);
+  if (relative && (relative->left != extents.left || relative->top != extents.top)) {
+    scale.Logical = POINT{extents.left - relative->left, extents.top - relative->top};
+    scale.Screen = POINT{window.ClientRect.left, window.ClientRect.top};
+  }
+  return scale;
 }
 
 // One job for the worker, and what it found.
@@ -222,8 +246,9 @@ class TAtspiLookup : public TAccessibleLookup {
   void Run();
   bool Start();
   void Work(const TJob& job);
-  // The program's top-level that X's window is, found by process and extents.
-  TAccessiblePtr FindTopLevel(const TAccessibleWindow& window, TClock::time_point deadline);
+  // The program's top-level that X's window is, found by process and
+  // extents at the program's scale.
+  std::optional<TTopLevel> FindTopLevel(const TAccessibleWindow& window, TClock::time_point deadline);
   uint32_t ProcessOf(AtspiAccessible* application);
   std::optional<RECT> Pick(const TJob& job);
   std::vector<TAccessibleComponent> List(const TJob& job);
@@ -241,8 +266,10 @@ class TAtspiLookup : public TAccessibleLookup {
   bool FExited = false;
   GMainContext* FContext;
   std::thread FThread;
-  // Worker only: the process of each application, by bus name.
+  // Worker only: the process of each application, and the scale factor
+  // its last top-level matched at, by bus name.
   std::map<std::string, uint32_t> FProcesses;
+  std::map<std::string, double> FFactors;
 };
 
 TAtspiLookup::~TAtspiLookup() {
@@ -386,44 +413,68 @@ uint32_t TAtspiLookup::ProcessOf(AtspiAccessible* application) {
   return pid;
 }
 
-TAccessiblePtr TAtspiLookup::FindTopLevel(const TAccessibleWindow& window, TClock::time_point deadline) {
-  if (window.ProcessId == 0) return nullptr;
+std::optional<TTopLevel> TAtspiLookup::FindTopLevel(const TAccessibleWindow& window, TClock::time_point deadline) {
+  if (window.ProcessId == 0) return std::nullopt;
   TAccessiblePtr desktop(atspi_get_desktop(0));
-  if (!desktop) return nullptr;
+  if (!desktop) return std::nullopt;
   TGError error;
   int apps = std::min(atspi_accessible_get_child_count(desktop.get(), &error), MaxChildren);
   TAccessiblePtr best;
+  RECT bestExtents{};
+  const RECT* bestMatched = nullptr;
+  double bestFactor = 1;
+  std::string bestBus;
   long bestDistance = MatchTolerance + 1;
   for (int i = 0; i < apps && !error && TClock::now() < deadline; ++i) {
     TAccessiblePtr app(atspi_accessible_get_child_at_index(desktop.get(), i, &error));
     if (!app || error || ProcessOf(app.get()) != window.ProcessId) continue;
+    const std::string bus = app->parent.app && app->parent.app->bus_name ? app->parent.app->bus_name : "";
+    auto cached = FFactors.find(bus);
     int tops = std::min(atspi_accessible_get_child_count(app.get(), &error), MaxChildren);
     for (int j = 0; j < tops && !error && TClock::now() < deadline; ++j) {
       TAccessiblePtr top(atspi_accessible_get_child_at_index(app.get(), j, &error));
       if (!top || error || !IsShowing(top.get())) continue;
       auto extents = ExtentsOf(top.get());
       if (!extents) continue;
-      long distance = std::min(Distance(*extents, window.ClientRect), Distance(*extents, window.FrameRect));
-      if (distance < bestDistance) {
-        bestDistance = distance;
-        best = std::move(top);
+      bool improved = false;
+      for (const RECT* onScreen : {&window.ClientRect, &window.FrameRect}) {
+        // Factor 1 first, so that an unscaled program keeps it on a tie.
+        std::optional<double> factors[] = {1.0, cached != FFactors.end() ? std::optional(cached->second) : std::nullopt,
+                                           ScaleFactorBetween(*extents, *onScreen)};
+        for (const auto& factor : factors) {
+          if (!factor) continue;
+          long distance = ScaledDistance(*extents, *onScreen, *factor);
+          if (distance >= bestDistance) continue;
+          bestDistance = distance;
+          bestExtents = *extents;
+          bestMatched = onScreen;
+          bestFactor = *factor;
+          bestBus = bus;
+          improved = true;
+        }
       }
+      if (improved) best = std::move(top);
     }
   }
-  return best;
+  if (!best) return std::nullopt;
+  if (!bestBus.empty()) FFactors[bestBus] = bestFactor;
+  TAccessibleScale scale = ScaleOf(best.get(), bestExtents, bestFactor, *bestMatched, window);
+  return TTopLevel{std::move(best), scale};
 }
 
 std::optional<RECT> TAtspiLookup::Pick(const TJob& job) {
-  TAccessiblePtr top = FindTopLevel(job.Window, job.Deadline);
-  if (!top) return std::nullopt;
+  auto found = FindTopLevel(job.Window, job.Deadline);
+  if (!found) return std::nullopt;
+  TAccessiblePtr& top = found->Node;
+  const POINT point = found->Scale.ToLogical(job.Point);
   // Down to the deepest showing component at the point.
   TAccessiblePtr deepest(static_cast<AtspiAccessible*>(g_object_ref(top.get())));
   for (int depth = 0; depth < MaxDepth && TClock::now() < job.Deadline; ++depth) {
     TComponentPtr component(atspi_accessible_get_component_iface(deepest.get()));
     if (!component) break;
     TGError error;
-    TAccessiblePtr child(atspi_component_get_accessible_at_point(component.get(), job.Point.x, job.Point.y,
-                                                                 ATSPI_COORD_TYPE_SCREEN, &error));
+    TAccessiblePtr child(
+        atspi_component_get_accessible_at_point(component.get(), point.x, point.y, ATSPI_COORD_TYPE_SCREEN, &error));
     if (!child || error || child.get() == deepest.get() || !IsShowing(child.get())) break;
     deepest = std::move(child);
   }
@@ -443,13 +494,16 @@ std::optional<RECT> TAtspiLookup::Pick(const TJob& job) {
   for (auto& node : chain) path.push_back(PathNodeOf(node.get()));
   auto picked = PickAccessible(path);
   if (!picked) return std::nullopt;
-  return ExtentsOf(chain[*picked].get());
+  auto extents = ExtentsOf(chain[*picked].get());
+  if (!extents) return std::nullopt;
+  return found->Scale.ToScreen(*extents);
 }
 
 std::vector<TAccessibleComponent> TAtspiLookup::List(const TJob& job) {
   std::vector<TAccessibleComponent> list;
-  TAccessiblePtr top = FindTopLevel(job.Window, job.Deadline);
-  if (!top) return list;
+  auto found = FindTopLevel(job.Window, job.Deadline);
+  if (!found) return list;
+  TAccessiblePtr top = std::move(found->Node);
   struct TFrame {
     TAccessiblePtr Node;
     int Next = 0, Count = 0;
@@ -474,7 +528,7 @@ std::vector<TAccessibleComponent> TAtspiLookup::List(const TJob& job) {
     TAccessibleComponent component;
     component.Name = NameOf(child.get());
     component.Role = RoleNameOf(child.get());
-    component.Rect = *extents;
+    component.Rect = found->Scale.ToScreen(*extents);
     component.Depth = static_cast<int>(stack.size());
     component.Picked = PickAccessible(path) == path.size() - 1;
     list.push_back(std::move(component));

@@ -1,12 +1,19 @@
 // The command line's arguments, its wildcard patterns and its JSON strings.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <set>
 #include <sstream>
+#include <thread>
 
 #include "app/CommandLine.h"
 #include "app/CommandLineErrors.h"
 #include "app/JsonText.h"
+#include "app/OutputPattern.h"
 #include "app/TitlePattern.h"
+#include "platform/base/FileSystem.h"
 
 namespace {
 
@@ -158,4 +165,94 @@ TEST(JsonTextTest, EscapesAndKeepsTheOutputValid) {
   EXPECT_EQ(JsonString("x\xC3"), "\"x\xEF\xBF\xBD\"");
   EXPECT_EQ(JsonString("\xC0\xAF"), "\"\xEF\xBF\xBD\xEF\xBF\xBD\"");
   EXPECT_EQ(JsonString("\xED\xA0\x80"), "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\"");
+}
+
+namespace {
+
+// 2027-01-03 09:05:07, a Sunday.
+std::tm SampleTime() {
+  std::tm time{};
+  time.tm_year = 127;
+  time.tm_mon = 0;
+  time.tm_mday = 3;
+  time.tm_hour = 9;
+  time.tm_min = 5;
+  time.tm_sec = 7;
+  time.tm_wday = 0;
+  time.tm_yday = 2;
+  return time;
+}
+
+class OutputPatternFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Folder = std::filesystem::temp_directory_path() / ("ostrane-pattern-" + std::to_string(std::random_device{}()));
+    std::filesystem::create_directories(Folder);
+  }
+  void TearDown() override { std::filesystem::remove_all(Folder); }
+  std::filesystem::path Folder;
+};
+
+}  // namespace
+
+TEST(OutputPatternTest, FieldsCounterAndHome) {
+  const std::string home = HomeFolder();
+  ASSERT_FALSE(home.empty());
+  struct {
+    const char* Pattern;
+    unsigned N;
+    std::string Name;
+  } cases[] = {
+      {"shot.png", 1, "shot.png"},
+      {"%Y-%m-%d_%H-%M-%S.png", 1, "2027-01-03_09-05-07.png"},
+      {"shot-%n.png", 12, "shot-12.png"},
+      {"%a %n%%.jpg", 3, "Sun 3%.jpg"},
+      {"~/Pictures/%Y/%n.bmp", 2, home + "/Pictures/2027/2.bmp"},
+      {"~other/a.png", 1, "~other/a.png"},
+      {"a~/b.png", 1, "a~/b.png"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TOutputPattern(c.Pattern).NameFor(SampleTime(), c.N), c.Name) << c.Pattern;
+  EXPECT_TRUE(TOutputPattern("a%nb.png").HasCounter());
+  EXPECT_FALSE(TOutputPattern("a%%nb.png").HasCounter());
+  EXPECT_EQ(UsageError({"capture", "--root", "-o", "x%q.png"}),
+            "%q in \"x%q.png\" is no field: use strftime's (%Y, %m, %d, %H, %M, %S ...), %n or %%");
+  EXPECT_EQ(UsageError({"capture", "--root", "-o", "x.png%"}), "the extension of \"x.png%\" picks no format: use .png, .jpg, .jpeg or .bmp");
+  EXPECT_EQ(UsageError({"capture", "--root", "-o", "%.png"}),
+            "%. in \"%.png\" is no field: use strftime's (%Y, %m, %d, %H, %M, %S ...), %n or %%");
+}
+
+TEST_F(OutputPatternFiles, TheCounterTakesTheFirstFreeNumber) {
+  const std::string pattern = (Folder / "shot-%n.png").string();
+  std::ofstream(Folder / "shot-1.png") << "taken";
+  std::ofstream(Folder / "shot-3.png") << "taken";
+  EXPECT_EQ(ReserveOutputFile(TOutputPattern(pattern), SampleTime()), (Folder / "shot-2.png").string());
+  EXPECT_TRUE(std::filesystem::exists(Folder / "shot-2.png")) << "reserved at once";
+  EXPECT_EQ(ReserveOutputFile(TOutputPattern(pattern), SampleTime()), (Folder / "shot-4.png").string());
+  // A name without a counter is taken as it stands, existing or not.
+  EXPECT_EQ(ReserveOutputFile(TOutputPattern((Folder / "shot-1.png").string()), SampleTime()),
+            (Folder / "shot-1.png").string());
+}
+
+TEST_F(OutputPatternFiles, RacingReservationsNeverShareAName) {
+  const TOutputPattern pattern((Folder / "race-%n.png").string());
+  std::vector<std::string> names(16);
+  std::vector<std::thread> threads;
+  for (std::string& name : names) threads.emplace_back([&] { name = ReserveOutputFile(pattern, SampleTime()); });
+  for (std::thread& thread : threads) thread.join();
+  std::set<std::string> distinct(names.begin(), names.end());
+  EXPECT_EQ(distinct.size(), names.size());
+  EXPECT_TRUE(distinct.count((Folder / "race-16.png").string()));
+}
+
+TEST_F(OutputPatternFiles, AMissingFolderIsNotCreated) {
+  for (const char* name : {"missing/shot.png", "missing/shot-%n.png"}) {
+    const std::string file = (Folder / name).string();
+    try {
+      ReserveOutputFile(TOutputPattern(file), SampleTime());
+      ADD_FAILURE() << name;
+    } catch (const ECaptureError& error) {
+      EXPECT_EQ(error.Message(), "the folder " + (Folder / "missing").string() + " does not exist");
+    }
+    EXPECT_FALSE(std::filesystem::exists(Folder / "missing"));
+  }
 }

@@ -126,6 +126,46 @@ TEST_F(AccessibleCaptureTest, ReleasingOnAWidgetCapturesExactlyThatWidget) {
   }
 }
 
+// Programs their toolkits scale report their controls in their own pixels;
+// each is mapped by its own factor, while an unscaled one beside them keeps
+// its own.
+TEST_F(AccessibleCaptureTest, ScaledProgramsGiveTheirWidgetsExactly) {
+  StartHost();
+  const TProgram unscaled{"gtk-unscaled", OSTRANE_GTK_TARGET, "Ostrane unscaled target"};
+  TAccessibleTarget beside(Display, unscaled, OutDir, "40,600", {}, OnBus);
+  const struct {
+    const char* What;
+    TProgram Program;
+    std::vector<std::string> Env;
+    int Dpi;
+    const char* At;  // in the program's own pixels
+  } cases[] = {
+      {"gtk GDK_SCALE=2", Programs[0], {"GDK_SCALE=2"}, 192, "300,130"},
+      {"qt at 192 dpi", Programs[1], {}, 192, "300,130"},
+      {"qt QT_SCALE_FACTOR=1.5", Programs[1], {"QT_SCALE_FACTOR=1.5"}, 96, "420,180"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    std::optional<AccessibleTarget::TAnnouncedDpi> dpi;
+    if (c.Dpi != 96) dpi.emplace(c.Dpi);
+    TAccessibleTarget target(Display, c.Program, OutDir, c.At, c.Env, OnBus);
+    ASSERT_GT(target.Widgets.at("button").Width, AccessibleTarget::Button.Width) << c.What << ": not scaled";
+    n = WarmUp(target, n + 1);
+    for (auto* program : {&target, &beside}) {
+      for (const char* name : {"button", "check", "entry"}) {
+        SCOPED_TRACE(std::string(c.What) + (program == &beside ? " (the unscaled one) " : " ") + name);
+        TGeometry widget = program->Widgets.at(name);
+        TTestImage expected = program->Settled(widget, widget.CenterX(), widget.CenterY());
+        auto image = CaptureWidget(n, *program, widget);
+        ASSERT_TRUE(image.has_value());
+        ASSERT_EQ(image->Width, widget.Width);
+        ASSERT_EQ(image->Height, widget.Height);
+        EXPECT_EQ(CountDifferentPixels(*image, expected), 0u) << DescribeDifference(*image, expected);
+      }
+    }
+  }
+}
+
 TEST_F(AccessibleCaptureTest, ReleasingOnTheTitleBarCapturesTheFrame) {
   if (!WithWindowManager()) GTEST_SKIP() << "no title bar without a window manager";
   StartHost();

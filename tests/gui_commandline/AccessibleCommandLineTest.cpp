@@ -80,6 +80,43 @@ TEST_F(AccessibleCommandLineTest, ControlsByNameOrRoleComeOutAsShown) {
   }
 }
 
+// Programs their toolkits scale: the controls come out at the screen's
+// pixels, and the tree shows the screen's rectangles.
+TEST_F(AccessibleCommandLineTest, ControlsOfScaledProgramsComeOutAsShown) {
+  const struct {
+    const char* What;
+    TProgram Program;
+    std::vector<std::string> Env;
+    int Dpi;
+  } cases[] = {
+      {"gtk GDK_SCALE=2", Programs[0], {"GDK_SCALE=2"}, 192},
+      {"qt at 192 dpi", Programs[1], {}, 192},
+      {"qt QT_SCALE_FACTOR=1.5", Programs[1], {"QT_SCALE_FACTOR=1.5"}, 96},
+  };
+  for (const auto& c : cases) {
+    std::optional<AccessibleTarget::TAnnouncedDpi> dpi;
+    if (c.Dpi != 96) dpi.emplace(c.Dpi);
+    TAccessibleTarget target(Display, c.Program, Folder, "200,130", c.Env, OnBus);
+    for (const auto& [control, name] :
+         {std::pair<const char*, const char*>{"Press", "button"}, {"check box", "check"}, {"text", "entry"}}) {
+      SCOPED_TRACE(std::string(c.What) + " " + control);
+      Settle(target, Display);
+      TTestImage image = Capture({"--name", TargetTitle, "--control", control});
+      const TGeometry widget = target.Widgets.at(name);
+      ASSERT_EQ(image.Width, widget.Width);
+      ASSERT_EQ(image.Height, widget.Height);
+      TTestImage shown = Display.ScreenArea(widget);
+      EXPECT_EQ(CountDifferentPixels(image, shown), 0u) << DescribeDifference(image, shown);
+    }
+    const TGeometry button = target.Widgets.at("button");
+    EXPECT_NE(Ostrane({"list", "--tree"})
+                  .Output.find("[push button]  " + Point(button.X, button.Y) + " " + std::to_string(button.Width) +
+                               "x" + std::to_string(button.Height) + "  Press\n"),
+              std::string::npos)
+        << c.What;
+  }
+}
+
 TEST_F(AccessibleCommandLineTest, ARoleOfTwoControlsIsAmbiguous) {
   TAccessibleTarget target(Display, Programs[1], Folder, "900,150", {}, OnBus);
   TCommandResult result = Ostrane({"capture", "--name", TargetTitle, "--control", "push button"});

@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -224,6 +225,50 @@ TEST_F(CommandLineAppTest, FilesGetTheFormatOfTheirExtension) {
   EXPECT_TRUE(CloseColour(decoded.At(100, 60), pattern.At(100, 60), 24));
 }
 
+// Two captures started together under one counted name take two numbers;
+// the time fields are the capture's; -o with --clipboard saves and copies.
+TEST_F(CommandLineAppTest, PatternNamesNeverCollide) {
+  TTarget target(Display, TargetX, TargetY);
+  const TTestImage pattern = ChildImage("target pattern");
+  std::ofstream(Folder / "race-1.png") << "kept";
+  std::vector<TTestProcess> racers;
+  for (int i = 0; i < 2; ++i)
+    racers.emplace_back(std::vector<std::string>{OSTRANE_EXE, "capture", "--name", CaptureTarget::Title, "--control",
+                                                 "target pattern", "-o", (Folder / "race-%n.png").string()},
+                        "/dev/null");
+  for (TTestProcess& racer : racers) {
+    std::optional<int> status = racer.WaitExit(20s);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, 0);
+  }
+  EXPECT_EQ(ReadFile(Folder / "race-1.png"), "kept");
+  EXPECT_EQ(DecodePng(ReadFile(Folder / "race-2.png")), pattern);
+  EXPECT_EQ(DecodePng(ReadFile(Folder / "race-3.png")), pattern);
+  EXPECT_FALSE(fs::exists(Folder / "race-4.png"));
+
+  ClearClipboard();
+  const std::time_t before = std::time(nullptr);
+  TCommandResult both = Ostrane({"capture", "--name", CaptureTarget::Title, "--control", "target pattern", "-o",
+                                 (Folder / "%Y%m%d-%H%M%S.png").string(), "--clipboard"},
+                                10s);
+  ASSERT_EQ(both.Status, 0) << both.Errors;
+  std::vector<fs::path> stamped;
+  for (const auto& entry : fs::directory_iterator(Folder))
+    if (entry.path().filename().string().find('-') == 8) stamped.push_back(entry.path());
+  ASSERT_EQ(stamped.size(), 1u);
+  std::tm local{};
+  localtime_r(&before, &local);
+  char day[16];
+  std::strftime(day, sizeof day, "%Y%m%d", &local);
+  EXPECT_TRUE(stamped[0].filename().string().starts_with(day)) << stamped[0];
+  EXPECT_EQ(DecodePng(ReadFile(stamped[0])), pattern);
+  std::optional<std::string> copied = ReadClipboard("image/png");
+  ASSERT_TRUE(copied.has_value());
+  EXPECT_EQ(DecodeWithOurCodec(*copied), pattern);
+  auto other = PutClipboardText("taken");
+  EXPECT_TRUE(WaitUntil([] { return ProgramsWithArgument("target pattern").empty(); }, 10s));
+}
+
 TEST_F(CommandLineAppTest, TheClipboardIsServedUntilAnotherProgramTakesIt) {
   TTarget target(Display, TargetX, TargetY);
   ClearClipboard();
@@ -290,7 +335,7 @@ TEST_F(CommandLineAppTest, FailuresExitOneWithTheProgramsMessage) {
   const fs::path unwritable = Folder / "no such folder" / "shot.png";
   TCommandResult result = Ostrane({"capture", "--root", "-o", unwritable.string()});
   EXPECT_EQ(result.Status, 1);
-  EXPECT_EQ(result.Errors, "ostrane: Cannot create file " + unwritable.string() + ".\n");
+  EXPECT_EQ(result.Errors, "ostrane: the folder " + unwritable.parent_path().string() + " does not exist.\n");
   EXPECT_FALSE(fs::exists(unwritable.parent_path()));
 
   TCommandResult noDisplay =

@@ -22,8 +22,24 @@ using namespace GuiTest;
 constexpr const char* Title = "Ostrane accessible target";
 
 struct TProgram {
-  const char* Name;
+  const char* Name;  // names its files; one per program running at a time
   const char* Path;
+  const char* Title = AccessibleTarget::Title;
+};
+
+// The screen's resolution announced to programs started meanwhile
+// (Xft.dpi), back to 96 at the end.
+class TAnnouncedDpi {
+ public:
+  explicit TAnnouncedDpi(int dpi) { Announce(dpi); }
+  ~TAnnouncedDpi() { Announce(96); }
+  TAnnouncedDpi(const TAnnouncedDpi&) = delete;
+  TAnnouncedDpi& operator=(const TAnnouncedDpi&) = delete;
+
+ private:
+  static void Announce(int dpi) {
+    RunCommand({"xrdb", "-nocpp", "-merge"}, "Xft.dpi: " + std::to_string(dpi) + "\n", 10s);
+  }
 };
 
 class TTargetProgram {
@@ -36,9 +52,9 @@ class TTargetProgram {
     const std::filesystem::path out = dir / (std::string(program.Name) + "-widgets");
     std::vector<std::string> argv = {"env", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1"};
     argv.insert(argv.end(), env.begin(), env.end());
-    argv.insert(argv.end(), {program.Path, Title, out.string(), at});
+    argv.insert(argv.end(), {program.Path, program.Title, out.string(), at});
     FProcess = TTestProcess(argv, (dir / (std::string(program.Name) + ".log")).string());
-    Window = display.WaitForWindow(Title);
+    Window = display.WaitForWindow(program.Title);
     Frame = display.SteadyGeometry(display.TopLevelFrame(Window));
     Client = display.SteadyGeometry(Window);
     // The report follows the last move; read it once it is there and fits.

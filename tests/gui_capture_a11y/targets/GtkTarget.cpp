@@ -1,8 +1,10 @@
 // A GTK 3 program of known widgets for the accessibility capture tests:
 //   ostrane_gtk_target TITLE OUTFILE [X,Y]
 // Once shown and drawn it writes "name x y width height" for each widget,
-// in root coordinates, to OUTFILE (renamed into place when complete).
+// in the screen's pixels (GDK_SCALE times its own), to OUTFILE (renamed
+// into place when complete).
 
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
 #include <cstdio>
@@ -43,8 +45,14 @@ gboolean DrawNative(GtkWidget*, cairo_t* cr, gpointer) {
 }
 
 gboolean Report(gpointer) {
+  // The window's origin in logical pixels is rounded; the server's is exact.
+  GdkWindow* window = gtk_widget_get_window(GWindow);
+  Display* display = gdk_x11_display_get_xdisplay(gdk_window_get_display(window));
   int originX = 0, originY = 0;
-  gdk_window_get_origin(gtk_widget_get_window(GWindow), &originX, &originY);
+  Window child = 0;
+  XTranslateCoordinates(display, gdk_x11_window_get_xid(window), DefaultRootWindow(display), 0, 0, &originX, &originY,
+                        &child);
+  const int scale = gtk_widget_get_scale_factor(GWindow);
   std::string temp = GOut + ".part";
   FILE* out = std::fopen(temp.c_str(), "w");
   if (!out) return G_SOURCE_REMOVE;
@@ -53,7 +61,8 @@ gboolean Report(gpointer) {
     gtk_widget_translate_coordinates(placed.Widget, GWindow, 0, 0, &x, &y);
     GtkAllocation a;
     gtk_widget_get_allocation(placed.Widget, &a);
-    std::fprintf(out, "%s %d %d %d %d\n", placed.Name, originX + x, originY + y, a.width, a.height);
+    std::fprintf(out, "%s %d %d %d %d\n", placed.Name, originX + scale * x, originY + scale * y, scale * a.width,
+                 scale * a.height);
   }
   std::fclose(out);
   std::rename(temp.c_str(), GOut.c_str());

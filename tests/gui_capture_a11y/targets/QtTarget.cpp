@@ -1,8 +1,9 @@
 // A Qt 6 program of known widgets for the accessibility capture tests, run
 // with QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1:
 //   ostrane_qt_target TITLE OUTFILE [X,Y]
-// Once shown it writes "name x y width height" for each widget, in root
-// coordinates, to OUTFILE (renamed into place when complete).
+// Once shown it writes "name x y width height" for each widget, in the
+// screen's pixels (its device pixel ratio times its own, rounded as the
+// toolkit rounds them), to OUTFILE (renamed into place when complete).
 
 #include <QApplication>
 #include <QCheckBox>
@@ -15,10 +16,14 @@
 #include <QStyleOptionButton>
 #include <QTimer>
 #include <QWidget>
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
 #include "tests/gui_capture_a11y/targets/AccessibleLayout.h"
+
+// After the toolkit's headers: X11 defines macros they would trip over.
+#include <X11/Xlib.h>
 
 namespace {
 
@@ -66,14 +71,23 @@ class TTargetWindow : public QWidget {
   void Report() {
     QFile file(FOut + ".part");
     if (!file.open(QIODevice::WriteOnly)) return;
+    // The window's origin in logical pixels is rounded; the server's is exact.
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return;
+    int originX = 0, originY = 0;
+    Window child = 0;
+    XTranslateCoordinates(display, winId(), DefaultRootWindow(display), 0, 0, &originX, &originY, &child);
+    XCloseDisplay(display);
+    const double ratio = devicePixelRatioF();
+    auto scaled = [&](int v) { return static_cast<int>(std::lround(v * ratio)); };
     for (const TPlaced& placed : FPlaced) {
-      QPoint origin = placed.Widget->mapToGlobal(QPoint(0, 0));
+      QPoint offset = placed.Widget->mapTo(this, QPoint(0, 0));
       file.write(QString("%1 %2 %3 %4 %5\n")
                      .arg(placed.Name)
-                     .arg(origin.x())
-                     .arg(origin.y())
-                     .arg(placed.Widget->width())
-                     .arg(placed.Widget->height())
+                     .arg(originX + scaled(offset.x()))
+                     .arg(originY + scaled(offset.y()))
+                     .arg(scaled(placed.Widget->width()))
+                     .arg(scaled(placed.Widget->height()))
                      .toUtf8());
     }
     file.close();
