@@ -1,11 +1,6 @@
 #include "app/CaptureCommand.h"
 
-<<<<<<< HEAD
-=======
-#include <unistd.h>
-
 #include <ctime>
->>>>>>> main
 #include <thread>
 
 #include "app/ClipboardServer.h"
