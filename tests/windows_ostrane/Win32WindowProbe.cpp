@@ -5,6 +5,7 @@
 //   probe child TITLE TEXT  the screen point at the middle of the child
 //                           window with that text
 //   probe point TITLE X Y   the screen point of a point of the client area
+//   probe owner TITLE       the title of the top-level's owner
 //   probe console [none] PROGRAM ARGS...  runs the program with no standard
 //       handles given, in a console of the probe's own (as a start from
 //       cmd.exe without redirection) or with none anywhere (as a start from
@@ -108,6 +109,12 @@ int wmain(int argc, wchar_t** argv) {
     RECT r;
     GetWindowRect(top, &r);
     std::printf("%ld %ld\n", r.right - r.left, r.bottom - r.top);
+    return 0;
+  }
+  if (command == L"owner") {
+    HWND owner = GetWindow(top, GW_OWNER);
+    if (!owner) return 1;
+    std::printf("%s\n", Utf8(TextOf(owner)).c_str());
     return 0;
   }
   if (command == L"point" && argc == 5) {

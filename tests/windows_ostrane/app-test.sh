@@ -6,7 +6,9 @@
 #    client, reads it back as image/png through Wine's clipboard bridge.
 # 2. A release over one of the target's controls takes exactly that control;
 #    a release on its frame takes the frame.
-# 3. The About box (F1) shows the version from the executable's resource.
+# 3. The About box (F1) shows the version from the executable's resource;
+#    it is owned by the main window and stays above it when that is
+#    activated; Enter and Escape close it.
 # 4. Save and Open go through the common dialogs.
 # 5. The command line prints the version and captures the frame to a file.
 # 6. Names outside the ANSI code page (Cyrillic, accented Latin, Japanese):
@@ -110,8 +112,21 @@ wait_for shown '^About Ostrane$' || fail "F1 did not open the About box"
 texts=$("$wine" "$prefix" "$probe" texts 'About Ostrane' | tr -d '\r')
 grep -qx 'Version 1.0.1.2' <<<"$texts" || fail "the About box shows: $texts"
 echo "The About box shows Version 1.0.1.2"
-xdotool key Return
+[ "$("$wine" "$prefix" "$probe" owner 'About Ostrane' | tr -d '\r')" = Ostrane ] || fail "the About box has no owner"
+about=$(window '^About Ostrane$')
+xdotool windowactivate "$main" 2>/dev/null || true
+sleep 1
+stacking=$(xprop -root _NET_CLIENT_LIST_STACKING | grep -o '0x[0-9a-f]*' | xargs printf '%d\n')
+[ "$(grep -nx "$about" <<<"$stacking" | cut -d: -f1)" -gt "$(grep -nx "$main" <<<"$stacking" | cut -d: -f1)" ] ||
+  fail "activating the main window raised it over the About box"
+xdotool windowactivate --sync "$about" key Return
 wait_for bash -c "! xdotool search --onlyvisible --name '^About Ostrane$' >/dev/null 2>&1" || fail "the About box did not close"
+xdotool windowactivate --sync "$main" key F1
+wait_for shown '^About Ostrane$' || fail "F1 did not open the About box again"
+sleep 0.5
+xdotool key Escape
+wait_for bash -c "! xdotool search --onlyvisible --name '^About Ostrane$' >/dev/null 2>&1" || fail "Escape did not close the About box"
+echo "The About box: owned by the main window, above it when that is activated, closed by Enter and by Escape"
 
 # 4. Save and Open through the common dialogs: the frame's image saved,
 # the start image opened again.
