@@ -1,5 +1,7 @@
 #include "app/CaptureCommand.h"
 
+#include <algorithm>
+#include <cctype>
 #include <ctime>
 #include <thread>
 
@@ -109,6 +111,26 @@ HWND FindControl(const TWindowInfo& window, const std::string& text) {
   return matches.front().Handle;
 }
 
+std::string MonitorLines(const std::vector<TMonitorInfo>& monitors) {
+  std::string lines;
+  for (size_t i = 0; i < monitors.size(); ++i) lines += "  " + MonitorLine(i + 1, monitors[i]) + "\n";
+  return lines;
+}
+
+bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](char x, char y) { return std::tolower((unsigned char)x) == std::tolower((unsigned char)y); });
+}
+
+// By its number in list's order, or by its name.
+HWND FindMonitor(const std::string& text) {
+  std::vector<TMonitorInfo> monitors = GetMonitors();
+  const bool number = text.find_first_not_of("0123456789") == std::string::npos && text.size() < 6;
+  for (size_t i = 0; i < monitors.size(); ++i)
+    if (number ? std::stoul(text) == i + 1 : SameNameIgnoringCase(monitors[i].Name, text)) return monitors[i].Handle;
+  throw ENoSingleMatch(Format(SNoMonitor, {text}), MonitorLines(monitors));
+}
+
 HWND FindTarget(const TCaptureTarget& target) {
   switch (target.Kind) {
     case TTargetKind::tkRoot:
@@ -137,6 +159,8 @@ HWND FindTarget(const TCaptureTarget& target) {
       if (target.Control) return FindControl(window, *target.Control);
       return WithFrame(window.Handle);
     }
+    case TTargetKind::tkMonitor:
+      return FindMonitor(target.Monitor);
     case TTargetKind::tkNone:
       break;
   }

@@ -111,6 +111,8 @@ std::string TargetOption(TTargetKind kind) {
       return "--root";
     case TTargetKind::tkName:
       return "--name";
+    case TTargetKind::tkMonitor:
+      return "--monitor";
     case TTargetKind::tkNone:
       break;
   }
@@ -146,6 +148,10 @@ TCommandLine ParseCapture(TArguments& args) {
     } else if (option == "--name") {
       SetTarget(target, TTargetKind::tkName, option);
       target.Name = args.Value(option);
+    } else if (option == "--monitor") {
+      SetTarget(target, TTargetKind::tkMonitor, option);
+      target.Monitor = args.Value(option);
+      if (target.Monitor.empty()) Usage(SMissingValue, {option});
     } else if (option == "--control") {
       if (target.Control) Usage(STwice, {option});
       target.Control = args.Value(option);
@@ -230,6 +236,7 @@ std::string CommandLineUsage() {
          "                     a control, a window with its frame, or the screen\n"
          "  --window ID        that window (ID decimal or 0x hexadecimal)\n"
          "  --active           the active window       --root   the whole screen\n"
+         "  --monitor N|NAME   the monitor, by its number in list or its name\n"
          "  --name PATTERN     the top-level window whose title matches\n"
          "  --name PATTERN --control TEXT\n"
          "                     its control whose accessible name, role or window\n"
@@ -237,11 +244,11 @@ std::string CommandLineUsage() {
          "  PATTERN and TEXT match whole texts, ignoring case: * any run, ? one\n"
          "  character, [a-z] one of a set.\n"
          "-o FILE writes .png, .jpg, .jpeg or .bmp by its extension, replacing a file\n"
-         "of that name; strftime fields (%Y-%m-%d_%H-%M-%S), %n (the first free number)\n"
-         "and ~/ expand; no folder is created. --clipboard serves the image until\n"
+         "of that name unasked; strftime fields (%Y-%m-%d_%H-%M-%S), %n (the first free\n"
+         "number) and ~/ expand; no folder is created. --clipboard serves the image until\n"
          "another program takes it (with -o too); with neither, PNG goes to stdout.\n"
-         "list shows the top-level windows: id, rectangle, title; --tree adds their\n"
-         "child windows and controls, --json writes JSON.\n"
+         "list shows the monitors, then the top-level windows: id, rectangle, title;\n"
+         "--tree adds their child windows and controls, --json writes JSON.\n"
          "Exit status: 0 done, 1 capture or write failed, 2 usage, 3 no window or\n"
          "more than one matched.\n";
 }

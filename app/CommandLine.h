@@ -15,7 +15,7 @@
 #include "platform/gdi/Gdi.h"
 
 enum class TCommandKind { ckWindow, ckHelp, ckVersion, ckCapture, ckList };
-enum class TTargetKind { tkNone, tkAt, tkWindow, tkActive, tkRoot, tkName };
+enum class TTargetKind { tkNone, tkAt, tkWindow, tkActive, tkRoot, tkName, tkMonitor };
 
 struct TCaptureTarget {
   TTargetKind Kind = TTargetKind::tkNone;
@@ -23,6 +23,7 @@ struct TCaptureTarget {
   uint64_t WindowId = 0;               // --window
   std::string Name;                    // --name, a title pattern
   std::optional<std::string> Control;  // --control, a name or role pattern
+  std::string Monitor;                 // --monitor, a number from 1 or a name
 };
 
 struct TCaptureOptions {

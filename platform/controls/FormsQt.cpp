@@ -485,6 +485,11 @@ int TApplication::MessageBox(const std::string& text, const std::string& caption
       box.setStandardButtons(QMessageBox::Ok);
       break;
   }
+  if ((flags & MB_DEFBUTTON2) && box.buttons().size() >= 2) {
+    // The standard buttons in the order the flags name them.
+    const QMessageBox::StandardButton second = (flags & 0x0F) == MB_OKCANCEL ? QMessageBox::Cancel : QMessageBox::No;
+    box.setDefaultButton(second);
+  }
   box.setWindowModality(Qt::ApplicationModal);
   ReserveTitleWidth(box);
   ostrane::controls::ReleaseMouseCapture();

@@ -705,9 +705,11 @@ std::optional<TFileDialogResult> RunFileDialog(TWindow owner, const TFileDialogR
   dialog.lpstrTitle = title.empty() ? nullptr : title.c_str();
   dialog.lpstrInitialDir = dir.empty() ? nullptr : dir.c_str();
   dialog.lpstrDefExt = ext.empty() ? nullptr : ext.c_str();
-  // Any name is taken, also one of a file that does not exist, and an
-  // existing file is not questioned: the command that asked decides.
+  // Any name is taken, also one of a file that does not exist: the command
+  // that asked reports what it cannot open. The system appends the
+  // extension before it asks about an existing file.
   dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_ENABLESIZING;
+  if (request.ConfirmOverwrite) dialog.Flags |= OFN_OVERWRITEPROMPT;
   ReleaseMouse();
   BOOL chosen = request.Save ? GetSaveFileNameW(&dialog) : GetOpenFileNameW(&dialog);
   if (!chosen) return std::nullopt;

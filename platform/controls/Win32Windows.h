@@ -157,6 +157,8 @@ TWindow TrackedMenuWindow();
 
 struct TFileDialogRequest {
   bool Save = false;
+  // The system asks before an existing file is chosen to save under.
+  bool ConfirmOverwrite = false;
   std::string Title;
   std::string InitialDir;
   std::string FileName;

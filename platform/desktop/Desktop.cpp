@@ -88,3 +88,5 @@ std::vector<TAccessibleControl> AccessibleControls(HWND window) {
   if (!window) return {};
   return DesktopBackend().AccessibleControls(window);
 }
+
+std::vector<TMonitorInfo> GetMonitors() { return DesktopBackend().Monitors(); }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/desktop/AccessibleLookup.h"
+#include "platform/desktop/Monitors.h"
 #include "platform/desktop/WindowHandle.h"
 #include "platform/gdi/Gdi.h"
 
@@ -15,7 +16,8 @@
 // top-level's own window, the accessible control there that a user means,
 // when its program publishes one on the accessibility bus in time. Under a
 // reparenting window manager a point on a frame's decorations yields the
-// frame; on the empty desktop the desktop (root) window; none without a display.
+// frame; on the empty desktop the monitor there when there are several,
+// else the desktop (root) window; none without a display.
 HWND WindowFromPoint(POINT point);
 // The window that stands for the whole screen.
 HWND GetDesktopWindow();
@@ -37,6 +39,10 @@ int ReleaseDC(HWND window, HDC dc);
 // before children, with handles as WindowFromPoint gives them; empty
 // without an accessibility bus or when its program does not answer in time.
 std::vector<TAccessibleControl> AccessibleControls(HWND window);
+
+// The monitors in the system's order, each with a handle that the window
+// functions take as they take a window's; empty when the system does not say.
+std::vector<TMonitorInfo> GetMonitors();
 
 // Owns a context of GetWindowDC and returns it when it goes.
 class TWindowDC {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/desktop/AccessibleLookup.h"
+#include "platform/desktop/Monitors.h"
 #include "platform/desktop/WindowHandle.h"
 #include "platform/gdi/Gdi.h"
 
@@ -41,6 +42,8 @@ class TDesktopBackend {
   // The accessible components of the window's top-level, each with a
   // handle that stands for it.
   virtual std::vector<TAccessibleControl> AccessibleControls(HWND) { return {}; }
+  // The monitors in the system's order; none when the system does not say.
+  virtual std::vector<TMonitorInfo> Monitors() { return {}; }
 };
 
 // Finds none, measures nothing, reads nothing.

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include "platform/base/WideText.h"
+
 #include <cstring>
 #include <memory>
 #include <type_traits>
@@ -100,6 +102,22 @@ bool RaiseTopLevel(uint64_t window) {
 TBounds ScreenBounds() {
   const int left = GetSystemMetrics(SM_XVIRTUALSCREEN), top = GetSystemMetrics(SM_YVIRTUALSCREEN);
   return {left, top, left + GetSystemMetrics(SM_CXVIRTUALSCREEN), top + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+}
+
+std::vector<TMonitor> Monitors() {
+  std::vector<TMonitor> monitors;
+  auto add = [](HMONITOR handle, HDC, LPRECT, LPARAM data) -> BOOL {
+    MONITORINFOEXW info{};
+    info.cbSize = sizeof info;
+    if (GetMonitorInfoW(handle, &info)) {
+      const RECT& r = info.rcMonitor;
+      reinterpret_cast<std::vector<TMonitor>*>(data)->push_back(
+          {Utf8Text(info.szDevice), {r.left, r.top, r.right, r.bottom}, (info.dwFlags & MONITORINFOF_PRIMARY) != 0});
+    }
+    return TRUE;
+  };
+  EnumDisplayMonitors(nullptr, nullptr, add, reinterpret_cast<LPARAM>(&monitors));
+  return monitors;
 }
 
 bool ReadScreenPixels(int x, int y, int width, int height, uint8_t* bgrx, ptrdiff_t stride) {

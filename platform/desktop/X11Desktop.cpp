@@ -10,6 +10,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xrandr.h>
 #include <X11/extensions/shape.h>
 
 #include <unistd.h>
@@ -84,6 +85,7 @@ class TX11Desktop : public TDesktopBackend {
   HWND TopLevelWindow(HWND window) override;
   std::optional<TAccessibleWindow> AccessibleWindow(HWND window) override;
   std::unique_ptr<TDeviceSurface> ScreenSurface(const RECT& rect) override;
+  std::vector<TMonitorInfo> Monitors() override;
 
   // Reads the screen block at (x, y) in root coordinates; off screen black.
   void ReadScreen(int x, int y, int width, int height, uint8_t* bgrx, ptrdiff_t stride);
@@ -548,6 +550,28 @@ std::unique_ptr<TDeviceSurface> TX11Desktop::ScreenSurface(const RECT& rect) {
 }
 
 }  // namespace
+
+// RandR 1.5's monitors: the outputs' areas and those a user set up.
+std::vector<TMonitorInfo> TX11Desktop::Monitors() {
+  int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+  if (!XRRQueryExtension(Dpy(), &eventBase, &errorBase) || !XRRQueryVersion(Dpy(), &major, &minor) ||
+      major * 100 + minor < 105)
+    return {};
+  TX11ErrorTrap trap(Dpy());
+  int count = 0;
+  std::unique_ptr<XRRMonitorInfo, void (*)(XRRMonitorInfo*)> list(XRRGetMonitors(Dpy(), FRoot, True, &count),
+                                                                   XRRFreeMonitors);
+  std::vector<TMonitorInfo> monitors;
+  for (int i = 0; list && i < count; ++i) {
+    const XRRMonitorInfo& m = list.get()[i];
+    TMonitorInfo monitor;
+    if (TXPtr<char> name{XGetAtomName(Dpy(), m.name)}) monitor.Name = name.get();
+    monitor.Rect = RECT{m.x, m.y, m.x + m.width, m.y + m.height};
+    monitor.Primary = m.primary;
+    if (m.width > 0 && m.height > 0) monitors.push_back(std::move(monitor));
+  }
+  return monitors;
+}
 
 std::unique_ptr<TDesktopBackend> OpenX11DesktopBackend() {
   TDisplayPtr display(XOpenDisplay(nullptr));

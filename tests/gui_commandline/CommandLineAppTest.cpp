@@ -95,7 +95,7 @@ TEST_F(CommandLineAppTest, HelpAndVersionExitZeroAndUsageErrorsTwo) {
   TCommandResult help = Ostrane({"--help"});
   EXPECT_EQ(help.Status, 0);
   EXPECT_TRUE(help.Output.starts_with("Usage: ostrane")) << help.Output;
-  EXPECT_LT(std::count(help.Output.begin(), help.Output.end(), '\n'), 25);
+  EXPECT_LE(std::count(help.Output.begin(), help.Output.end(), '\n'), 30);
   EXPECT_EQ(help.Errors, "");
 
   TCommandResult version = Ostrane({"--version"});
@@ -267,6 +267,66 @@ TEST_F(CommandLineAppTest, PatternNamesNeverCollide) {
   EXPECT_EQ(DecodeWithOurCodec(*copied), pattern);
   auto other = PutClipboardText("taken");
   EXPECT_TRUE(WaitUntil([] { return ProgramsWithArgument("target pattern").empty(); }, 10s));
+}
+
+// Three monitors of different sizes, with gaps, set up on the virtual
+// screen and taken down again.
+class TMonitorLayout {
+ public:
+  struct TMonitor {
+    const char* Name;
+    int X, Y, Width, Height;
+  };
+  static constexpr TMonitor Monitors[] = {
+      {"left", 0, 0, 1000, 700}, {"right", 1100, 150, 800, 600}, {"low", 300, 780, 400, 300}};
+  TMonitorLayout() {
+    for (const TMonitor& m : Monitors) {
+      const std::string geometry = std::to_string(m.Width) + "/300x" + std::to_string(m.Height) + "/200+" +
+                                   std::to_string(m.X) + "+" + std::to_string(m.Y);
+      // The first takes over the output, so the screen's own monitor goes.
+      EXPECT_EQ(RunCommand({"xrandr", "--setmonitor", m.Name, geometry, &m == Monitors ? "screen" : "none"}).Status,
+                0);
+    }
+  }
+  ~TMonitorLayout() {
+    for (const TMonitor& m : Monitors) RunCommand({"xrandr", "--delmonitor", m.Name});
+  }
+};
+
+// The monitors are listed first, taken by number or name, and a point on
+// the empty desktop takes the monitor there: each exactly what the screen
+// shows inside it, nothing of the screen outside every monitor.
+TEST_F(CommandLineAppTest, MonitorsAreListedAndTakenAlone) {
+  TTarget target(Display, TargetX, TargetY);
+  TMonitorLayout layout;
+  TCommandResult list = Ostrane({"list"});
+  ASSERT_EQ(list.Status, 0);
+  EXPECT_TRUE(list.Output.starts_with("monitor 1 left 0,0 1000x700\nmonitor 2 right 1100,150 800x600\n"
+                                      "monitor 3 low 300,780 400x300\n"))
+      << list.Output;
+  TCommandResult json = Ostrane({"list", "--json"});
+  QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(json.Output));
+  ASSERT_TRUE(document.isArray()) << json.Output;
+  EXPECT_EQ(document.array()[1].toObject()["monitor"].toInt(), 2);
+  EXPECT_EQ(document.array()[1].toObject()["name"].toString(), "right");
+  EXPECT_EQ(document.array()[1].toObject()["width"].toInt(), 800);
+
+  const TTestImage screen = Capture({"--root"});
+  ASSERT_EQ(screen.Width, 1920);
+  for (size_t i = 0; i < std::size(TMonitorLayout::Monitors); ++i) {
+    const auto& m = TMonitorLayout::Monitors[i];
+    SCOPED_TRACE(m.Name);
+    const TTestImage expected = screen.Crop(m.X, m.Y, m.Width, m.Height);
+    EXPECT_EQ(Capture({"--monitor", std::to_string(i + 1)}), expected);
+    EXPECT_EQ(Capture({"--monitor", m.Name}), expected);
+  }
+  // The target window lies on "right"; a point beside it on that monitor's
+  // empty desktop takes the monitor, a point in the gap the whole screen.
+  EXPECT_EQ(Capture({"--at", "1850,700"}), screen.Crop(1100, 150, 800, 600));
+  EXPECT_EQ(Capture({"--at", "1050,100"}), screen);
+  TCommandResult unknown = Ostrane({"capture", "--monitor", "4", "-o", (Folder / "none.png").string()});
+  EXPECT_EQ(unknown.Status, 3);
+  EXPECT_NE(unknown.Errors.find("  monitor 3 low 300,780 400x300\n"), std::string::npos) << unknown.Errors;
 }
 
 TEST_F(CommandLineAppTest, TheClipboardIsServedUntilAnotherProgramTakesIt) {
