@@ -11,6 +11,7 @@
 #include "app/OutputPattern.h"
 #include "app/TitlePattern.h"
 #include "app/WindowList.h"
+#include "capture/PointerDrawing.h"
 #include "capture/WindowCopy.h"
 #include "imagefiles/SaveImages.h"
 #include "platform/base/FileSystem.h"
@@ -171,13 +172,14 @@ HWND FindTarget(const TCaptureTarget& target) {
 // forward (twice, as the button does, so a window manager still busy with
 // the activation cannot undo it), a pause for the desktop to repaint, the
 // copy. A control stands for itself; its top-level is brought forward.
-void Capture(HWND target, TBitmap& bitmap) {
+void Capture(HWND target, TBitmap& bitmap, bool withPointer) {
   if (!PrepareCaptureBitmap(target, bitmap)) throw ECaptureError(Format(SWindowGone, {WindowIdText(target)}));
   SetForegroundWindow(target);
   BringWindowToTop(target);
   BringWindowToTop(target);
   std::this_thread::sleep_for(RepaintWait);
   CopyWindowPixels(target, bitmap);
+  if (withPointer) DrawPointer(target, bitmap);
 }
 
 // A file reserved under a counter is removed again when the write fails.
@@ -208,7 +210,7 @@ int RunCaptureCommand(const TCaptureOptions& options) {
   RequireDisplay();
   if (options.Delay.count() > 0) std::this_thread::sleep_for(options.Delay);
   TBitmap bitmap;
-  Capture(FindTarget(options.Target), bitmap);
+  Capture(FindTarget(options.Target), bitmap, options.Pointer);
   const std::time_t capturedAt = std::time(nullptr);
   if (bitmap.Empty()) throw ECaptureError(SNothingCaptured);
   if (!options.OutputFile.empty()) SaveCapture(bitmap, TOutputPattern(options.OutputFile), LocalTime(capturedAt));

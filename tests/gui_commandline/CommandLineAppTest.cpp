@@ -329,6 +329,34 @@ TEST_F(CommandLineAppTest, MonitorsAreListedAndTakenAlone) {
   EXPECT_NE(unknown.Errors.find("  monitor 3 low 300,780 400x300\n"), std::string::npos) << unknown.Errors;
 }
 
+// --pointer draws the pointer at its hotspot, over the window only when it
+// lies inside; without it the image never holds the pointer.
+TEST_F(CommandLineAppTest, ThePointerIsDrawnOnlyWhenAsked) {
+  TTestProcess target({OSTRANE_CAPTURE_TARGET, "--at", "300,200", "--title", "pointer target", "--cursor"},
+                      "/dev/null");
+  const TGeometry frame = Display.SteadyGeometry(Display.TopLevelFrame(Display.WaitForWindow("pointer target")));
+  const int x = frame.X + 150, y = frame.Y + 120;
+  Display.MovePointer(x, y);
+  const std::vector<std::string> window = {"--name", "pointer target"};
+  ASSERT_TRUE(WaitUntil([&] { return Display.CurrentCursor().Width == CaptureTarget::CursorSize; }, 5s));
+  std::vector<std::string> withPointer = window;
+  withPointer.push_back("--pointer");
+  const TTestImage plain = Capture(window), drawn = Capture(withPointer);
+  ASSERT_EQ(plain.Width, frame.Width);
+  TTestImage expected = plain;
+  const int left = x - frame.X - CaptureTarget::CursorHotX, top = y - frame.Y - CaptureTarget::CursorHotY;
+  for (int cy = 0; cy < CaptureTarget::CursorSize; ++cy)
+    for (int cx = 0; cx < CaptureTarget::CursorSize; ++cx) {
+      const bool edge = cx == 0 || cy == 0 || cx == CaptureTarget::CursorSize - 1 || cy == CaptureTarget::CursorSize - 1;
+      expected.At(left + cx, top + cy) = edge ? 0xFF0000 : 0x00FF00;
+    }
+  EXPECT_EQ(drawn, expected) << DescribeDifference(drawn, expected);
+  EXPECT_EQ(Capture(window), plain) << "nothing of the pointer without the option";
+  // The pointer outside the window: nothing is drawn.
+  Display.MovePointer(frame.X + frame.Width + 40, frame.Y + 10);
+  EXPECT_EQ(Capture(withPointer), plain);
+}
+
 TEST_F(CommandLineAppTest, TheClipboardIsServedUntilAnotherProgramTakesIt) {
   TTarget target(Display, TargetX, TargetY);
   ClearClipboard();
