@@ -18,6 +18,7 @@
 #include "platform/base/Format.h"
 #include "platform/base/StandardOutput.h"
 #include "platform/base/Streams.h"
+#include "platform/desktop/Countdown.h"
 #include "platform/desktop/Desktop.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Picture.h"
@@ -208,7 +209,7 @@ void WritePngToStandardOutput(const TBitmap& bitmap) {
 int RunCaptureCommand(const TCaptureOptions& options) {
   if (options.ToStandardOutput() && StandardOutputIsTerminal()) throw ECommandLineError(SOutputIsTerminal);
   RequireDisplay();
-  if (options.Delay.count() > 0) std::this_thread::sleep_for(options.Delay);
+  if (options.Delay.count() > 0 && !TCountdown(options.Delay, !options.Quiet).Wait()) throw ECaptureError(SCancelled);
   TBitmap bitmap;
   Capture(FindTarget(options.Target), bitmap, options.Pointer);
   const std::time_t capturedAt = std::time(nullptr);
