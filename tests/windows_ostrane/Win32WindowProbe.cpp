@@ -5,6 +5,8 @@
 //   probe child TITLE TEXT  the screen point at the middle of the child
 //                           window with that text
 //   probe point TITLE X Y   the screen point of a point of the client area
+//   probe origins TITLE     the top-left corner of every shown top-level
+//                           with that title, one a line
 // A top-level is found by its exact title; exit status 1 when none is shown.
 
 #include <windows.h>
@@ -37,6 +39,19 @@ struct TFind {
 int wmain(int argc, wchar_t** argv) {
   if (argc < 3) return 2;
   const std::wstring command = argv[1];
+  if (command == L"origins") {
+    TFind find{argv[2]};
+    EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+          RECT r;
+          if (IsWindowVisible(window) && TextOf(window) == reinterpret_cast<TFind*>(data)->Text &&
+              GetWindowRect(window, &r))
+            std::printf("%ld %ld\n", r.left, r.top);
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&find));
+    return 0;
+  }
   HWND top = FindWindowW(nullptr, argv[2]);
   if (!top || !IsWindowVisible(top)) return 1;
   if (command == L"size") {

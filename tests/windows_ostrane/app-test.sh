@@ -9,6 +9,7 @@
 # 3. The About box (F1) shows the version from the executable's resource.
 # 4. Save and Open go through the common dialogs.
 # 5. The command line prints the version and captures the frame to a file.
+# 6. A second start while the first runs opens down and right of it.
 # Pixels are compared through ImageMagick, an independent reader.
 set -euo pipefail
 [ -n "${OSTRANE_TRACE:-}" ] && set -x
@@ -135,3 +136,21 @@ version=$("$wine" "$prefix" "$ostrane" --version | tr -d '\r' | head -1)
   fail "the capture command failed"
 [ "$(size "$work/command.png")" = "$expected" ] || fail "the command captured $(size "$work/command.png"), not the frame"
 echo "The command line: --version and a capture of the frame"
+
+# 6. A second start of the program, with the same file, while the first
+# runs: its window stands down and right of the first one, not on it.
+title=$(xdotool getwindowname "$main")
+"$wine" "$prefix" "$ostrane" "$winwork\\start.bmp" &
+second=$!
+pids+=($second)
+origins() { "$wine" "$prefix" "$probe" origins "$title" | tr -d '\r' | sort -n; }
+two_shown() { [ "$(origins | wc -l)" -ge 2 ]; }
+wait_for two_shown || fail "the second start showed no window"
+sleep 1
+mapfile -t corners < <(origins)
+[ "${#corners[@]}" = 2 ] || fail "the two windows' corners: ${corners[*]}"
+read -r x1 y1 <<<"${corners[0]}"
+read -r x2 y2 <<<"${corners[1]}"
+[ "$x2" -gt "$x1" ] && [ "$y2" -gt "$y1" ] || fail "the second window opened at $x2,$y2 over the first at $x1,$y1"
+echo "A second start opened at $x2,$y2, beside the first at $x1,$y1"
+kill "$second" 2>/dev/null || true
