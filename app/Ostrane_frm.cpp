@@ -6,6 +6,7 @@
 
 #include "imagefiles/OpenImages.h"
 #include "imagefiles/SaveImages.h"
+#include "platform/base/Utf8Path.h"
 #include "platform/controls/Clipboard.h"
 #include "platform/graphics/Picture.h"
 
@@ -146,9 +147,9 @@ void TForm1::OpenStartFile(const std::string& fileName) {
   Show();
   // The dialog hands the command a full path; so does the command line.
   std::error_code error;
-  std::filesystem::path path = std::filesystem::absolute(fileName, error);
+  std::filesystem::path path = std::filesystem::absolute(PathFromUtf8(fileName), error);
   try {
-    OpenPictureFileNamed(Image1->Picture(), error ? fileName : path.string());
+    OpenPictureFileNamed(Image1->Picture(), error ? fileName : Utf8FromPath(path));
   } catch (...) {
     Application->HandleException(this);
   }

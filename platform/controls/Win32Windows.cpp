@@ -478,6 +478,10 @@ void SetParentWindow(TWindow window, TWindow parent) {
   SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
 }
 
+void SetOwnerWindow(TWindow window, TWindow owner) {
+  SetWindowLongPtrW(Hwnd(window), GWLP_HWNDPARENT, static_cast<LONG_PTR>(owner));
+}
+
 void SetFrameKind(TWindow window, TWindowKind kind) {
   HWND hwnd = Hwnd(window);
   if (TWindowData* data = DataOf(hwnd)) data->Kind = kind;

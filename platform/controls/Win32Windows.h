@@ -95,6 +95,8 @@ TWindowSink* SinkOf(TWindow window);
 TWindowSink* OwnSinkAt(TWindow window);
 
 void SetParentWindow(TWindow window, TWindow parent);
+// The top-level a top-level stays above (0: none), as a dialog its form.
+void SetOwnerWindow(TWindow window, TWindow owner);
 void SetFrameKind(TWindow window, TWindowKind kind);
 // Child windows: in the parent's client coordinates; top-levels: on the
 // screen. Width and height are the outer size.
