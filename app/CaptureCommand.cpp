@@ -1,7 +1,5 @@
 #include "app/CaptureCommand.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <ctime>
@@ -18,7 +16,9 @@
 #include "imagefiles/SaveImages.h"
 #include "platform/base/FileSystem.h"
 #include "platform/base/Format.h"
+#include "platform/base/StandardOutput.h"
 #include "platform/base/Streams.h"
+#include "platform/desktop/Countdown.h"
 #include "platform/desktop/Desktop.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Picture.h"
@@ -207,9 +207,9 @@ void WritePngToStandardOutput(const TBitmap& bitmap) {
 }  // namespace
 
 int RunCaptureCommand(const TCaptureOptions& options) {
-  if (options.ToStandardOutput() && ::isatty(STDOUT_FILENO)) throw ECommandLineError(SOutputIsTerminal);
+  if (options.ToStandardOutput() && StandardOutputIsTerminal()) throw ECommandLineError(SOutputIsTerminal);
   RequireDisplay();
-  if (options.Delay.count() > 0) std::this_thread::sleep_for(options.Delay);
+  if (options.Delay.count() > 0 && !TCountdown(options.Delay, !options.Quiet).Wait()) throw ECaptureError(SCancelled);
   TBitmap bitmap;
   Capture(FindTarget(options.Target), bitmap, options.Pointer);
   const std::time_t capturedAt = std::time(nullptr);

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "platform/base/Streams.h"
 #include "png/PngCodec.h"
@@ -417,6 +418,42 @@ TEST_F(CommandLineAppTest, TheDelayComesBeforeTheTargetIsLookedFor) {
   ASSERT_TRUE(status.has_value());
   EXPECT_EQ(*status, 0);
   EXPECT_EQ(DecodePng(ReadFile(shot)), ChildImage("target red"));
+}
+
+// The delay counts down in the pointer monitor's top-right corner, never in
+// the image; --quiet shows nothing; Escape cancels with exit status 1.
+TEST_F(CommandLineAppTest, TheDelayCountsDownAndEscapeCancels) {
+  Display.MovePointer(700, 500);
+  const fs::path shot = Folder / "counted.png";
+  TTestProcess counted({OSTRANE_EXE, "capture", "--root", "--delay", "2", "-o", shot.string()}, "/dev/null");
+  const TWindowId countdown = Display.WaitForWindow("Ostrane countdown", 5s);
+  const TGeometry plate = Display.Geometry(countdown).value_or(TGeometry{});
+  EXPECT_EQ(plate.X + plate.Width, Display.ScreenWidth() - 24);
+  EXPECT_EQ(plate.Y, 24);
+  EXPECT_TRUE(WaitUntil([&] { return Display.ScreenArea(plate).Pixels[0] == 0x202020; }, 2s));
+  std::optional<int> status = counted.WaitExit(10s);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(*status, 0);
+  EXPECT_FALSE(Display.FindWindow("Ostrane countdown").has_value());
+  const TTestImage image = DecodePng(ReadFile(shot));
+  EXPECT_EQ(image.Crop(plate.X, plate.Y, plate.Width, plate.Height), Display.ScreenArea(plate))
+      << "the image shows the screen under the countdown";
+
+  TTestProcess quiet({OSTRANE_EXE, "capture", "--root", "--delay", "1.5", "--quiet", "-o", shot.string()},
+                     "/dev/null");
+  std::this_thread::sleep_for(700ms);
+  EXPECT_FALSE(Display.FindWindow("Ostrane countdown").has_value());
+  EXPECT_EQ(quiet.WaitExit(10s).value_or(-1), 0);
+
+  const std::string log = (Folder / "cancelled.log").string();
+  TTestProcess cancelled({OSTRANE_EXE, "capture", "--root", "--delay", "8", "-o", (Folder / "no.png").string()}, log);
+  Display.WaitForWindow("Ostrane countdown", 5s);
+  Display.KeyChord("Escape");
+  status = cancelled.WaitExit(5s);
+  ASSERT_TRUE(status.has_value()) << "Escape ends the countdown";
+  EXPECT_EQ(*status, 1);
+  EXPECT_EQ(ReadFile(log), "ostrane: the capture was cancelled with Escape.\n");
+  EXPECT_FALSE(fs::exists(Folder / "no.png"));
 }
 
 TEST_F(CommandLineAppTest, FailuresExitOneWithTheProgramsMessage) {
