@@ -30,7 +30,6 @@ constexpr int ButtonX = 480 + 52, ButtonY = 8 + 12;
 struct TProgramDriver::TMarker {
   Display* Dpy = XOpenDisplay(nullptr);
   Window Self = 0;
-  Window Target = 0;
   TMarker() {
     if (!Dpy) throw std::runtime_error("no display");
     XSetWindowAttributes attributes{};
@@ -47,24 +46,33 @@ struct TProgramDriver::TMarker {
     XClearWindow(Dpy, Self);
     XSync(Dpy, False);
   }
-  void ShowTarget(const TArea& area, uint32_t color) {
-    if (!Target) {
-      Target = XCreateSimpleWindow(Dpy, DefaultRootWindow(Dpy), area.X, area.Y, static_cast<unsigned>(area.Width),
+  // A window painted by the server from its background, made and mapped
+  // on top at the first call, given the colour at every call.
+  void Paint(Window& window, const TArea& area, uint32_t color) {
+    if (!window) {
+      window = XCreateSimpleWindow(Dpy, DefaultRootWindow(Dpy), area.X, area.Y, static_cast<unsigned>(area.Width),
                                    static_cast<unsigned>(area.Height), 0, 0, color);
-      XStoreName(Dpy, Target, "Ostrane bench window");
+      XStoreName(Dpy, window, "Ostrane bench window");
       XSizeHints hints{};
       hints.flags = USPosition | PPosition;
       hints.x = area.X;
       hints.y = area.Y;
-      XSetWMNormalHints(Dpy, Target, &hints);
-      XMapRaised(Dpy, Target);
+      XSetWMNormalHints(Dpy, window, &hints);
+      XMapRaised(Dpy, window);
       XSync(Dpy, False);
       std::this_thread::sleep_for(300ms);  // mapped by the manager and painted
     }
-    XSetWindowBackground(Dpy, Target, color);
-    XClearWindow(Dpy, Target);
+    XSetWindowBackground(Dpy, window, color);
+    XClearWindow(Dpy, window);
     XSync(Dpy, False);
   }
+  // Raised above the others (through the manager, which honours it).
+  void Raise(Window window) {
+    XRaiseWindow(Dpy, window);
+    XSync(Dpy, False);
+    std::this_thread::sleep_for(50ms);
+  }
+  Window Target = 0, UnderForm = 0, UnderOther = 0, Coverer = 0;
 };
 
 TProgramDriver::TProgramDriver(const std::string& exe)
@@ -111,8 +119,33 @@ TCaptureRun TProgramDriver::Capture(int round) {
 TCaptureRun TProgramDriver::CaptureWindow(int round) {
   uint32_t color = MarkerColor(round) ^ 0x204060;
   TArea area = WindowArea();
-  FMarker->ShowTarget(area, color);
+  FMarker->Paint(FMarker->Target, area, color);
   return DragAndMeasure(area.X + area.Width / 2, area.Y + area.Height / 2, color);
+}
+
+TArea TProgramDriver::CoveredArea(TCover cover) const {
+  // Left of the uncovered window, below the program's top: under the
+  // program's form, or further down, under a small window of its own.
+  int x = FClient.X + 100, width = FClient.Width - 60;
+  if (cover == TCover::ByOwnForm) return {x, FClient.Y + 200, width, FClient.Height - 140};
+  int y = FClient.Y + FClient.Height + 100;
+  return {x, y, width, std::min(300, FDisplay.ScreenHeight() - y - 40)};
+}
+
+TCaptureRun TProgramDriver::CaptureCovered(int round, TCover cover) {
+  uint32_t color = MarkerColor(round) ^ 0x602040;
+  TArea area = CoveredArea(cover);
+  if (cover == TCover::ByOwnForm) {
+    FMarker->Paint(FMarker->UnderForm, area, color);
+    FMarker->Raise(FWindow);
+    // Below the form, where the window shows.
+    return DragAndMeasure(area.X + 20, FClient.Y + FClient.Height + 30, color);
+  }
+  FMarker->Paint(FMarker->UnderOther, area, color);
+  // Over the top-left part, the view's first pixel among it.
+  FMarker->Paint(FMarker->Coverer, {area.X - 40, area.Y - 40, area.Width / 2, area.Height / 2}, 0x305070);
+  FMarker->Raise(FMarker->Coverer);
+  return DragAndMeasure(area.X + area.Width * 3 / 4, area.Y + area.Height * 3 / 4, color);
 }
 
 TCaptureRun TProgramDriver::DragAndMeasure(int toX, int toY, uint32_t color) {

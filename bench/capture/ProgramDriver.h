@@ -43,9 +43,15 @@ class TProgramDriver {
   // One capture of the window (WindowArea), which nothing covers; its
   // background takes the new colour.
   TCaptureRun CaptureWindow(int round);
-  // A window of width x height (at most the screen's less a margin),
-  // placed clear of the program's own; shown from the first CaptureWindow.
+  // A window of up to 1920 x 1080 (the screen's less a margin), placed
+  // clear of the program's own; shown from the first CaptureWindow.
   TArea WindowArea() const;
+
+  // One capture of a window that the program's form covers in part, or a
+  // small window of another program; the view's first pixel lies under it.
+  enum class TCover { ByOwnForm, ByOther };
+  TCaptureRun CaptureCovered(int round, TCover cover);
+  TArea CoveredArea(TCover cover) const;
 
  private:
   uint32_t MarkerColor(int round) const;
