@@ -46,6 +46,7 @@ class TAccessibleDesktop : public TDesktopBackend {
     return FInner->WatchSettling(TopLevelOf(target), area, own, ownClient);
   }
   std::optional<TPointerImage> PointerImage() override { return FInner->PointerImage(); }
+  std::optional<POINT> PointerPosition() override { return FInner->PointerPosition(); }
   std::vector<TMonitorInfo> Monitors() override { return FInner->Monitors(); }
 
   // WindowFromPoint, cancelled when cancel is set meanwhile (the lookup's

@@ -99,3 +99,10 @@ std::unique_ptr<TScreenSettling> WatchScreenSettling(HWND target, const RECT& ar
   if (!target) return nullptr;
   return DesktopBackend().WatchSettling(target, area, own, ownClient);
 }
+
+BOOL GetCursorPos(POINT* point) {
+  auto position = DesktopBackend().PointerPosition();
+  if (!point || !position) return FALSE;
+  *point = *position;
+  return TRUE;
+}

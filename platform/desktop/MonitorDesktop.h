@@ -37,6 +37,7 @@ class TMonitorDesktop : public TDesktopBackend {
                                                  const RECT& ownClient) override {
     return FInner->WatchSettling(IsMonitorHandle(target) ? FInner->DesktopWindow() : target, area, own, ownClient);
   }
+  std::optional<POINT> PointerPosition() override { return FInner->PointerPosition(); }
   std::vector<TMonitorInfo> Monitors() override;
 
   // Whether the handle stands for a monitor.
