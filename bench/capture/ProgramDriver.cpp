@@ -235,15 +235,15 @@ TCaptureRun TProgramDriver::DragAndMeasure(int toX, int toY, uint32_t color) {
   auto release = TClock::now();
   FDisplay.ReleaseButton(1);
   // Processor time from 10 ms after the release until the view shows, or
-  // until 95 ms when it shows later: the wait, and the copy when it ends
-  // early.
+  // until 50 ms when it shows later: where the wait lasts longer, the wait
+  // alone, else the copy and the form shown again among it.
   auto deadline = release + 10s;
   std::optional<int64_t> from;
   std::optional<TClock::time_point> fromAt;
   auto sample = [&] {
     auto now = TClock::now();
     if (!from && now >= release + 10ms) from = ProcessorNs(pid), fromAt = now;
-    if (from && !run.WaitProcessorMs && now >= release + 95ms) {
+    if (from && !run.WaitProcessorMs && now >= release + 50ms) {
       run.WaitProcessorMs = (ProcessorNs(pid) - *from) / 1e6;
       run.WaitSpanMs = Milliseconds(now - *fromAt);
     }

@@ -21,7 +21,7 @@ struct TCaptureRun {
   std::optional<double> ReleaseToPngMs;  // nothing when no PNG came
   size_t PngBytes = 0;
   // Processor time spent from 10 ms after the release until the view
-  // shows (at most until 95 ms), and that span.
+  // shows (at most until 50 ms), and that span.
   double WaitProcessorMs = 0, WaitSpanMs = 0;
   double LongestPingMs = 0;
   int64_t ResidentAfterCapture = 0, ResidentAfterCopy = 0;
