@@ -42,6 +42,8 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for library in libc6 libqt6widgets6 libx11-6 zlib1g libjpeg62-turbo; do
   grep -qE "(^|, )$library( |,|$)" <<<"$depends" || fail "Depends lacks $library: $depends"
 done
+recommends=$(dpkg-deb -f "$deb" Recommends)
+[ "$recommends" = "fonts-liberation2, at-spi2-core" ] || fail "Recommends: $recommends"
 echo "Contents: the stripped program, desktop entry, icons, copyright; Depends: $depends"
 status=0
 verdict=$(lintian --fail-on error "$deb" 2>&1) || status=$?
