@@ -148,6 +148,12 @@ uint32_t Premultiplied(uint32_t argb) {
 
 // A colour cursor with its own alpha, or with the mask for it; a
 // monochrome one as black and white (the screen-inverting part as black).
+void PointerPosition(int& x, int& y) {
+  POINT point{};
+  GetCursorPos(&point);
+  x = point.x, y = point.y;
+}
+
 bool CursorImage(TCursorImage& cursor) {
   CURSORINFO info{};
   info.cbSize = sizeof info;
