@@ -888,7 +888,7 @@ HMENU BuildMenu(const std::vector<TMenuEntry>& entries) {
       AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
       continue;
     }
-    UINT flags = MF_STRING | (entry.Enabled ? MF_ENABLED : MF_GRAYED);
+    UINT flags = MF_STRING | (entry.Enabled ? MF_ENABLED : MF_GRAYED) | (entry.Checked ? MF_CHECKED : MF_UNCHECKED);
     std::wstring text = WideText(entry.Text);
     if (!entry.Children.empty())
       AppendMenuW(menu, flags | MF_POPUP, reinterpret_cast<UINT_PTR>(BuildMenu(entry.Children)), text.c_str());

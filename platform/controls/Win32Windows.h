@@ -187,6 +187,7 @@ int ShowMessageBox(TWindow owner, const std::string& text, const std::string& ca
 struct TMenuEntry {
   std::string Text;  // "-": a separator
   bool Enabled = true;
+  bool Checked = false;
   unsigned Id = 0;   // 0 with children: a submenu
   std::vector<TMenuEntry> Children;
 };

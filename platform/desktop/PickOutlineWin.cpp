@@ -56,7 +56,7 @@ void TPickOutline::Run() {
   while (!FStop) {
     ostrane::win32::TOutlineWindows::HandleMessages();
     POINT point;
-    ostrane::win32::PointerPosition(point.x, point.y);
+    ostrane::win32::CursorPosition(point.x, point.y);
     const auto now = std::chrono::steady_clock::now();
     if (point.x != last.x || point.y != last.y || now - lastLookup >= RefreshInterval) {
       last = point;

@@ -146,14 +146,16 @@ uint32_t Premultiplied(uint32_t argb) {
 
 }  // namespace
 
-// A colour cursor with its own alpha, or with the mask for it; a
-// monochrome one as black and white (the screen-inverting part as black).
-void PointerPosition(int& x, int& y) {
+bool CursorPosition(int& x, int& y) {
   POINT point{};
-  GetCursorPos(&point);
-  x = point.x, y = point.y;
+  if (!GetCursorPos(&point)) return false;
+  x = point.x;
+  y = point.y;
+  return true;
 }
 
+// A colour cursor with its own alpha, or with the mask for it; a
+// monochrome one as black and white (the screen-inverting part as black).
 bool CursorImage(TCursorImage& cursor) {
   CURSORINFO info{};
   info.cbSize = sizeof info;
