@@ -42,6 +42,7 @@ class TAccessibleDesktop : public TDesktopBackend {
   std::unique_ptr<TDeviceSurface> ScreenSurface(const RECT& rect) override { return FInner->ScreenSurface(rect); }
   std::vector<TAccessibleControl> AccessibleControls(HWND window) override;
   std::optional<TPointerImage> PointerImage() override { return FInner->PointerImage(); }
+  std::optional<POINT> PointerPosition() override { return FInner->PointerPosition(); }
   std::vector<TMonitorInfo> Monitors() override { return FInner->Monitors(); }
 
   // WindowFromPoint, cancelled when cancel is set meanwhile (the lookup's

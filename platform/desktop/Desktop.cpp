@@ -94,3 +94,10 @@ std::vector<TAccessibleControl> AccessibleControls(HWND window) {
 std::vector<TMonitorInfo> GetMonitors() { return DesktopBackend().Monitors(); }
 
 std::optional<TPointerImage> GetPointerImage() { return DesktopBackend().PointerImage(); }
+
+BOOL GetCursorPos(POINT* point) {
+  auto position = DesktopBackend().PointerPosition();
+  if (!point || !position) return FALSE;
+  *point = *position;
+  return TRUE;
+}

@@ -47,6 +47,8 @@ class TDesktopBackend {
   virtual std::vector<TMonitorInfo> Monitors() { return {}; }
   // The pointer's image and place; nothing when the system does not say.
   virtual std::optional<TPointerImage> PointerImage() { return std::nullopt; }
+  // Where the pointer is; nothing when the system does not say.
+  virtual std::optional<POINT> PointerPosition() { return std::nullopt; }
 };
 
 // Finds none, measures nothing, reads nothing.

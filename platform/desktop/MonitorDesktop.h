@@ -32,6 +32,7 @@ class TMonitorDesktop : public TDesktopBackend {
   std::unique_ptr<TDeviceSurface> ScreenSurface(const RECT& rect) override { return FInner->ScreenSurface(rect); }
   std::vector<TAccessibleControl> AccessibleControls(HWND window) override;
   std::optional<TPointerImage> PointerImage() override { return FInner->PointerImage(); }
+  std::optional<POINT> PointerPosition() override { return FInner->PointerPosition(); }
   std::vector<TMonitorInfo> Monitors() override;
 
   // Whether the handle stands for a monitor.
