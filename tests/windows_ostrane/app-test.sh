@@ -7,7 +7,8 @@
 # 2. A release over one of the target's controls takes exactly that control;
 #    a release on its frame takes the frame.
 # 3. The About box (F1) shows the version from the executable's resource.
-# 4. Save and Open go through the common dialogs.
+# 4. Save and Open go through the common dialogs; Save asks before it
+#    replaces a file and gives odd names the filter's extension.
 # 5. The command line prints the version and captures the frame to a file.
 # Pixels are compared through ImageMagick, an independent reader.
 set -euo pipefail
@@ -115,6 +116,56 @@ wait_for test -s "$work/saved.png" || fail "nothing was saved"
 sleep 1
 [ "$(pixels "$work/saved.png")" = "$(pixels "$work/frame.png")" ] || fail "the saved file is not the shown image"
 echo "Save: the shown image went to the typed name"
+
+# 4b. An existing file is replaced only after "Yes"; "No" goes back to the
+# dialog. The same for a name the command gave the filter's extension,
+# where the command asks once the dialog has closed.
+# The system's own question is titled "Error" under Wine, the command's
+# "Save As".
+save_windows() { xdotool search --onlyvisible --name '^(Save As|Error)$' 2>/dev/null || true; }
+# Types the name into a new Save dialog and presses Return; the dialog's
+# window in $dialog.
+save_typed() {
+  xdotool mousemove "$sx" "$sy" click 1
+  wait_for shown '^Save As$' || fail "Save File opened no dialog"
+  sleep 1
+  dialog=$(window '^Save As$')
+  xdotool type --delay 20 "$winwork\\$1"
+  xdotool key Return
+}
+# A window other than the dialog: the question.
+question_shown() { save_windows | grep -vqx "$dialog"; }
+question_gone() { ! save_windows | grep -qx "$question"; }
+for typed in saved.png report.v2; do
+  existing=$typed
+  [ "$typed" = report.v2 ] && existing=report.v2.png
+  echo previous >"$work/$existing"
+  save_typed "$typed"
+  wait_for question_shown || fail "no question before replacing $existing"
+  question=$(save_windows | grep -vx "$dialog" | head -1)
+  sleep 1
+  xdotool key alt+n
+  wait_for question_gone || fail "\"No\" left the question"
+  wait_for shown '^Save As$' || fail "\"No\" did not go back to the dialog ($existing)"
+  sleep 1
+  xdotool key Escape
+  wait_for bash -c "! xdotool search --onlyvisible --name '^Save As$' >/dev/null 2>&1" || fail "the dialog stayed"
+  [ "$(cat "$work/$existing")" = previous ] || fail "\"No\" still replaced $existing"
+  save_typed "$typed"
+  wait_for question_shown || fail "no question before replacing $existing"
+  sleep 1
+  xdotool key alt+y
+  wait_for bash -c "! grep -qx previous '$work/$existing'" || fail "\"Yes\" did not replace $existing"
+  sleep 1
+  [ "$(pixels "$work/$existing")" = "$(pixels "$work/frame.png")" ] || fail "$existing does not hold the shown image"
+done
+echo "Save asks before replacing: No keeps the file, Yes replaces it"
+for pair in "weird.gif weird.gif.png" "2024.01.03 2024.01.03.png" "trailingdot. trailingdot.png"; do
+  read -r typed written <<<"$pair"
+  save_typed "$typed"
+  wait_for test -s "$work/$written" || fail "$typed was not saved as $written"
+done
+echo "Odd names get the filter's extension"
 read -r ox oy < <(control Ostrane 'Open File')
 xdotool mousemove "$ox" "$oy" click 1
 wait_for shown '^Open' || fail "Open File opened no dialog"
