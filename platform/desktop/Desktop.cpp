@@ -27,6 +27,8 @@ std::unique_ptr<TDesktopBackend> SetDesktopBackend(std::unique_ptr<TDesktopBacke
   return previous;
 }
 
+bool DesktopReachable() { return dynamic_cast<TNullDesktopBackend*>(&DesktopBackend()) == nullptr; }
+
 HWND WindowFromPoint(POINT point) { return DesktopBackend().WindowFromPoint(point); }
 
 HWND GetDesktopWindow() { return DesktopBackend().DesktopWindow(); }
@@ -90,3 +92,5 @@ std::vector<TAccessibleControl> AccessibleControls(HWND window) {
 }
 
 std::vector<TMonitorInfo> GetMonitors() { return DesktopBackend().Monitors(); }
+
+std::optional<TPointerImage> GetPointerImage() { return DesktopBackend().PointerImage(); }

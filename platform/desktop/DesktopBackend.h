@@ -10,6 +10,7 @@
 
 #include "platform/desktop/AccessibleLookup.h"
 #include "platform/desktop/Monitors.h"
+#include "platform/desktop/PointerImage.h"
 #include "platform/desktop/WindowHandle.h"
 #include "platform/gdi/Gdi.h"
 
@@ -44,6 +45,8 @@ class TDesktopBackend {
   virtual std::vector<TAccessibleControl> AccessibleControls(HWND) { return {}; }
   // The monitors in the system's order; none when the system does not say.
   virtual std::vector<TMonitorInfo> Monitors() { return {}; }
+  // The pointer's image and place; nothing when the system does not say.
+  virtual std::optional<TPointerImage> PointerImage() { return std::nullopt; }
 };
 
 // Finds none, measures nothing, reads nothing.

@@ -31,6 +31,7 @@ class TMonitorDesktop : public TDesktopBackend {
   std::optional<TAccessibleWindow> AccessibleWindow(HWND window) override;
   std::unique_ptr<TDeviceSurface> ScreenSurface(const RECT& rect) override { return FInner->ScreenSurface(rect); }
   std::vector<TAccessibleControl> AccessibleControls(HWND window) override;
+  std::optional<TPointerImage> PointerImage() override { return FInner->PointerImage(); }
   std::vector<TMonitorInfo> Monitors() override;
 
   // Whether the handle stands for a monitor.
