@@ -5,7 +5,8 @@
 # 1. Ctrl+C puts the shown image on the clipboard; xclip, a native X
 #    client, reads it back as image/png through Wine's clipboard bridge.
 # 2. A release over one of the target's controls takes exactly that control;
-#    a release on its frame takes the frame.
+#    a release on its frame takes the frame. Escape and the right button
+#    cancel a drag, a plain click takes nothing, a maximized form stays so.
 # 3. The About box (F1) shows the version from the executable's resource;
 #    it is owned by the main window and stays above it when that is
 #    activated; Enter and Escape close it.
@@ -106,6 +107,55 @@ read -r w h < <(size "$work/frame.png")
 green=$(convert "$work/frame.png" -crop "1x1+$((w / 2))+$((h - 12))" -depth 8 txt:- | grep -o '#[0-9A-F]\{6\}' | head -1)
 [ "$green" = "#2AA05A" ] || fail "the frame's capture shows $green where its background is"
 echo "A release on the frame took the frame ($expected)"
+
+# 2b. The gesture: Escape or the right button while the left is held
+# cancels, the form back to its size before the release; a plain click
+# takes nothing; each time the view keeps the frame's image.
+original=$("$wine" "$prefix" "$probe" size Ostrane | tr -d '\r')
+main_size() { [ "$("$wine" "$prefix" "$probe" size Ostrane | tr -d '\r')" = "$1" ]; }
+is_maximized() { [ "$("$wine" "$prefix" "$probe" state Ostrane | tr -d '\r')" = maximized ]; }
+# Copies the view, the clipboard taken by another text first.
+view_is_frame() {
+  printf other | xclip -selection clipboard
+  xdotool windowactivate --sync "$main" key ctrl+c
+  clipboard_png "$work/kept.png" || fail "no image after $1"
+  [ "$(pixels "$work/kept.png")" = "$(pixels "$work/frame.png")" ] || fail "$1 replaced the view's image ($(size "$work/kept.png"))"
+}
+for cancel in "key Escape" "click 3"; do
+  xdotool mousemove "$bx" "$by" sleep 0.3 mousedown 1 sleep 0.5
+  for i in 1 2 3 4 5 6 7 8; do
+    xdotool mousemove $((bx + (ex - bx) * i / 8)) $((by + (ey - by) * i / 8)) sleep 0.1
+  done
+  ! main_size "$original" || fail "the form did not shrink for the drag"
+  xdotool $cancel
+  wait_for main_size "$original" || fail "$cancel left the form shrunk while the button was held"
+  xdotool sleep 0.3 mouseup 1
+  sleep 1
+  view_is_frame "$cancel"
+done
+xdotool mousemove "$bx" "$by" sleep 0.3 click 1
+sleep 1.5
+main_size "$original" || fail "a plain click left the form resized"
+view_is_frame "a plain click"
+echo "Escape and the right button cancel the drag, a plain click takes nothing"
+# A maximized form is maximized again after a capture.
+"$wine" "$prefix" "$probe" maximize Ostrane
+wait_for is_maximized || fail "the form did not maximize"
+sleep 1
+read -r mx my < <(control Ostrane 'Get Control Image')
+drag "$mx" "$my" "$ex" "$ey"
+sleep 2
+is_maximized || fail "the form is not maximized after the capture"
+printf other | xclip -selection clipboard
+xdotool windowactivate --sync "$main" key ctrl+c
+clipboard_png "$work/maximized.png" || fail "no image after capturing from the maximized form"
+[ "$(size "$work/maximized.png")" = "200 24" ] || fail "the capture from the maximized form is $(size "$work/maximized.png")"
+"$wine" "$prefix" "$probe" restore Ostrane
+wait_for main_size "$original" || fail "the form did not come back to its size"
+echo "A maximized form comes back maximized"
+# The frame's image again, for the steps below.
+drag "$bx" "$by" "$fx" "$fy"
+sleep 1.5
 
 # 3. The About box.
 xdotool windowactivate --sync "$main" key F1
