@@ -65,10 +65,11 @@ void TForm1::TakeClientAreaForView() {
 
 void TForm1::nbGetWindowsHandleButton1NewBitmap(TObject*, TBitmap* Bitmap) {
   Image1->Picture().Bitmap().CopyFrom(Bitmap);
+  FImageTime = std::time(nullptr);
 }
 
 // Bound by the image-file commands.
-void TForm1::Save_UIButtonClick(TObject*) { SaveImageFile(*Image1, 100); }
+void TForm1::Save_UIButtonClick(TObject*) { SaveImageFile(*Image1, 100, FImageTime ? FImageTime : std::time(nullptr)); }
 
 void TForm1::ImageCopy_ActionExecute(TObject*) {
   TBitmap& bitmap = Image1->Picture().Bitmap();
@@ -77,7 +78,9 @@ void TForm1::ImageCopy_ActionExecute(TObject*) {
 }
 
 void TForm1::ImagePaste_ActionExecute(TObject*) {
-  if (Clipboard().HasFormat(CF_BITMAP)) Image1->Picture().Bitmap().CopyFrom(&Clipboard());
+  if (!Clipboard().HasFormat(CF_BITMAP)) return;
+  Image1->Picture().Bitmap().CopyFrom(&Clipboard());
+  FImageTime = std::time(nullptr);
 }
 
 void TForm1::ImageCopy_ActionUpdate(TObject* Sender) {
@@ -89,7 +92,10 @@ void TForm1::ImagePaste_ActionUpdate(TObject* Sender) {
 }
 
 // Bound by the image-file commands.
-void TForm1::Open_UIButtonClick(TObject*) { OpenImageFile(*Image1); }
+void TForm1::Open_UIButtonClick(TObject*) {
+  OpenImageFile(*Image1);
+  FImageTime = std::time(nullptr);
+}
 
 // The image's size and the view's zoom, beside the button row:
 // "1920 × 1080, 50 %"; nothing while the view is empty.

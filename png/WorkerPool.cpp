@@ -5,7 +5,7 @@
 namespace {
 
 std::mutex SharedLock;
-std::unique_ptr<TWorkerPool> Shared;
+std::shared_ptr<TWorkerPool> Shared;
 
 int HardwareThreads() {
   const int n = static_cast<int>(std::thread::hardware_concurrency());
@@ -50,19 +50,22 @@ void TWorkerPool::Serve() {
   }
 }
 
-TWorkerPool& SaveWorkers() {
+std::shared_ptr<TWorkerPool> SaveWorkers() {
   const std::lock_guard<std::mutex> hold(SharedLock);
-  if (!Shared) Shared = std::make_unique<TWorkerPool>(HardwareThreads());
-  return *Shared;
+  if (!Shared) Shared = std::make_shared<TWorkerPool>(HardwareThreads());
+  return Shared;
 }
 
 void SetSaveWorkerCount(int threads) {
   const std::lock_guard<std::mutex> hold(SharedLock);
-  Shared.reset();
-  Shared = std::make_unique<TWorkerPool>(std::clamp(threads, 1, MaxSaveThreads));
+  Shared = std::make_shared<TWorkerPool>(std::clamp(threads, 1, MaxSaveThreads));
 }
 
 void StopSaveWorkers() {
-  const std::lock_guard<std::mutex> hold(SharedLock);
-  Shared.reset();
+  std::shared_ptr<TWorkerPool> last;
+  {
+    const std::lock_guard<std::mutex> hold(SharedLock);
+    last.swap(Shared);
+  }
+  // Joined here, outside the lock, unless a save still holds it.
 }

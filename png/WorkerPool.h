@@ -46,11 +46,12 @@ class TWorkerPool {
 inline constexpr int MaxSaveThreads = 8;
 
 // The process's pool: the machine's hardware threads, at most
-// MaxSaveThreads, started at the first call.
-TWorkerPool& SaveWorkers();
+// MaxSaveThreads, started at the first call. A save holds it while its
+// pieces are out, so that stopping the pool never takes it from under one.
+std::shared_ptr<TWorkerPool> SaveWorkers();
 // Replaces the pool by one of threads threads (benchmarks and tests
 // compare thread counts); no save may be running.
 void SetSaveWorkerCount(int threads);
-// Joins the pool's threads (codec shut-down); the next call of
-// SaveWorkers starts it again.
+// Lets go of the pool (codec shut-down): its threads end once the last
+// save that holds it is done; the next call of SaveWorkers starts another.
 void StopSaveWorkers();

@@ -166,6 +166,7 @@ void TForm::SetVisible(bool visible) {
     return;
   }
   if (!wasShown && FPosition == TPosition::poScreenCenter) w32::CenterOnScreen(Impl().Window());
+  if (!wasShown && FPosition == TPosition::poDesigned) w32::StepAsideFromTwins(Impl().Window());
   w32::ShowNativeWindow(Impl().Window(), true);
   if (!wasShown && OnShow) OnShow(this);
 }

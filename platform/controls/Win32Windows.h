@@ -132,6 +132,11 @@ void SetLabelWrap(TWindow window, bool wrap);
 void Repaint(TWindow window);
 void Raise(TWindow window);
 void CenterOnScreen(TWindow window);
+// On a top-level's first show: where another form of the program already
+// stands with the same top-left corner (a second start of the program),
+// moves down and right by a title bar's height until none does, so that
+// both stay in sight.
+void StepAsideFromTwins(TWindow window);
 
 void Focus(TWindow window);
 TWindow FocusedWindow();

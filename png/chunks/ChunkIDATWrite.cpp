@@ -705,12 +705,12 @@ class TPiecesInFlight {
 };
 
 void WritePieces(TStream& stream, const TEncodeJob& job, uint32_t pieceBytes) {
-  TWorkerPool& workers = SaveWorkers();
+  const std::shared_ptr<TWorkerPool> workers = SaveWorkers();
   const uint64_t total = job.Walk.Total();
   const uint64_t count = (total + pieceBytes - 1) / pieceBytes;
   // Two pieces a worker: one deflating, one waiting, so that no worker
   // idles while the oldest is written.
-  const size_t window = 2 * static_cast<size_t>(workers.Threads());
+  const size_t window = 2 * static_cast<size_t>(workers->Threads());
   TImageDataChunks chunks(stream, job.MaxIdatSize);
   const std::array<uint8_t, 2> header = ZlibHeader(job.Level);
   chunks.Append(header.data(), header.size());
@@ -720,7 +720,7 @@ void WritePieces(TStream& stream, const TEncodeJob& job, uint32_t pieceBytes) {
   auto queue = [&] {
     const uint64_t start = queued * pieceBytes, end = std::min(start + pieceBytes, total);
     const bool last = ++queued == count;
-    inFlight.Add(workers.Run([&job, start, end, last] { return DeflatePiece(job, start, end, last); }));
+    inFlight.Add(workers->Run([&job, start, end, last] { return DeflatePiece(job, start, end, last); }));
   };
   while (queued < count && inFlight.Count() < window) queue();
   while (inFlight.Count() > 0) {

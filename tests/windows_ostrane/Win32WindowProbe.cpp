@@ -13,6 +13,8 @@
 //       handles given, in a console of the probe's own (as a start from
 //       cmd.exe without redirection) or with none anywhere (as a start from
 //       Explorer), and prints the console's text and the exit status
+//   probe origins TITLE     the top-left corner of every shown top-level
+//                           with that title, one a line
 // A top-level is found by its exact title; exit status 1 when none is shown.
 
 #include <windows.h>
@@ -106,6 +108,19 @@ int wmain(int argc, wchar_t** argv) {
   if (argc < 3) return 2;
   const std::wstring command = argv[1];
   if (command == L"console") return RunInConsole(argc, argv);
+  if (command == L"origins") {
+    TFind find{argv[2]};
+    EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+          RECT r;
+          if (IsWindowVisible(window) && TextOf(window) == reinterpret_cast<TFind*>(data)->Text &&
+              GetWindowRect(window, &r))
+            std::printf("%ld %ld\n", r.left, r.top);
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&find));
+    return 0;
+  }
   HWND top = FindWindowW(nullptr, argv[2]);
   if (!top || !IsWindowVisible(top)) return 1;
   if (command == L"size") {

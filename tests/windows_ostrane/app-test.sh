@@ -20,6 +20,7 @@
 # 7. Started from a console without redirection, the program prints there
 #    (UTF-8 text as the console shows it); started without one, it still
 #    captures; redirected, the PNG goes out byte for byte.
+# 8. A second start while the first runs opens down and right of it.
 # Pixels are compared through ImageMagick, an independent reader.
 set -euo pipefail
 [ -n "${OSTRANE_TRACE:-}" ] && set -x
@@ -303,3 +304,21 @@ out=$(in_console none "$winostrane" capture --name "$title" -o "$winwork\\unatta
 "$wine" "$prefix" "$ostrane" capture --name "$title" >"$work/stdout.png" </dev/null || fail "capture to standard output failed"
 [ "$(pixels "$work/stdout.png")" = "$(pixels "$work/café.png")" ] || fail "the PNG on standard output is not the capture"
 echo "Console: --help and errors shown in the console that started it; a capture without one; a redirected PNG intact"
+
+# 8. A second start of the program, with the same file, while the first
+# runs: its window stands down and right of the first one, not on it.
+mainTitle=$(xdotool getwindowname "$main")
+"$wine" "$prefix" "$ostrane" "$winwork\\start.bmp" &
+second=$!
+pids+=($second)
+origins() { "$wine" "$prefix" "$probe" origins "$mainTitle" | tr -d '\r' | sort -n; }
+two_shown() { [ "$(origins | wc -l)" -ge 2 ]; }
+wait_for two_shown || fail "the second start showed no window"
+sleep 1
+mapfile -t corners < <(origins)
+[ "${#corners[@]}" = 2 ] || fail "the two windows' corners: ${corners[*]}"
+read -r x1 y1 <<<"${corners[0]}"
+read -r x2 y2 <<<"${corners[1]}"
+[ "$x2" -gt "$x1" ] && [ "$y2" -gt "$y1" ] || fail "the second window opened at $x2,$y2 over the first at $x1,$y1"
+echo "A second start opened at $x2,$y2, beside the first at $x1,$y1"
+kill "$second" 2>/dev/null || true
