@@ -7,11 +7,13 @@
 // the button was (a plain click), over the program's own form or where no
 // window is captures nothing and raises no event.
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
 #include "platform/controls/ExtCtrls.h"
 #include "platform/controls/StdCtrls.h"
+#include "platform/desktop/Desktop.h"
 #include "platform/desktop/WindowHandle.h"
 #include "platform/graphics/Bitmap.h"
 
@@ -32,6 +34,15 @@ class TnbGetWindowsHandleButton : public TButton {
 
   bool ReadProperty(const std::string& name, const TFormValue& value, TReader& reader) override;
 
+  // Draw the pointer into the captures it takes (off at first).
+  bool IncludePointer() const { return FIncludePointer; }
+  void SetIncludePointer(bool value) { FIncludePointer = value; }
+  // A delayed capture: the form hides at once, a countdown shows, and at
+  // its end the capture takes what a release at the pointer would take,
+  // with the same steps. Escape during the countdown brings the form back
+  // and keeps the image.
+  void CaptureAfter(std::chrono::milliseconds delay);
+
  protected:
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
   void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
@@ -43,6 +54,8 @@ class TnbGetWindowsHandleButton : public TButton {
   void ShrinkParentForm();
   void RestoreParentForm();
   void CaptureWindow(HWND target);
+  void WaitForSettledScreen(TScreenSettling* settling);
+  void CaptureAt(POINT screenPoint);
   void ShowParentForm();
   TForm& ParentForm();
   // Ends the drag without a capture: the cursor and the form as they were.
@@ -52,8 +65,10 @@ class TnbGetWindowsHandleButton : public TButton {
   std::unique_ptr<TBitmap> FCaptureBitmap;
   // Owned as a component of the button too; released first by the destructor.
   std::unique_ptr<TTimer> FWaitTimer;
+  std::unique_ptr<TTimer> FSettleTimer;
   TnbBitmapEvent FOnNewBitmap;
   bool FHideWindow = true;
+  bool FIncludePointer = false;
   int32_t FSavedClientHeight = 0;
   int32_t FSavedClientWidth = 0;
   bool FSavedAutoScroll = false;

@@ -7,6 +7,7 @@
 #include "platform/controls/Forms.h"
 #include "platform/controls/Menus.h"
 #include "platform/controls/Win32Bridge.h"
+#include "platform/desktop/PickOutline.h"
 
 namespace w32 = ostrane::win32;
 
@@ -124,7 +125,14 @@ void TControlImpl::Scrolled(bool horizontal, int position) {
   if (OnScrolled) ostrane::controls::Guarded(&FControl, [&] { OnScrolled(horizontal, position); });
 }
 
-void ostrane::controls::ReleaseMouseCapture() { w32::ReleaseMouse(); }
+void TControlImpl::DpiChanged(int pixelsPerInch, const ostrane::win32::TGeometry& suggested) {
+  if (OnDpiChanged) ostrane::controls::Guarded(&FControl, [&] { OnDpiChanged(pixelsPerInch, suggested); });
+}
+
+void ostrane::controls::ReleaseMouseCapture() {
+  EndPickOutline();
+  w32::ReleaseMouse();
+}
 
 void ostrane::controls::PlaceControl(TControl& control, int left, int top, int width, int height) {
   w32::SetGeometry(control.Impl().Window(), w32::TGeometry{left, top, width, height});
@@ -235,7 +243,10 @@ void TControl::SetMouseCapture(bool capture) {
   if (capture) {
     if (!Showing()) return;
     w32::Capture(FImpl->Window());
+    // With the hand it points at other windows: outline what a release takes.
+    if (Screen && Screen->Cursor() == crHandPoint) BeginPickOutline();
   } else if (MouseCapture()) {
+    EndPickOutline();
     w32::ReleaseMouse();
   }
 }

@@ -7,11 +7,13 @@
 #include "platform/base/Memory.h"
 #include "platform/base/ScopeExit.h"
 #include "platform/controls/ActnList.h"
+#include "platform/controls/BusyCursor.h"
 #include "platform/controls/Clipboard.h"
 #include "platform/controls/ControlsText.h"
 #include "platform/controls/Forms.h"
 #include "platform/controls/StdCtrls.h"
 #include "platform/controls/Win32Bridge.h"
+#include "platform/desktop/PickOutline.h"
 #include "platform/resources/ResourceFile.h"
 
 namespace w32 = ostrane::win32;
@@ -76,6 +78,11 @@ TForm::TForm(TComponent* owner) : TControl(owner, std::make_unique<TControlImpl>
   AllForms().push_back(this);
   TControl::SetVisible(false);
   Impl().OnCloseAsked = [this] { Close(); };
+  // Moved to a screen of another dpi: laid out anew, where the system asks.
+  Impl().OnDpiChanged = [this](int pixelsPerInch, const w32::TGeometry& suggested) {
+    ScaleToPixelsPerInch(pixelsPerInch);
+    SetBounds(suggested.Left, suggested.Top, Width(), Height());
+  };
   SetClientWidth(320);
   SetClientHeight(240);
   SetColor(clBtnFace);
@@ -249,6 +256,7 @@ std::string TApplication::ExeName() const { return ExecutableFileName(); }
 void TApplication::Run() {
   FRunning = true;
   if (FMainForm) FMainForm->Show();
+  TBusyCursorWatch busyCursor;
   while (!FTerminated) {
     if (w32::HandleMessage()) continue;
     ostrane::controls::Guarded(this, [this] { DoIdle(); });
@@ -306,6 +314,11 @@ void TScreen::SetCursor(TCursor cursor) {
   FCursor = cursor;
   FOverride = cursor != crDefault;
   w32::SetOverrideCursor(cursor);
+  // A held capture with the hand points at the desktop's windows.
+  if (w32::CaptureWindow() && cursor == crHandPoint)
+    BeginPickOutline();
+  else
+    EndPickOutline();
 }
 
 int TScreen::PixelsPerInch() const { return w32::ScreenPixelsPerInch(); }

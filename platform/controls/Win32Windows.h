@@ -68,6 +68,9 @@ class TWindowSink {
   virtual void MouseMove(const TMouseState&, int, int) {}
   // A scroll bar of the window moved to the position.
   virtual void Scrolled(bool, int) {}
+  // A top-level moved to a screen of another resolution: its new pixels
+  // per inch and the place the system suggests for it on the screen.
+  virtual void DpiChanged(int, const TGeometry&) {}
 };
 
 // The scroll bars a view shows: range 0 to Max, the page's length, the
@@ -164,6 +167,14 @@ void SetKeyFilter(std::function<bool(unsigned vk, unsigned shift, TWindow window
 bool HandleMessage();
 // Sleeps until a message arrives.
 void WaitForMessage();
+// Told true when the message loop, or a modal loop of the system's, goes
+// to wait for messages, and false when that wait ends (the wait cursor's
+// watch); none: nothing is told.
+void SetWaitObserver(std::function<void(bool waiting)> observer);
+// The wait cursor over the program's windows, shown from any thread (the
+// busy thread answers no WM_SETCURSOR meanwhile), taken back on the
+// program's thread.
+void ShowWaitCursor(bool show);
 void PostWake();
 
 // Thread timers: the callback runs from the message loop; 0 when the
@@ -180,6 +191,7 @@ int ShowMessageBox(TWindow owner, const std::string& text, const std::string& ca
 struct TMenuEntry {
   std::string Text;  // "-": a separator
   bool Enabled = true;
+  bool Checked = false;
   unsigned Id = 0;   // 0 with children: a submenu
   std::vector<TMenuEntry> Children;
 };
