@@ -242,6 +242,6 @@ std::string CommandLineUsage() {
          "another program takes it (with -o too); with neither, PNG goes to stdout.\n"
          "list shows the top-level windows: id, rectangle, title; --tree adds their\n"
          "child windows and controls, --json writes JSON.\n"
-         "Exit status: 0 done, 1 capture or write failed, 2 usage, 3 no window or\n"
-         "more than one matched.\n";
+         "Exit status: 0 done, 1 failed, 2 usage, 3 no window or several matched.\n"
+         "OSTRANE_NO_ACCESSIBILITY=1 looks up no controls on the accessibility bus.\n";
 }

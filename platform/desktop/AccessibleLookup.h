@@ -68,7 +68,7 @@ class TNullAccessibleLookup : public TAccessibleLookup {
 };
 
 // The lookup of this process: over AT-SPI2 when an accessibility bus can
-// be reached and NO_AT_BRIDGE is not 1, else the null one. Lives until the
+// be reached and OSTRANE_NO_ACCESSIBILITY is not 1, else the null one. Lives until the
 // process ends; made on first use, when it starts connecting.
 TAccessibleLookup& AccessibleLookup();
 // Makes the lookup and waits up to the time given for it to connect. The

@@ -538,13 +538,14 @@ std::vector<TAccessibleComponent> TAtspiLookup::List(const TJob& job) {
   return list;
 }
 
-// Whether an accessibility bus can be reached without starting one: its
-// address is given, or the bus launcher published it on the root window,
-// or a session bus runs that can tell it. Never lets D-Bus autolaunch a
-// session bus.
+// Whether the user wants controls looked up and an accessibility bus can be
+// reached without starting one: its address is given, or the bus launcher
+// published it on the root window, or a session bus runs that can tell it.
+// Never lets D-Bus autolaunch a session bus. NO_AT_BRIDGE only keeps a
+// program from publishing its own controls; it is not about reading others'.
 bool AccessibilityBusReachable() {
-  const char* bridge = std::getenv("NO_AT_BRIDGE");
-  if (bridge && std::strcmp(bridge, "1") == 0) return false;
+  const char* off = std::getenv("OSTRANE_NO_ACCESSIBILITY");
+  if (off && std::strcmp(off, "1") == 0) return false;
   if (std::getenv("AT_SPI_BUS_ADDRESS") || std::getenv("DBUS_SESSION_BUS_ADDRESS")) return true;
   Display* display = XOpenDisplay(nullptr);
   if (!display) return false;

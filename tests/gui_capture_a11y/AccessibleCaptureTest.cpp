@@ -199,7 +199,7 @@ TEST_F(AccessibleCaptureTest, WithoutABusTheWindowIsTakenAtOnce) {
     const char* What;
     std::vector<std::string> Env;
   } cases[] = {
-      {"bridge switched off", {"NO_AT_BRIDGE=1"}},
+      {"look-up switched off", {"OSTRANE_NO_ACCESSIBILITY=1"}},
       {"bus not running", {"-u", "DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS=unix:path=/nonexistent/bus"}},
   };
   TAccessibleTarget target(Display, Programs[0], OutDir, TargetAt, {"NO_AT_BRIDGE=1"});
@@ -220,6 +220,21 @@ TEST_F(AccessibleCaptureTest, WithoutABusTheWindowIsTakenAtOnce) {
     Host.Stop();
     fs::remove(OutDir + "/capture-1.bmp");
   }
+}
+
+// NO_AT_BRIDGE=1, set to silence a toolkit's warning, only keeps a program
+// from publishing its own controls; ours still reads the other programs'.
+TEST_F(AccessibleCaptureTest, NoAtBridgeInOurEnvironmentKeepsTheLookUp) {
+  StartHost({"NO_AT_BRIDGE=1"});
+  TAccessibleTarget target(Display, Programs[0], OutDir, TargetAt, {}, OnBus);
+  int n = WarmUp(target, 1);
+  TGeometry button = target.Widgets.at("button");
+  TTestImage expected = target.Settled(button, button.CenterX(), button.CenterY());
+  auto image = CaptureWidget(n, target, button);
+  ASSERT_TRUE(image.has_value());
+  ASSERT_EQ(image->Width, button.Width);
+  ASSERT_EQ(image->Height, button.Height);
+  EXPECT_EQ(CountDifferentPixels(*image, expected), 0u) << DescribeDifference(*image, expected);
 }
 
 // The listing of a top-level's components, for naming a control to take.
