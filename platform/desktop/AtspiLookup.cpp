@@ -12,6 +12,7 @@
 #include "platform/desktop/AccessibleLookup.h"
 #include "platform/desktop/AccessiblePick.h"
 #include "platform/desktop/AccessibleScale.h"
+#include "platform/desktop/AtspiSwitch.h"
 // clang-format on
 
 #include <X11/Xlib.h>
@@ -209,8 +210,9 @@ TAccessibleScale ScaleOf(AtspiAccessible* top, const RECT& extents, double facto
 
 // One job for the worker, and what it found.
 struct TJob {
+  enum class TKind { Pick, List, Application };
   uint64_t Id = 0;
-  bool List = false;
+  TKind Kind = TKind::Pick;
   TAccessibleWindow Window;
   POINT Point{};
   TClock::time_point Deadline;
@@ -227,9 +229,14 @@ class TAtspiLookup : public TAccessibleLookup {
                                 const std::atomic<bool>* cancel) override;
   std::vector<TAccessibleComponent> Components(const TAccessibleWindow& window,
                                                std::chrono::milliseconds budget) override;
+  bool PublishesNothing(const TAccessibleWindow& window, std::chrono::milliseconds budget) override;
   void WaitStarted(std::chrono::milliseconds wait) override {
     std::unique_lock lock(FMutex);
     FChanged.wait_for(lock, wait, [&] { return FState != TState::Starting; });
+  }
+  void SwitchOn() override {
+    std::lock_guard lock(FMutex);
+    AskForSwitch();
   }
   void WakeWaiters() override {
     std::lock_guard lock(FMutex);
@@ -238,6 +245,16 @@ class TAtspiLookup : public TAccessibleLookup {
 
  private:
   enum class TState { Starting, Ready, Gone };
+  // The desktop's accessibility is switched on once something wants
+  // controls: the window once it shows, or the first look-up.
+  enum class TSwitch { Unasked, Asked, Done };
+
+  // With the mutex held.
+  void AskForSwitch() {
+    if (FSwitchState != TSwitch::Unasked) return;
+    FSwitchState = TSwitch::Asked;
+    g_main_context_wakeup(FContext);
+  }
 
   // Hands the job over and waits for its result; false when there is no
   // bus, the worker is stuck on an earlier job, the deadline passed or the
@@ -252,6 +269,7 @@ class TAtspiLookup : public TAccessibleLookup {
   uint32_t ProcessOf(AtspiAccessible* application);
   std::optional<RECT> Pick(const TJob& job);
   std::vector<TAccessibleComponent> List(const TJob& job);
+  bool HasNoApplication(const TJob& job);
 
   std::mutex FMutex;
   std::condition_variable FChanged;
@@ -262,10 +280,13 @@ class TAtspiLookup : public TAccessibleLookup {
   uint64_t FDoneId = 0;
   std::optional<RECT> FDoneRect;
   std::vector<TAccessibleComponent> FDoneList;
+  bool FDoneNone = false;
   bool FStop = false;
   bool FExited = false;
   GMainContext* FContext;
   std::thread FThread;
+  TSwitch FSwitchState = TSwitch::Unasked;
+  std::unique_ptr<TAccessibilitySwitch> FSwitch;
   // Worker only: the process of each application, and the scale factor
   // its last top-level matched at, by bus name.
   std::map<std::string, uint32_t> FProcesses;
@@ -275,6 +296,9 @@ class TAtspiLookup : public TAccessibleLookup {
 TAtspiLookup::~TAtspiLookup() {
   {
     std::unique_lock lock(FMutex);
+    // Accessibility goes back off first, whatever the worker is doing.
+    std::unique_ptr<TAccessibilitySwitch> restore = std::move(FSwitch);
+    restore.reset();
     FStop = true;
     g_main_context_wakeup(FContext);
     // A call to a program that does not answer ends within its timeout.
@@ -300,6 +324,7 @@ bool TAtspiLookup::RunJob(TJob job, const std::atomic<bool>* cancel, std::unique
   });
   if (FState != TState::Ready || cancelled() || FWaiting || FRunning) return false;
   job.Id = ++FLastId;
+  AskForSwitch();
   FWaiting = job;
   g_main_context_wakeup(FContext);
   FChanged.wait_until(lock, job.Deadline, [&] { return FDoneId >= job.Id || cancelled(); });
@@ -320,12 +345,21 @@ std::optional<RECT> TAtspiLookup::ControlAt(const TAccessibleWindow& window, POI
 std::vector<TAccessibleComponent> TAtspiLookup::Components(const TAccessibleWindow& window,
                                                            std::chrono::milliseconds budget) {
   TJob job;
-  job.List = true;
+  job.Kind = TJob::TKind::List;
   job.Window = window;
   job.Deadline = TClock::now() + budget;
   std::unique_lock lock(FMutex);
   if (!RunJob(job, nullptr, lock)) return {};
   return std::move(FDoneList);
+}
+
+bool TAtspiLookup::PublishesNothing(const TAccessibleWindow& window, std::chrono::milliseconds budget) {
+  TJob job;
+  job.Kind = TJob::TKind::Application;
+  job.Window = window;
+  job.Deadline = TClock::now() + budget;
+  std::unique_lock lock(FMutex);
+  return RunJob(job, nullptr, lock) && FDoneNone;
 }
 
 void IgnoreLibraryWarning(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
@@ -358,11 +392,21 @@ void TAtspiLookup::Run() {
   }
   while (started) {
     std::optional<TJob> job;
+    bool switchOn = false;
     {
       std::lock_guard lock(FMutex);
       if (FStop) break;
+      switchOn = FSwitchState == TSwitch::Asked;
       job.swap(FWaiting);
       FRunning = job;
+    }
+    if (switchOn) {
+      // So that Qt programs started from now on publish their controls.
+      auto switched = TAccessibilitySwitch::SwitchOnIfOff(std::chrono::milliseconds(StartupTimeoutMs));
+      std::lock_guard lock(FMutex);
+      FSwitch = std::move(switched);
+      FSwitchState = TSwitch::Done;
+      FChanged.notify_all();
     }
     if (!job) {
       // Events of the bus, and the wake-up of a new job or of the end.
@@ -381,10 +425,13 @@ void TAtspiLookup::Run() {
 void TAtspiLookup::Work(const TJob& job) {
   std::optional<RECT> rect;
   std::vector<TAccessibleComponent> list;
+  bool none = false;
   // A job whose caller stopped waiting meanwhile is not worth starting.
   if (TClock::now() >= job.Deadline) {
-  } else if (job.List) {
+  } else if (job.Kind == TJob::TKind::List) {
     list = List(job);
+  } else if (job.Kind == TJob::TKind::Application) {
+    none = HasNoApplication(job);
   } else {
     rect = Pick(job);
   }
@@ -396,6 +443,7 @@ void TAtspiLookup::Work(const TJob& job) {
   FDoneId = job.Id;
   FDoneRect = rect;
   FDoneList = std::move(list);
+  FDoneNone = none;
   FChanged.notify_all();
 }
 
@@ -460,6 +508,24 @@ std::optional<TTopLevel> TAtspiLookup::FindTopLevel(const TAccessibleWindow& win
   if (!bestBus.empty()) FFactors[bestBus] = bestFactor;
   TAccessibleScale scale = ScaleOf(best.get(), bestExtents, bestFactor, *bestMatched, window);
   return TTopLevel{std::move(best), scale};
+}
+
+// Only a walk over every application within the deadline tells that none
+// is the window's program.
+bool TAtspiLookup::HasNoApplication(const TJob& job) {
+  if (job.Window.ProcessId == 0) return false;
+  TAccessiblePtr desktop(atspi_get_desktop(0));
+  if (!desktop) return false;
+  TGError error;
+  int apps = atspi_accessible_get_child_count(desktop.get(), &error);
+  if (error || apps > MaxChildren) return false;
+  for (int i = 0; i < apps; ++i) {
+    if (TClock::now() >= job.Deadline) return false;
+    TAccessiblePtr app(atspi_accessible_get_child_at_index(desktop.get(), i, &error));
+    if (error) return false;
+    if (app && ProcessOf(app.get()) == job.Window.ProcessId) return false;
+  }
+  return true;
 }
 
 std::optional<RECT> TAtspiLookup::Pick(const TJob& job) {
@@ -576,3 +642,5 @@ TAccessibleLookup& AccessibleLookup() {
 }
 
 void StartAccessibleLookup(std::chrono::milliseconds wait) { AccessibleLookup().WaitStarted(wait); }
+
+void SwitchAccessibilityOn() { AccessibleLookup().SwitchOn(); }

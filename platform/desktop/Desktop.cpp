@@ -88,3 +88,5 @@ std::vector<TAccessibleControl> AccessibleControls(HWND window) {
   if (!window) return {};
   return DesktopBackend().AccessibleControls(window);
 }
+
+bool PublishesNoAccessibleControls(HWND window) { return window && DesktopBackend().PublishesNoControls(window); }

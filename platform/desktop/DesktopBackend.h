@@ -41,6 +41,9 @@ class TDesktopBackend {
   // The accessible components of the window's top-level, each with a
   // handle that stands for it.
   virtual std::vector<TAccessibleControl> AccessibleControls(HWND) { return {}; }
+  // Whether the window's program is known to publish no accessible
+  // controls at all; false when it may.
+  virtual bool PublishesNoControls(HWND) { return false; }
 };
 
 // Finds none, measures nothing, reads nothing.

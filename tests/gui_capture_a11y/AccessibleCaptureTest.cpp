@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <thread>
 
 #include "platform/desktop/Desktop.h"
 #include "tests/gui_capture/CaptureDrive.h"
@@ -95,6 +96,16 @@ class AccessibleCaptureTest : public ::testing::Test {
     return n;
   }
 
+  // A release over the widget takes exactly what the screen shows of it.
+  void ExpectCapturedExactly(int& n, TAccessibleTarget& target, const TGeometry& widget) {
+    TTestImage expected = target.Settled(widget, widget.CenterX(), widget.CenterY());
+    auto image = CaptureWidget(n, target, widget);
+    ASSERT_TRUE(image.has_value());
+    ASSERT_EQ(image->Width, widget.Width);
+    ASSERT_EQ(image->Height, widget.Height);
+    EXPECT_EQ(CountDifferentPixels(*image, expected), 0u) << DescribeDifference(*image, expected);
+  }
+
   std::string Mode() const {
     const char* mode = std::getenv("OSTRANE_WM_MODE");
     return mode ? mode : "wm";
@@ -115,13 +126,7 @@ TEST_F(AccessibleCaptureTest, ReleasingOnAWidgetCapturesExactlyThatWidget) {
     n = WarmUp(target, n + 1);
     for (const char* name : {"button", "nested", "check", "entry"}) {
       SCOPED_TRACE(std::string(program.Name) + " " + name);
-      TGeometry widget = target.Widgets.at(name);
-      TTestImage expected = target.Settled(widget, widget.CenterX(), widget.CenterY());
-      auto image = CaptureWidget(n, target, widget);
-      ASSERT_TRUE(image.has_value());
-      ASSERT_EQ(image->Width, widget.Width);
-      ASSERT_EQ(image->Height, widget.Height);
-      EXPECT_EQ(CountDifferentPixels(*image, expected), 0u) << DescribeDifference(*image, expected);
+      ExpectCapturedExactly(n, target, target.Widgets.at(name));
     }
   }
 }
@@ -154,13 +159,7 @@ TEST_F(AccessibleCaptureTest, ScaledProgramsGiveTheirWidgetsExactly) {
     for (auto* program : {&target, &beside}) {
       for (const char* name : {"button", "check", "entry"}) {
         SCOPED_TRACE(std::string(c.What) + (program == &beside ? " (the unscaled one) " : " ") + name);
-        TGeometry widget = program->Widgets.at(name);
-        TTestImage expected = program->Settled(widget, widget.CenterX(), widget.CenterY());
-        auto image = CaptureWidget(n, *program, widget);
-        ASSERT_TRUE(image.has_value());
-        ASSERT_EQ(image->Width, widget.Width);
-        ASSERT_EQ(image->Height, widget.Height);
-        EXPECT_EQ(CountDifferentPixels(*image, expected), 0u) << DescribeDifference(*image, expected);
+        ExpectCapturedExactly(n, *program, program->Widgets.at(name));
       }
     }
   }
@@ -228,13 +227,35 @@ TEST_F(AccessibleCaptureTest, NoAtBridgeInOurEnvironmentKeepsTheLookUp) {
   StartHost({"NO_AT_BRIDGE=1"});
   TAccessibleTarget target(Display, Programs[0], OutDir, TargetAt, {}, OnBus);
   int n = WarmUp(target, 1);
-  TGeometry button = target.Widgets.at("button");
-  TTestImage expected = target.Settled(button, button.CenterX(), button.CenterY());
-  auto image = CaptureWidget(n, target, button);
-  ASSERT_TRUE(image.has_value());
-  ASSERT_EQ(image->Width, button.Width);
-  ASSERT_EQ(image->Height, button.Height);
-  EXPECT_EQ(CountDifferentPixels(*image, expected), 0u) << DescribeDifference(*image, expected);
+  ExpectCapturedExactly(n, target, target.Widgets.at("button"));
+}
+
+// With the desktop's accessibility off, as it is without a screen reader,
+// a Qt program publishes nothing unless it starts while the switch is on:
+// ours switches it on while it runs, and back off when it ends or dies.
+TEST_F(AccessibleCaptureTest, AQtProgramStartedAfterOursPublishesItsControls) {
+  using AccessibleTarget::AccessibilityEnabled;
+  AccessibleTarget::SetAccessibilityEnabled(false);
+  ASSERT_EQ(AccessibilityEnabled(), false);
+  StartHost();
+  EXPECT_TRUE(WaitUntil([] { return AccessibilityEnabled() == true; }, 3s)) << "not switched on";
+  const TProgram plain{"qt-plain", OSTRANE_QT_TARGET, TargetTitle, false};
+  {
+    TAccessibleTarget target(Display, plain, OutDir, TargetAt, {}, OnBus);
+    int n = WarmUp(target, 1);
+    ExpectCapturedExactly(n, target, target.Widgets.at("button"));
+  }
+  Host.Stop();
+  EXPECT_TRUE(WaitUntil([] { return AccessibilityEnabled() == false; }, 3s)) << "not switched back at the end";
+  // Killed, it cannot switch back itself; its watcher does.
+  StartHost();
+  ASSERT_TRUE(WaitUntil([] { return AccessibilityEnabled() == true; }, 3s)) << "not switched on";
+  kill(Host.Pid(), SIGKILL);
+  EXPECT_TRUE(WaitUntil([] { return AccessibilityEnabled() == false; }, 5s)) << "not switched back after a kill";
+  // Left as it is when the user says so.
+  StartHost({"OSTRANE_KEEP_ACCESSIBILITY=1"});
+  std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(AccessibilityEnabled(), false);
 }
 
 // The listing of a top-level's components, for naming a control to take.
