@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <ctime>
 #include <thread>
 
@@ -11,11 +13,13 @@
 #include "app/OutputPattern.h"
 #include "app/TitlePattern.h"
 #include "app/WindowList.h"
+#include "capture/PointerDrawing.h"
 #include "capture/WindowCopy.h"
 #include "imagefiles/SaveImages.h"
 #include "platform/base/FileSystem.h"
 #include "platform/base/Format.h"
 #include "platform/base/Streams.h"
+#include "platform/desktop/Countdown.h"
 #include "platform/desktop/Desktop.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Picture.h"
@@ -110,6 +114,26 @@ HWND FindControl(const TWindowInfo& window, const std::string& text) {
   return matches.front().Handle;
 }
 
+std::string MonitorLines(const std::vector<TMonitorInfo>& monitors) {
+  std::string lines;
+  for (size_t i = 0; i < monitors.size(); ++i) lines += "  " + MonitorLine(i + 1, monitors[i]) + "\n";
+  return lines;
+}
+
+bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](char x, char y) { return std::tolower((unsigned char)x) == std::tolower((unsigned char)y); });
+}
+
+// By its number in list's order, or by its name.
+HWND FindMonitor(const std::string& text) {
+  std::vector<TMonitorInfo> monitors = GetMonitors();
+  const bool number = text.find_first_not_of("0123456789") == std::string::npos && text.size() < 6;
+  for (size_t i = 0; i < monitors.size(); ++i)
+    if (number ? std::stoul(text) == i + 1 : SameNameIgnoringCase(monitors[i].Name, text)) return monitors[i].Handle;
+  throw ENoSingleMatch(Format(SNoMonitor, {text}), MonitorLines(monitors));
+}
+
 HWND FindTarget(const TCaptureTarget& target) {
   switch (target.Kind) {
     case TTargetKind::tkRoot:
@@ -138,6 +162,8 @@ HWND FindTarget(const TCaptureTarget& target) {
       if (target.Control) return FindControl(window, *target.Control);
       return WithFrame(window.Handle);
     }
+    case TTargetKind::tkMonitor:
+      return FindMonitor(target.Monitor);
     case TTargetKind::tkNone:
       break;
   }
@@ -148,13 +174,14 @@ HWND FindTarget(const TCaptureTarget& target) {
 // forward (twice, as the button does, so a window manager still busy with
 // the activation cannot undo it), a pause for the desktop to repaint, the
 // copy. A control stands for itself; its top-level is brought forward.
-void Capture(HWND target, TBitmap& bitmap) {
+void Capture(HWND target, TBitmap& bitmap, bool withPointer) {
   if (!PrepareCaptureBitmap(target, bitmap)) throw ECaptureError(Format(SWindowGone, {WindowIdText(target)}));
   SetForegroundWindow(target);
   BringWindowToTop(target);
   BringWindowToTop(target);
   std::this_thread::sleep_for(RepaintWait);
   CopyWindowPixels(target, bitmap);
+  if (withPointer) DrawPointer(target, bitmap);
 }
 
 // A file reserved under a counter is removed again when the write fails.
@@ -183,9 +210,9 @@ void WritePngToStandardOutput(const TBitmap& bitmap) {
 int RunCaptureCommand(const TCaptureOptions& options) {
   if (options.ToStandardOutput() && ::isatty(STDOUT_FILENO)) throw ECommandLineError(SOutputIsTerminal);
   RequireDisplay();
-  if (options.Delay.count() > 0) std::this_thread::sleep_for(options.Delay);
+  if (options.Delay.count() > 0 && !TCountdown(options.Delay, !options.Quiet).Wait()) throw ECaptureError(SCancelled);
   TBitmap bitmap;
-  Capture(FindTarget(options.Target), bitmap);
+  Capture(FindTarget(options.Target), bitmap, options.Pointer);
   const std::time_t capturedAt = std::time(nullptr);
   if (bitmap.Empty()) throw ECaptureError(SNothingCaptured);
   if (!options.OutputFile.empty()) SaveCapture(bitmap, TOutputPattern(options.OutputFile), LocalTime(capturedAt));

@@ -111,6 +111,8 @@ std::string TargetOption(TTargetKind kind) {
       return "--root";
     case TTargetKind::tkName:
       return "--name";
+    case TTargetKind::tkMonitor:
+      return "--monitor";
     case TTargetKind::tkNone:
       break;
   }
@@ -146,6 +148,10 @@ TCommandLine ParseCapture(TArguments& args) {
     } else if (option == "--name") {
       SetTarget(target, TTargetKind::tkName, option);
       target.Name = args.Value(option);
+    } else if (option == "--monitor") {
+      SetTarget(target, TTargetKind::tkMonitor, option);
+      target.Monitor = args.Value(option);
+      if (target.Monitor.empty()) Usage(SMissingValue, {option});
     } else if (option == "--control") {
       if (target.Control) Usage(STwice, {option});
       target.Control = args.Value(option);
@@ -154,10 +160,11 @@ TCommandLine ParseCapture(TArguments& args) {
       capture.OutputFile = args.Value(option);
       if (!IsImageFileName(capture.OutputFile)) Usage(SUnknownFormat, {capture.OutputFile});
       TOutputPattern{capture.OutputFile};  // its fields, checked now
-    } else if (option == "--clipboard") {
+    } else if (option == "--clipboard" || option == "--pointer" || option == "--quiet") {
       args.NoValue(option);
-      if (capture.Clipboard) Usage(STwice, {option});
-      capture.Clipboard = true;
+      bool& flag = option == "--clipboard" ? capture.Clipboard : option == "--pointer" ? capture.Pointer : capture.Quiet;
+      if (flag) Usage(STwice, {option});
+      flag = true;
     } else if (option == "--delay") {
       if (delayGiven) Usage(STwice, {option});
       delayGiven = true;
@@ -221,7 +228,8 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
 
 std::string CommandLineUsage() {
   return "Usage: ostrane [FILE]                    open the window, showing FILE\n"
-         "       ostrane capture TARGET [-o FILE] [--clipboard] [--delay SECONDS]\n"
+         "       ostrane capture TARGET [-o FILE] [--clipboard] [--pointer]\n"
+         "                              [--delay SECONDS [--quiet]]\n"
          "       ostrane list [--tree] [--json]\n"
          "       ostrane --help | --version\n"
          "\n"
@@ -230,17 +238,20 @@ std::string CommandLineUsage() {
          "                     a control, a window with its frame, or the screen\n"
          "  --window ID        that window (ID decimal or 0x hexadecimal)\n"
          "  --active           the active window       --root   the whole screen\n"
+         "  --monitor N|NAME   the monitor, by its number in list or its name\n"
          "  --name PATTERN     the top-level window whose title matches\n"
          "  --name PATTERN --control TEXT  its control whose accessible name,\n"
          "                     role or window name matches TEXT\n"
          "  PATTERN and TEXT match whole texts, ignoring case: * any run, ? one\n"
          "  character, [a-z] one of a set.\n"
          "-o FILE writes .png, .jpg, .jpeg or .bmp by its extension, replacing a file\n"
-         "of that name; strftime fields (%Y-%m-%d_%H-%M-%S), %n (the first free number)\n"
-         "and ~/ expand; no folder is created. --clipboard serves the image until\n"
+         "of that name unasked; strftime fields (%Y-%m-%d_%H-%M-%S), %n (the first free\n"
+         "number) and ~/ expand; no folder is created. --clipboard serves the image until\n"
          "another program takes it (with -o too); with neither, PNG goes to stdout.\n"
-         "list shows the top-level windows: id, rectangle, title; --tree adds their\n"
-         "child windows and controls, --json writes JSON.\n"
+         "--pointer draws the pointer into the image when it lies inside. --delay\n"
+         "counts down in a corner of the screen (not with --quiet); Escape cancels.\n"
+         "list shows the monitors, then the top-level windows: id, rectangle, title;\n"
+         "--tree adds their child windows and controls, --json writes JSON.\n"
          "Exit status: 0 done, 1 failed, 2 usage, 3 no window or several matched.\n"
          "OSTRANE_NO_ACCESSIBILITY=1 looks up no controls on the accessibility bus;\n"
          "OSTRANE_KEEP_ACCESSIBILITY=1 leaves the desktop's accessibility off.\n";

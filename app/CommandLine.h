@@ -2,7 +2,7 @@
 // The program's arguments: without a command it opens the window (with a
 // file to show); "capture" and "list" work from scripts without a window.
 //   ostrane [FILE]
-//   ostrane capture TARGET [-o FILE] [--clipboard] [--delay SECONDS]
+//   ostrane capture TARGET [-o FILE] [--clipboard] [--pointer] [--delay SECONDS [--quiet]]
 //   ostrane list [--tree] [--json]
 //   ostrane --help | --version
 
@@ -15,7 +15,7 @@
 #include "platform/gdi/Gdi.h"
 
 enum class TCommandKind { ckWindow, ckHelp, ckVersion, ckCapture, ckList };
-enum class TTargetKind { tkNone, tkAt, tkWindow, tkActive, tkRoot, tkName };
+enum class TTargetKind { tkNone, tkAt, tkWindow, tkActive, tkRoot, tkName, tkMonitor };
 
 struct TCaptureTarget {
   TTargetKind Kind = TTargetKind::tkNone;
@@ -23,12 +23,15 @@ struct TCaptureTarget {
   uint64_t WindowId = 0;               // --window
   std::string Name;                    // --name, a title pattern
   std::optional<std::string> Control;  // --control, a name or role pattern
+  std::string Monitor;                 // --monitor, a number from 1 or a name
 };
 
 struct TCaptureOptions {
   TCaptureTarget Target;
   std::string OutputFile;  // -o; empty for none
   bool Clipboard = false;
+  bool Pointer = false;  // --pointer: the pointer drawn into the image
+  bool Quiet = false;    // --quiet: no countdown shown during the delay
   std::chrono::milliseconds Delay{0};
   // Neither a file nor the clipboard: the PNG image goes to standard output.
   bool ToStandardOutput() const { return OutputFile.empty() && !Clipboard; }

@@ -10,6 +10,7 @@
 #include "platform/base/Format.h"
 #include "platform/base/StandardOutput.h"
 #include "platform/controls/DisplayCheck.h"
+#include "platform/desktop/Desktop.h"
 #include "platform/controls/Forms.h"
 
 namespace {
@@ -83,7 +84,7 @@ int RunCommand(const TCommandLine& commandLine) {
 }
 
 void RequireDisplay() {
-  if (X11DisplayAvailable()) return;
+  if (X11DisplayAvailable() || DesktopReachable()) return;
   const std::string name = X11DisplayName();
   throw ECaptureError(
       Format(CommandLineText::SNoDisplay, {name.empty() ? "one (DISPLAY is not set)" : ("display \"" + name + "\"")}));

@@ -4,6 +4,7 @@
 #include "app/Commands.h"
 #include "app/JsonText.h"
 #include "app/WindowList.h"
+#include "platform/desktop/Desktop.h"
 
 namespace {
 
@@ -64,16 +65,36 @@ void AppendJson(const std::vector<TWindowInfo>& windows, bool tree, int depth, s
   });
 }
 
+void AppendMonitorLines(const std::vector<TMonitorInfo>& monitors, std::string& out) {
+  for (size_t i = 0; i < monitors.size(); ++i) out += MonitorLine(i + 1, monitors[i]) + "\n";
+}
+
+// The monitors come first in the windows' array, each marked by its number.
+std::string MonitorsJson(const std::vector<TMonitorInfo>& monitors) {
+  std::string out;
+  for (size_t i = 0; i < monitors.size(); ++i)
+    out += "\n  {\"monitor\": " + std::to_string(i + 1) + ", \"name\": " + JsonString(monitors[i].Name) + ", " +
+           RectJson(monitors[i].Rect) + ", \"primary\": " + (monitors[i].Primary ? "true" : "false") + "},";
+  return out;
+}
+
 }  // namespace
 
 int RunListCommand(const TListOptions& options) {
   RequireDisplay();
+  std::vector<TMonitorInfo> monitors = GetMonitors();
   std::vector<TWindowInfo> windows = ListTopLevelWindows(options.Tree);
   std::string out;
   if (options.Json) {
     AppendJson(windows, options.Tree, 0, out);
+    if (!monitors.empty()) {
+      std::string items = MonitorsJson(monitors);
+      if (windows.empty()) items.pop_back(), items += "\n";
+      out.insert(1, items);
+    }
     out += "\n";
   } else {
+    AppendMonitorLines(monitors, out);
     AppendLines(windows, 0, out);
   }
   WriteStandardOutput(out);

@@ -91,3 +91,7 @@ std::string WindowLine(const TWindowInfo& window) {
 std::string ControlLine(const TControlInfo& control) {
   return "[" + control.Role + "]  " + RectText(control.Rect) + "  " + control.Name;
 }
+
+std::string MonitorLine(size_t number, const TMonitorInfo& monitor) {
+  return "monitor " + std::to_string(number) + " " + monitor.Name + " " + RectText(monitor.Rect);
+}

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/desktop/Monitors.h"
 #include "platform/desktop/WindowHandle.h"
 #include "platform/gdi/Gdi.h"
 
@@ -42,3 +43,5 @@ std::string RectText(const RECT& rect);
 std::string WindowLine(const TWindowInfo& window);
 // "[ROLE]  X,Y WxH  NAME", one line.
 std::string ControlLine(const TControlInfo& control);
+// "monitor N NAME X,Y WxH", N counting from 1.
+std::string MonitorLine(size_t number, const TMonitorInfo& monitor);

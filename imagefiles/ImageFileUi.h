@@ -17,6 +17,9 @@ class TImageFileUi {
   // The application's message box: the text, the title as caption, the
   // error icon and one OK button.
   virtual void ErrorBox(const std::string& title, const std::string& text);
+  // The save dialog's question about an existing file, asked when the
+  // command changed the chosen name: true for "Yes".
+  virtual bool ConfirmReplace(const std::string& fileName);
 };
 
 TImageFileUi& ImageFileUi();

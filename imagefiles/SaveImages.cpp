@@ -5,6 +5,7 @@
 #include "imagefiles/FileNames.h"
 #include "imagefiles/ImageFileUi.h"
 #include "imagefiles/SafeSave.h"
+#include "platform/base/FileSystem.h"
 #include "platform/controls/ExtCtrls.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/JpegImage.h"
@@ -17,8 +18,27 @@ void SavePictureFile(TPicture& picture, int32_t quality) {
   std::unique_ptr<TSaveDialog> dialog = ImageFileUi().NewSaveDialog();
   dialog->SetDefaultExt(ImageFileDefaultExt);
   dialog->SetFilter(ImageFileFilter);
-  if (!dialog->Execute()) return;
-  SavePictureAs(picture, dialog->FileName(), quality);
+  dialog->SetOverwritePrompt(true);
+  while (dialog->Execute()) {
+    const std::string chosen = dialog->FileName();
+    const std::string fileName =
+        ImageFileNameFor(chosen, AppendedExtension(ParseFileFilter(ImageFileFilter), dialog->FilterIndex(), "png"));
+    // The dialog asked about the name it returned; a name made here is asked
+    // about here, and "No" goes back to the dialog.
+    if (fileName == chosen || !FileExists(fileName) || ImageFileUi().ConfirmReplace(fileName)) {
+      SavePictureAs(picture, fileName, quality);
+      return;
+    }
+  }
+}
+
+std::string ImageFileNameFor(const std::string& fileName, const std::string& extension) {
+  if (IsImageFileName(fileName)) return fileName;
+  // "name." would become "name..png": the dots the name ends in go.
+  std::string stem = fileName;
+  while (stem.size() > 1 && stem.back() == '.' && stem[stem.size() - 2] != '/' && stem[stem.size() - 2] != '\\')
+    stem.pop_back();
+  return stem + "." + extension;
 }
 
 void SavePictureAs(TPicture& picture, const std::string& fileName, int32_t quality) {

@@ -1,7 +1,9 @@
 #pragma once
 // The Save command (unit nbSaveImages, file half): asks for a file name and
-// writes the view's image as BMP, PNG or JPEG by the name's extension; any
-// other extension writes nothing.
+// writes the view's image as BMP, PNG or JPEG by the name's extension. A
+// name whose extension is none of those gets the chosen filter's appended,
+// so a save never ends with nothing written; an existing file is replaced
+// only once the user said so.
 
 #include <cstdint>
 #include <string>
@@ -19,8 +21,14 @@ inline constexpr const char* ImageFileDefaultExt = "aadummy";
 void SaveImageFile(TImage& image, int32_t quality);
 // The same on the view's picture.
 void SavePictureFile(TPicture& picture, int32_t quality);
-// What the command does with the name chosen: writes the picture in the
-// format the extension picks, and nothing for any other extension.
+// The name a save writes: the chosen one when its extension picks a format,
+// else with "." and the extension (without dot) appended, the dots the name
+// ends in dropped first ("report.v2" gives "report.v2.png", "shot." gives
+// "shot.png").
+std::string ImageFileNameFor(const std::string& fileName, const std::string& extension);
+// What the command does with the name: writes the picture in the format
+// the extension picks, and nothing for any other extension (the command
+// line's -o, which replaces an existing file without a question).
 void SavePictureAs(TPicture& picture, const std::string& fileName, int32_t quality);
 // Whether the name's extension picks one of the formats above.
 bool IsImageFileName(const std::string& fileName);

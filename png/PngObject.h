@@ -13,6 +13,7 @@
 #include "platform/graphics/Graphic.h"
 #include "png/PngFormat.h"
 #include "png/PngList.h"
+#include "png/WholeInflate.h"
 
 class TChunkIHDR;
 class TPNGRowSink;
@@ -115,6 +116,10 @@ class TPNGObject : public TGraphic {
   void SetMaxIdatSize(int32_t value) { FMaxIdatSize = value >= 65535 ? value : 65535; }
   uint8_t InterlaceMethod() const { return FInterlaceMethod; }
   void SetInterlaceMethod(uint8_t method) { FInterlaceMethod = method; }
+  // Image data that inflates to at most this many bytes is inflated whole
+  // (WholeInflate.h), larger data as a stream; 0 streams every image.
+  uint64_t WholeInflateLimit() const { return FWholeInflateLimit; }
+  void SetWholeInflateLimit(uint64_t bytes) { FWholeInflateLimit = bytes; }
 
   TGammaTable& GammaTable() { return FGammaTable; }
   const TGammaTable& GammaTable() const { return FGammaTable; }
@@ -134,6 +139,7 @@ class TPNGObject : public TGraphic {
   uint8_t FCompressionLevel = 7;
   int32_t FMaxIdatSize = 65535;
   uint8_t FInterlaceMethod = 0;
+  uint64_t FWholeInflateLimit = DefaultWholeInflateLimit;
   TPNGRowSink* FRowSink = nullptr;
   std::unique_ptr<TPNGList> FChunks;
   TGammaTable FGammaTable{};

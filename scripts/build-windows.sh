@@ -3,9 +3,10 @@
 # (default build-windows/). The result is one self-contained DIR/app/Ostrane.exe;
 # the tests are built beside it and run under Wine (scripts/test-windows.sh).
 #
-# libjpeg-turbo (and libpng, the tests' reference decoder) are built from
-# Debian's own source packages, GoogleTest from the sources libgtest-dev
-# ships; all three are installed into DIR/deps/prefix once and kept there.
+# libjpeg-turbo, libdeflate (and libpng, the tests' reference decoder) are
+# built from Debian's own source packages, GoogleTest from the sources
+# libgtest-dev ships; all four are installed into DIR/deps/prefix once and
+# kept there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -15,7 +16,7 @@ mkdir -p "$dir"
 dir=$(cd "$dir" && pwd)
 deps="$dir/deps"
 prefix="$deps/prefix"
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
 
 scripts/install-deps.sh windows
 
@@ -24,37 +25,7 @@ command -v ninja >/dev/null && generator=(-G Ninja)
 cross=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/MinGW64.cmake" -DOSTRANE_WINDOWS_PREFIX="$prefix"
        -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=Release)
 
-# apt with a source list of its own, so the machine's apt setup is left as
-# it is: the machine's Debian entries, as deb-src.
-fetch_source() {
-  local package=$1 apt="$deps/apt"
-  if [ ! -d "$apt/lists" ]; then
-    mkdir -p "$apt/parts" "$apt/lists/partial" "$apt/cache/archives/partial"
-    for f in /etc/apt/sources.list.d/*.sources; do
-      [ -f "$f" ] && grep -q 'debian' "$f" && sed 's/^Types: deb$/Types: deb-src/' "$f" >"$apt/parts/$(basename "$f")"
-    done
-    [ -f /etc/apt/sources.list ] && sed -n 's/^deb \(.*debian.*\)/deb-src \1/p' /etc/apt/sources.list >"$apt/parts/list.list"
-    apt_private update >/dev/null
-  fi
-  # The newest version whose files the mirrors serve (a security update's
-  # sources may be missing there).
-  local version
-  for version in $(apt_cache_private showsrc "$package" 2>/dev/null | sed -n 's/^Version: //p' | sort -rV | uniq); do
-    if (cd "$deps" && apt_private source --download-only "$package=$version" >/dev/null 2>&1); then
-      (cd "$deps" && dpkg-source --no-check -x "${package}_${version#*:}.dsc" "src-$package" >/dev/null)
-      return 0
-    fi
-  done
-  echo "No source of $package could be fetched" >&2
-  exit 1
-}
-apt_options() {
-  local apt="$deps/apt"
-  echo -o Dir::Etc::SourceList=/dev/null -o Dir::Etc::SourceParts="$apt/parts" \
-    -o Dir::State::Lists="$apt/lists" -o Dir::Cache="$apt/cache"
-}
-apt_private() { apt-get $(apt_options) "$@"; }
-apt_cache_private() { apt-cache $(apt_options) "$@"; }
+fetch_source() { scripts/fetch-debian-source.sh "$1" "$deps"; }
 
 # One CMake project from SRC into the prefix, unless STAMP is already there.
 build_dep() {
@@ -78,6 +49,17 @@ if [ ! -e "$prefix/lib/libpng.a" ]; then
   [ -d "$deps/src-libpng1.6" ] || fetch_source libpng1.6
   build_dep libpng "$deps/src-libpng1.6" lib/libpng.a \
     -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF -DPNG_BUILD_ZLIB=OFF -DSKIP_INSTALL_PROGRAMS=ON
+fi
+# libdeflate 1.14 builds with a plain makefile: the static library alone,
+# which it names the Windows way.
+if [ ! -e "$prefix/lib/libdeflate.a" ]; then
+  [ -d "$deps/src-libdeflate" ] || fetch_source libdeflate
+  echo "Building libdeflate for Windows"
+  make -C "$deps/src-libdeflate" -j"$jobs" CC=x86_64-w64-mingw32-gcc-posix AR=x86_64-w64-mingw32-ar \
+    CFLAGS="-O2" libdeflatestatic.lib >"$deps/libdeflate.log" 2>&1 || { tail -50 "$deps/libdeflate.log"; exit 1; }
+  mkdir -p "$prefix/include" "$prefix/lib"
+  cp "$deps/src-libdeflate/libdeflate.h" "$prefix/include/"
+  cp "$deps/src-libdeflate/libdeflatestatic.lib" "$prefix/lib/libdeflate.a"
 fi
 build_dep googletest /usr/src/googletest lib/libgtest.a -Dgtest_force_shared_crt=OFF
 

@@ -9,16 +9,19 @@ set -euo pipefail
 # Building and running the program.
 run_packages=(
   build-essential cmake ninja-build pkg-config
-  zlib1g-dev libjpeg62-turbo-dev
-  qt6-base-dev qt6-qpa-plugins libgl-dev libx11-dev libxext-dev libxfixes-dev libx11-xcb-dev libxcb-shm0-dev fonts-liberation2
+  zlib1g-dev libdeflate-dev libjpeg62-turbo-dev
+  qt6-base-dev qt6-qpa-plugins libgl-dev libx11-dev libxext-dev libxfixes-dev libxrandr-dev libx11-xcb-dev libxcb-shm0-dev fonts-liberation2
   # the accessible controls of other programs, through the accessibility bus
   libatspi2.0-dev at-spi2-core
+  # Wayland compositors' protocols: the client library, the scanner, the
+  # protocol descriptions, and apt-get source for those only wlroots ships
+  libwayland-dev libwayland-bin wayland-protocols dpkg-dev
 )
 # The tests, benchmarks and fuzzing, on top of those.
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # test oracles and benchmark peers (tests and bench only)
-  libpng-dev libspng-dev liblodepng-dev imagemagick scrot maim
+  libpng-dev libspng-dev liblodepng-dev libstb-dev imagemagick scrot maim
   # fuzzing with clang's libFuzzer and sanitizers
   clang-14 libclang-rt-14-dev
   # GUI tests: virtual display, window managers, input, clipboard and screen tools
@@ -29,6 +32,8 @@ test_packages=(
   dbus-bin libgtk-3-dev
   # a GTK window to capture
   python3-gi gir1.2-gtk-3.0
+  # Wayland sessions: a headless wlroots compositor and its screenshot tool (the oracle)
+  sway grim
 )
 
 case "${1:-}" in
@@ -38,7 +43,7 @@ case "${1:-}" in
     packages=(
       cmake ninja-build libgtest-dev
       g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev
-      # libjpeg-turbo and libpng from Debian's source packages
+      # libjpeg-turbo, libdeflate and libpng from Debian's source packages
       dpkg-dev nasm
       # the tests: Wine on a virtual display
       wine wine64 xvfb xauth openbox xclip x11-utils xdotool imagemagick

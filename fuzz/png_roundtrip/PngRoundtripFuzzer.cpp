@@ -88,7 +88,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   if (!loaded || !png.HasHeader() || !GammaRoundTrips(png)) return 0;
+  // The first load inflated whole where it could; this one streams.
   TPNGObject again;
+  again.SetWholeInflateLimit(0);
   written.SetPosition(0);
   again.ReadFromStream(written);  // what the codec wrote must load
   if (!SameImage(png, again)) __builtin_trap();

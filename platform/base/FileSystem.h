@@ -13,6 +13,8 @@ bool CreateNewFile(const std::string& fileName);
 // Removes a file; false when it could not.
 bool RemoveFile(const std::string& fileName);
 bool FolderExists(const std::string& folder);
+// Whether anything, a file, a folder or a link, has that name.
+bool FileExists(const std::string& fileName);
 // The folder part of a file name ("." for a bare name).
 std::string FolderOf(const std::string& fileName);
 // The user's home folder; empty when the system does not say.

@@ -30,6 +30,11 @@ bool FolderExists(const std::string& folder) {
   return ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+bool FileExists(const std::string& fileName) {
+  struct stat info {};
+  return ::lstat(fileName.c_str(), &info) == 0;
+}
+
 std::string FolderOf(const std::string& fileName) {
   size_t slash = fileName.find_last_of('/');
   if (slash == std::string::npos) return ".";

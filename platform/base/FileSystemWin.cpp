@@ -29,6 +29,10 @@ bool FolderExists(const std::string& folder) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+bool FileExists(const std::string& fileName) {
+  return GetFileAttributesW(WideText(fileName).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
 std::string FolderOf(const std::string& fileName) {
   size_t slash = fileName.find_last_of("\\/");
   if (slash == std::string::npos) return fileName.size() >= 2 && fileName[1] == ':' ? fileName.substr(0, 2) : ".";

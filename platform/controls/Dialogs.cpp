@@ -74,4 +74,4 @@ bool TOpenDialog::Execute() { return ExecuteDialog(false); }
 
 TSaveDialog::TSaveDialog(TComponent* owner) : TOpenDialog(owner) {}
 
-bool TSaveDialog::Execute() { return ExecuteDialog(true); }
+bool TSaveDialog::Execute() { return ExecuteDialog(true, FOverwritePrompt); }

@@ -53,8 +53,9 @@ class TOpenDialog : public TComponent {
   void SetTitle(const std::string& title) { FTitle = title; }
 
  protected:
-  // Runs the toolkit dialog, saving or opening.
-  bool ExecuteDialog(bool save);
+  // Runs the toolkit dialog, saving or opening; with confirmOverwrite the
+  // dialog asks before it returns the name of an existing file.
+  bool ExecuteDialog(bool save, bool confirmOverwrite = false);
 
  private:
   std::string FDefaultExt;
@@ -65,10 +66,18 @@ class TOpenDialog : public TComponent {
   std::string FTitle;
 };
 
-// Asks for a name to save under; an existing file is not questioned.
+// Asks for a name to save under. With OverwritePrompt the platform's own
+// question comes first when the name, its appended extension included, is
+// that of an existing file: "No" takes the user back to the dialog.
 class TSaveDialog : public TOpenDialog {
   OSTRANE_CLASS(TSaveDialog, TOpenDialog)
  public:
   explicit TSaveDialog(TComponent* owner);
   bool Execute() override;
+
+  bool OverwritePrompt() const { return FOverwritePrompt; }
+  void SetOverwritePrompt(bool value) { FOverwritePrompt = value; }
+
+ private:
+  bool FOverwritePrompt = false;
 };

@@ -42,7 +42,7 @@ void SizeColumns(QFileDialog& dialog) {
 
 }  // namespace
 
-bool TOpenDialog::ExecuteDialog(bool save) {
+bool TOpenDialog::ExecuteDialog(bool save, bool confirmOverwrite) {
   std::vector<TFileFilter> filters = ParseFileFilter(FFilter);
   QStringList qtFilters;
   for (const TFileFilter& filter : filters) qtFilters << ToQt(ToolkitFilter(filter));
@@ -55,7 +55,7 @@ bool TOpenDialog::ExecuteDialog(bool save) {
   // Any name is taken, also one of a file that does not exist: the command
   // that asked reports what it cannot open.
   dialog.setFileMode(QFileDialog::AnyFile);
-  dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+  dialog.setOption(QFileDialog::DontConfirmOverwrite, !confirmOverwrite);
   dialog.setIconProvider(&icons);
   SizeColumns(dialog);
   // Room for the detail view's columns and a name beside them, at the
@@ -63,10 +63,18 @@ bool TOpenDialog::ExecuteDialog(bool save) {
   const qreal scale =
       QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->logicalDotsPerInchY() / 96 : 1;
   dialog.resize(dialog.sizeHint().expandedTo(QSize(qRound(760 * scale), qRound(480 * scale))));
+  // The dialog appends the extension itself, so that its question about an
+  // existing file is about the name that is then written.
+  auto followFilter = [&](const QString& chosen) {
+    const int index = static_cast<int>(qtFilters.indexOf(chosen)) + 1;
+    dialog.setDefaultSuffix(ToQt(AppendedExtension(filters, index >= 1 ? index : FFilterIndex, FDefaultExt)));
+  };
+  QObject::connect(&dialog, &QFileDialog::filterSelected, followFilter);
   if (!qtFilters.isEmpty()) {
     dialog.setNameFilters(qtFilters);
     if (FFilterIndex >= 1 && FFilterIndex <= qtFilters.size()) dialog.selectNameFilter(qtFilters[FFilterIndex - 1]);
   }
+  followFilter(dialog.selectedNameFilter());
   if (!FFileName.empty()) dialog.selectFile(QFile::decodeName(FFileName.c_str()));
   ostrane::controls::ReleaseMouseCapture();
   if (dialog.exec() != QDialog::Accepted) return false;

@@ -5,10 +5,11 @@
 
 namespace w32 = ostrane::win32;
 
-bool TOpenDialog::ExecuteDialog(bool save) {
+bool TOpenDialog::ExecuteDialog(bool save, bool confirmOverwrite) {
   std::vector<TFileFilter> filters = ParseFileFilter(FFilter);
   w32::TFileDialogRequest request;
   request.Save = save;
+  request.ConfirmOverwrite = confirmOverwrite;
   request.Title = FTitle;
   request.InitialDir = FInitialDir;
   request.FileName = FFileName;

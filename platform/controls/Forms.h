@@ -68,6 +68,13 @@ class TForm : public TControl {
   const TFontSpec& Font() const { return FFont; }
   void SetFont(const TFontSpec& font);
 
+  // The smallest client size the user can give the window by resizing it.
+  // The program itself may size it smaller (the capture's strip); the limit
+  // holds again once it is restored above it.
+  int MinClientWidth() const { return FMinClientWidth; }
+  int MinClientHeight() const { return FMinClientHeight; }
+  void SetMinClientSize(int width, int height);
+
   bool AutoScroll() const { return FAutoScroll; }
   void SetAutoScroll(bool autoScroll) { FAutoScroll = autoScroll; }
   bool KeyPreview() const { return FKeyPreview; }
@@ -143,6 +150,8 @@ class TForm : public TControl {
   [[noreturn]] static void ThrowMissingMethod(const std::string& name);
 
   TFontSpec FFont;
+  int FMinClientWidth = 0;
+  int FMinClientHeight = 0;
   // The resolution the description was laid out at, and whether the form
   // is scaled from it to the screen's.
   int FPixelsPerInch = 96;
@@ -167,6 +176,8 @@ inline constexpr unsigned MB_ICONHAND = 0x10;
 inline constexpr unsigned MB_ICONQUESTION = 0x20;
 inline constexpr unsigned MB_ICONWARNING = 0x30;
 inline constexpr unsigned MB_ICONINFORMATION = 0x40;
+// The second button is the default one (Return answers "No" in MB_YESNO).
+inline constexpr unsigned MB_DEFBUTTON2 = 0x100;
 inline constexpr int IDOK = 1;
 inline constexpr int IDCANCEL = 2;
 inline constexpr int IDYES = 6;

@@ -47,6 +47,8 @@ bool FormKey(unsigned vk, unsigned shift, w32::TWindow window) {
   TForm* form = FormOfWindow(window);
   if (!form || vk > 0xFF) return false;
   if (vk == VK_TAB && (shift & ~1u) == 0) return w32::FocusNextTabStop(form->Impl().Window(), shift & 1u);
+  // "+" needs Shift on most layouts, which then does not count.
+  if (vk == VK_OEM_PLUS) shift &= ~1u;
   bool handled = false;
   ostrane::controls::Guarded(form, [&] { handled = form->IsShortCut(ShortCut(static_cast<uint8_t>(vk), shift)); });
   return handled || DialogKey(*form, vk, shift);
@@ -99,8 +101,24 @@ int TForm::Height() const { return TControl::Height(); }
 void TForm::SetWidth(int width) { SetBounds(Left(), Top(), width, Height()); }
 void TForm::SetHeight(int height) { SetBounds(Left(), Top(), Width(), height); }
 
+// A size the program sets below the minimum (the capture's strip) lowers
+// it for the while.
 void TForm::SetBounds(int left, int top, int width, int height) {
-  w32::SetGeometry(Impl().Window(), w32::TGeometry{left, top, std::max(width, 1), std::max(height, 1)});
+  width = std::max(width, 1), height = std::max(height, 1);
+  if (FMinClientWidth > 0 || FMinClientHeight > 0) {
+    const w32::TGeometry minimum = w32::OuterSizeFor(Impl().Window(), FMinClientWidth, FMinClientHeight);
+    const w32::TGeometry frame = w32::OuterSizeFor(Impl().Window(), 0, 0);
+    w32::SetMinClientSize(Impl().Window(), std::min(minimum.Width, width) - frame.Width,
+                          std::min(minimum.Height, height) - frame.Height);
+  }
+  w32::SetGeometry(Impl().Window(), w32::TGeometry{left, top, width, height});
+}
+
+void TForm::SetMinClientSize(int width, int height) {
+  FMinClientWidth = std::max(width, 0);
+  FMinClientHeight = std::max(height, 0);
+  SetClientWidth(std::max(ClientWidth(), FMinClientWidth));
+  SetClientHeight(std::max(ClientHeight(), FMinClientHeight));
 }
 
 int TForm::ClientWidth() const { return w32::ClientSize(Impl().Window()).Width; }

@@ -26,6 +26,10 @@ struct TWindowData {
   HBRUSH Brush = nullptr;
   HFONT Font = nullptr;
   bool OwnBackground = false;
+  // The smallest client size a resize by the user leaves a top-level.
+  int MinClientWidth = 0, MinClientHeight = 0;
+  // A view's scroll bars' line steps, horizontal and vertical.
+  int ScrollLine[2] = {1, 1};
   ~TWindowData() {
     if (Brush) DeleteObject(Brush);
     if (Font) DeleteObject(Font);
@@ -99,6 +103,22 @@ class TDcTarget : public TPaintTarget {
     info.bmiHeader.biCompression = BI_RGB;
     SetStretchBltMode(FDc, COLORONCOLOR);
     StretchDIBits(FDc, left, top, targetWidth, targetHeight, 0, 0, width, height, bits, &info, DIB_RGB_COLORS,
+                  SRCCOPY);
+  }
+  void RowsPart(const uint8_t* bits, int width, int height, const TGeometry& source, const TGeometry& target,
+                bool smooth) override {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    SetStretchBltMode(FDc, smooth ? HALFTONE : COLORONCOLOR);
+    if (smooth) SetBrushOrgEx(FDc, 0, 0, nullptr);
+    // A bottom-up bitmap's source rectangle is measured from its bottom row.
+    StretchDIBits(FDc, target.Left, target.Top, target.Width, target.Height, source.Left,
+                  height - source.Top - source.Height, source.Width, source.Height, bits, &info, DIB_RGB_COLORS,
                   SRCCOPY);
   }
 
@@ -217,9 +237,85 @@ LRESULT CALLBACK OwnProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
     case WM_SIZE:
       Safely([&] { data->Sink->Resized(); });
       return 0;
+    case WM_HSCROLL:
+    case WM_VSCROLL: {
+      const int bar = message == WM_HSCROLL ? SB_HORZ : SB_VERT;
+      SCROLLINFO info{};
+      info.cbSize = sizeof(info), info.fMask = SIF_ALL;
+      GetScrollInfo(window, bar, &info);
+      const int line = data->ScrollLine[bar == SB_HORZ ? 0 : 1];
+      int position = info.nPos;
+      switch (LOWORD(wParam)) {
+        case SB_LINEUP: position -= line; break;
+        case SB_LINEDOWN: position += line; break;
+        case SB_PAGEUP: position -= static_cast<int>(info.nPage); break;
+        case SB_PAGEDOWN: position += static_cast<int>(info.nPage); break;
+        case SB_THUMBTRACK:
+        case SB_THUMBPOSITION: position = info.nTrackPos; break;
+        case SB_TOP: position = info.nMin; break;
+        case SB_BOTTOM: position = info.nMax; break;
+        default: return 0;
+      }
+      Safely([&] { data->Sink->Scrolled(bar == SB_HORZ, position); });
+      return 0;
+    }
+    case WM_MOUSEWHEEL:
+    case WM_MOUSEHWHEEL: {
+      POINT at{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+      // The system sends the wheel to the focus; a view under the pointer
+      // takes it from the window holding it.
+      if (data->Kind != TWindowKind::View) {
+        HWND under = WindowFromPoint(at);
+        TWindowData* view = DataOf(under);
+        if (under != window && view && view->Kind == TWindowKind::View)
+          return SendMessageW(under, message, wParam, lParam);
+        return DefWindowProcW(window, message, wParam, lParam);
+      }
+      ::ScreenToClient(window, &at);
+      double steps = GET_WHEEL_DELTA_WPARAM(wParam) / static_cast<double>(WHEEL_DELTA);
+      // A tilt to the right scrolls right, as a turn away scrolls up.
+      if (message == WM_MOUSEHWHEEL) steps = -steps;
+      Safely([&] { data->Sink->Wheel(steps, message == WM_MOUSEHWHEEL, MouseState(GET_KEYSTATE_WPARAM(wParam), false), at.x, at.y); });
+      return 0;
+    }
+    case WM_MOUSEMOVE:
+      Safely([&] { data->Sink->MouseMove(MouseState(wParam, false), static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))); });
+      return 0;
+    case WM_KEYDOWN: {
+      TMouseState state;
+      state.Shift = GetKeyState(VK_SHIFT) < 0, state.Ctrl = GetKeyState(VK_CONTROL) < 0;
+      bool taken = false;
+      Safely([&] { taken = data->Sink->KeyDown(static_cast<unsigned>(wParam), state); });
+      if (taken) return 0;
+      return DefWindowProcW(window, message, wParam, lParam);
+    }
+    case WM_KEYUP:
+      Safely([&] { data->Sink->KeyUp(static_cast<unsigned>(wParam)); });
+      return DefWindowProcW(window, message, wParam, lParam);
+    case WM_GETDLGCODE:
+      // A view keeps the arrow keys and the characters it is sent.
+      if (data->Kind == TWindowKind::View) return DLGC_WANTARROWS | DLGC_WANTCHARS;
+      return DefWindowProcW(window, message, wParam, lParam);
+    case WM_GETMINMAXINFO:
+      if (data->MinClientWidth > 0 || data->MinClientHeight > 0) {
+        RECT r{0, 0, data->MinClientWidth, data->MinClientHeight};
+        AdjustWindowRectEx(&r, static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE)), FALSE,
+                           static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE)));
+        auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
+        info->ptMinTrackSize.x = std::max<LONG>(info->ptMinTrackSize.x, r.right - r.left);
+        info->ptMinTrackSize.y = std::max<LONG>(info->ptMinTrackSize.y, r.bottom - r.top);
+        return 0;
+      }
+      return DefWindowProcW(window, message, wParam, lParam);
     case WM_CLOSE:
       Safely([&] { data->Sink->CloseAsked(); });
       return 0;
+    case WM_LBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+      // A press in a view gives it the focus, so the keys scroll it.
+      if (data->Kind == TWindowKind::View && GetFocus() != window) SetFocus(window);
+      if (CommonMessage(window, *data, message, wParam, lParam, result)) return result;
+      return DefWindowProcW(window, message, wParam, lParam);
     default:
       if (CommonMessage(window, *data, message, wParam, lParam, result)) return result;
       return DefWindowProcW(window, message, wParam, lParam);
@@ -397,6 +493,31 @@ TGeometry Geometry(TWindow window) {
 
 void SetGeometry(TWindow window, const TGeometry& g) {
   MoveWindow(Hwnd(window), g.Left, g.Top, std::max(g.Width, 0), std::max(g.Height, 0), TRUE);
+}
+
+void SetScrollBars(TWindow window, const TScrollBarState& horizontal, const TScrollBarState& vertical) {
+  HWND hwnd = Hwnd(window);
+  TWindowData* data = DataOf(hwnd);
+  if (!data) return;
+  data->ScrollLine[0] = std::max(horizontal.Line, 1);
+  data->ScrollLine[1] = std::max(vertical.Line, 1);
+  for (const auto& [bar, state] : {std::pair{SB_HORZ, horizontal}, std::pair{SB_VERT, vertical}}) {
+    SCROLLINFO info{};
+    info.cbSize = sizeof(info), info.fMask = SIF_ALL | SIF_DISABLENOSCROLL;
+    info.nMin = 0;
+    // The system's range includes the page: the last position is nMax - nPage + 1.
+    info.nMax = state.Show ? state.Max + state.Page - 1 : 0;
+    info.nPage = state.Show ? static_cast<UINT>(std::max(state.Page, 1)) : 0;
+    info.nPos = state.Position;
+    ShowScrollBar(hwnd, bar, state.Show);
+    if (state.Show) SetScrollInfo(hwnd, bar, &info, TRUE);
+  }
+}
+
+int ScrollBarThickness() { return GetSystemMetrics(SM_CXVSCROLL); }
+
+void SetMinClientSize(TWindow window, int width, int height) {
+  if (TWindowData* data = DataOf(Hwnd(window))) data->MinClientWidth = width, data->MinClientHeight = height;
 }
 
 TGeometry ClientSize(TWindow window) {
@@ -701,9 +822,11 @@ std::optional<TFileDialogResult> RunFileDialog(TWindow owner, const TFileDialogR
   dialog.lpstrTitle = title.empty() ? nullptr : title.c_str();
   dialog.lpstrInitialDir = dir.empty() ? nullptr : dir.c_str();
   dialog.lpstrDefExt = ext.empty() ? nullptr : ext.c_str();
-  // Any name is taken, also one of a file that does not exist, and an
-  // existing file is not questioned: the command that asked decides.
+  // Any name is taken, also one of a file that does not exist: the command
+  // that asked reports what it cannot open. The system appends the
+  // extension before it asks about an existing file.
   dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_ENABLESIZING;
+  if (request.ConfirmOverwrite) dialog.Flags |= OFN_OVERWRITEPROMPT;
   ReleaseMouse();
   BOOL chosen = request.Save ? GetSaveFileNameW(&dialog) : GetOpenFileNameW(&dialog);
   if (!chosen) return std::nullopt;

@@ -42,6 +42,8 @@ class TAccessibleDesktop : public TDesktopBackend {
   std::unique_ptr<TDeviceSurface> ScreenSurface(const RECT& rect) override { return FInner->ScreenSurface(rect); }
   std::vector<TAccessibleControl> AccessibleControls(HWND window) override;
   bool PublishesNoControls(HWND window) override;
+  std::optional<TPointerImage> PointerImage() override { return FInner->PointerImage(); }
+  std::vector<TMonitorInfo> Monitors() override { return FInner->Monitors(); }
 
   // WindowFromPoint, cancelled when cancel is set meanwhile (the lookup's
   // WakeWaiters makes it look).

@@ -27,6 +27,8 @@ std::unique_ptr<TDesktopBackend> SetDesktopBackend(std::unique_ptr<TDesktopBacke
   return previous;
 }
 
+bool DesktopReachable() { return dynamic_cast<TNullDesktopBackend*>(&DesktopBackend()) == nullptr; }
+
 HWND WindowFromPoint(POINT point) { return DesktopBackend().WindowFromPoint(point); }
 
 HWND GetDesktopWindow() { return DesktopBackend().DesktopWindow(); }
@@ -88,5 +90,9 @@ std::vector<TAccessibleControl> AccessibleControls(HWND window) {
   if (!window) return {};
   return DesktopBackend().AccessibleControls(window);
 }
+
+std::vector<TMonitorInfo> GetMonitors() { return DesktopBackend().Monitors(); }
+
+std::optional<TPointerImage> GetPointerImage() { return DesktopBackend().PointerImage(); }
 
 bool PublishesNoAccessibleControls(HWND window) { return window && DesktopBackend().PublishesNoControls(window); }

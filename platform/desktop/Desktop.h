@@ -4,10 +4,13 @@
 // pixels shown in its rectangle. On X11 they run on a display connection of
 // their own; without a display every lookup finds none.
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/desktop/AccessibleLookup.h"
+#include "platform/desktop/Monitors.h"
+#include "platform/desktop/PointerImage.h"
 #include "platform/desktop/WindowHandle.h"
 #include "platform/gdi/Gdi.h"
 
@@ -15,8 +18,12 @@
 // top-level's own window, the accessible control there that a user means,
 // when its program publishes one on the accessibility bus in time. Under a
 // reparenting window manager a point on a frame's decorations yields the
-// frame; on the empty desktop the desktop (root) window; none without a display.
+// frame; on the empty desktop the monitor there when there are several,
+// else the desktop (root) window; none without a display.
 HWND WindowFromPoint(POINT point);
+// Whether the window functions reach a desktop: an X11 display or a
+// compositor of a backend of its own.
+bool DesktopReachable();
 // The window that stands for the whole screen.
 HWND GetDesktopWindow();
 // The window's full rectangle in screen coordinates, borders and frame
@@ -40,6 +47,12 @@ std::vector<TAccessibleControl> AccessibleControls(HWND window);
 // Whether the window's program is known to publish no accessible controls
 // at all (it is not on the accessibility bus); false when it may.
 bool PublishesNoAccessibleControls(HWND window);
+
+// The monitors in the system's order, each with a handle that the window
+// functions take as they take a window's; empty when the system does not say.
+std::vector<TMonitorInfo> GetMonitors();
+// The pointer's image and its place now; nothing when the system does not say.
+std::optional<TPointerImage> GetPointerImage();
 
 // Owns a context of GetWindowDC and returns it when it goes.
 class TWindowDC {

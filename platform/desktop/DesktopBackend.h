@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "platform/desktop/AccessibleLookup.h"
+#include "platform/desktop/Monitors.h"
+#include "platform/desktop/PointerImage.h"
 #include "platform/desktop/WindowHandle.h"
 #include "platform/gdi/Gdi.h"
 
@@ -41,6 +43,10 @@ class TDesktopBackend {
   // The accessible components of the window's top-level, each with a
   // handle that stands for it.
   virtual std::vector<TAccessibleControl> AccessibleControls(HWND) { return {}; }
+  // The monitors in the system's order; none when the system does not say.
+  virtual std::vector<TMonitorInfo> Monitors() { return {}; }
+  // The pointer's image and place; nothing when the system does not say.
+  virtual std::optional<TPointerImage> PointerImage() { return std::nullopt; }
   // Whether the window's program is known to publish no accessible
   // controls at all; false when it may.
   virtual bool PublishesNoControls(HWND) { return false; }

@@ -9,6 +9,7 @@
 // clang-format off
 #include "platform/desktop/PickOutline.h"
 #include "platform/desktop/AccessibleDesktop.h"
+#include "platform/desktop/MonitorDesktop.h"
 #include "platform/desktop/AccessibleLookup.h"
 #include "platform/desktop/X11Desktop.h"
 // clang-format on
@@ -154,7 +155,7 @@ void TPickOutline::Run() {
   if (!XShapeQueryExtension(display.get(), &eventBase, &errorBase)) return;
   auto x11 = OpenX11DesktopBackend();
   if (!x11) return;
-  TAccessibleDesktop desktop(std::move(x11), AccessibleLookup());
+  TAccessibleDesktop desktop(std::make_unique<TMonitorDesktop>(std::move(x11)), AccessibleLookup());
   const int screenWidth = DisplayWidth(display.get(), DefaultScreen(display.get()));
   const int screenHeight = DisplayHeight(display.get(), DefaultScreen(display.get()));
   TOutlineWindows outline(display.get());

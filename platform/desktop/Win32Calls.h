@@ -30,6 +30,19 @@ uint64_t RootOf(uint64_t window);
 bool RaiseTopLevel(uint64_t window);
 // The virtual screen: every monitor's area.
 TBounds ScreenBounds();
+struct TMonitor {
+  std::string Name;  // the display device's, as UTF-8
+  TBounds Bounds;
+  bool Primary = false;
+};
+// The monitors in the order the system enumerates them.
+std::vector<TMonitor> Monitors();
+struct TCursorImage {
+  int X = 0, Y = 0, HotX = 0, HotY = 0, Width = 0, Height = 0;
+  std::vector<uint32_t> Pixels;  // premultiplied ARGB, top-down
+};
+// The cursor the screen shows now; false when none shows.
+bool CursorImage(TCursorImage& cursor);
 // Copies width x height pixels the screen shows at (x, y), a part of the
 // screen, into top-down blue, green, red, zero rows, stride bytes apart;
 // false when the screen's context cannot be had.

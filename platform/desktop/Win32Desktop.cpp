@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "platform/desktop/DesktopBackend.h"
+#include "platform/desktop/MonitorDesktop.h"
 #include "platform/desktop/SystemDesktop.h"
 #include "platform/desktop/Win32Calls.h"
 
@@ -81,8 +82,26 @@ class TWin32Desktop : public TDesktopBackend {
   // A top-level window is its own frame on Windows.
   HWND FrameWindow(HWND window) override { return HWND(w32::RootOf(window.Value)); }
   HWND TopLevelWindow(HWND window) override { return HWND(w32::RootOf(window.Value)); }
+  std::unique_ptr<TDeviceSurface> ScreenSurface(const RECT& rect) override {
+    return std::make_unique<TWin32WindowSurface>(TBounds{rect.left, rect.top, rect.right, rect.bottom});
+  }
+  std::optional<TPointerImage> PointerImage() override {
+    w32::TCursorImage cursor;
+    if (!w32::CursorImage(cursor)) return std::nullopt;
+    return TPointerImage{POINT{cursor.X, cursor.Y}, POINT{cursor.HotX, cursor.HotY}, cursor.Width, cursor.Height,
+                         std::move(cursor.Pixels)};
+  }
+  std::vector<TMonitorInfo> Monitors() override {
+    std::vector<TMonitorInfo> monitors;
+    for (const w32::TMonitor& m : w32::Monitors())
+      monitors.push_back({HWND(), m.Name, RECT{m.Bounds.Left, m.Bounds.Top, m.Bounds.Right, m.Bounds.Bottom},
+                          m.Primary});
+    return monitors;
+  }
 };
 
 }  // namespace
 
-std::unique_ptr<TDesktopBackend> OpenSystemDesktopBackend() { return std::make_unique<TWin32Desktop>(); }
+std::unique_ptr<TDesktopBackend> OpenSystemDesktopBackend() {
+  return std::make_unique<TMonitorDesktop>(std::make_unique<TWin32Desktop>());
+}

@@ -197,6 +197,19 @@ static void WriteRows(j_compress_ptr cinfo, const unsigned char* const* rows, in
   }
 }
 
+/* From this quality on the colours keep their full resolution: halving them
+   blurs coloured text and thin coloured lines, which screenshots are full
+   of, more than the quality asked for allows. */
+#define FULL_CHROMA_QUALITY 90
+
+static void FullChroma(j_compress_ptr cinfo) {
+  int i;
+  for (i = 0; i < cinfo->num_components; ++i) {
+    cinfo->comp_info[i].h_samp_factor = 1;
+    cinfo->comp_info[i].v_samp_factor = 1;
+  }
+}
+
 int OstraneJpegEncode(const unsigned char* const* rows, int width, int height, int pixelBytes, int quality,
                       int grayscale, int progressive, OstraneJpegOutput* output) {
   struct jpeg_compress_struct cinfo;
@@ -218,6 +231,7 @@ int OstraneJpegEncode(const unsigned char* const* rows, int width, int height, i
   jpeg_set_defaults(&cinfo);
   jpeg_set_quality(&cinfo, quality, TRUE);
   if (grayscale) jpeg_set_colorspace(&cinfo, JCS_GRAYSCALE);
+  if (quality >= FULL_CHROMA_QUALITY) FullChroma(&cinfo);
   if (progressive) jpeg_simple_progression(&cinfo);
   jpeg_start_compress(&cinfo, TRUE);
   WriteRows(&cinfo, rows, pixelBytes);

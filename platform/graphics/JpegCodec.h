@@ -41,7 +41,8 @@ typedef struct OstraneJpegOutput {
 
 /* Encodes height rows of width pixels of pixelBytes each (3 or 4, blue
    first) as RGB input: the RGB input colour space, the
-   library's defaults, the quality with force-baseline. On failure nothing
+   library's defaults, the quality with force-baseline, and from quality 90
+   on every component at full resolution (4:4:4). On failure nothing
    is left allocated. */
 int OstraneJpegEncode(const unsigned char* const* rows, int width, int height, int pixelBytes, int quality,
                       int grayscale, int progressive, OstraneJpegOutput* output);

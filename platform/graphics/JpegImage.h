@@ -2,8 +2,8 @@
 // The JPEG graphic: JPEG file data and the bitmap it decodes to, coded by
 // libjpeg. Loading keeps the file's bytes and reads only the header; the
 // pixels are decoded when the image is first drawn or copied into a bitmap.
-// Saving encodes the bitmap (at CompressionQuality, baseline) when there
-// is no file data yet.
+// Saving encodes the bitmap (at CompressionQuality, baseline, full-resolution
+// colours from quality 90 on) when there is no file data yet.
 
 #include <cstdint>
 #include <memory>

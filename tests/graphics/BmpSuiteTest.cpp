@@ -22,7 +22,8 @@ std::vector<std::string> FilesIn(const std::string& folder) {
   const std::string base = SuiteFolder(TTestSuite::Bmp) + folder + "/";
   if (!std::filesystem::is_directory(base)) throw std::runtime_error("the test data folder " + base + " is missing");
   std::vector<std::string> paths;
-  for (const std::string& name : SuiteFileNames(TTestSuite::Bmp, ".bmp", folder)) paths.push_back(base + name);
+  for (const std::string& name : SuiteFileNames(TTestSuite::Bmp, ".bmp", folder))
+    paths.push_back(BmpSuiteFile(folder + "/" + name));
   return paths;
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -61,6 +62,8 @@ std::vector<uint8_t> EncodeTestPicture(int width, int height, int quality) {
 struct TDecoded {
   int Width = 0, Height = 0, Components = 0;
   bool Progressive = false;
+  // Horizontal and vertical sampling factor of each component.
+  std::vector<std::pair<int, int>> Sampling;
   std::vector<uint8_t> Rgb;
 };
 
@@ -82,6 +85,8 @@ TDecoded Decode(const std::vector<uint8_t>& data) {
     jpeg_read_header(&cinfo, TRUE);
     out.Progressive = cinfo.progressive_mode;
     out.Components = cinfo.num_components;
+    for (int i = 0; i < cinfo.num_components; ++i)
+      out.Sampling.emplace_back(cinfo.comp_info[i].h_samp_factor, cinfo.comp_info[i].v_samp_factor);
     cinfo.out_color_space = JCS_RGB;
     jpeg_start_decompress(&cinfo);
     out.Width = cinfo.output_width;
@@ -160,8 +165,7 @@ TEST(JpegSave, Quality100IsBaselineColourAndCloseToTheBitmap) {
   EXPECT_EQ(decoded.Components, 3);
   ASSERT_EQ(decoded.Width, width);
   ASSERT_EQ(decoded.Height, height);
-  // Within JPEG's error: small on average (the colour edges cost most,
-  // through chroma subsampling).
+  // Within JPEG's error: small on average (the colour edges cost most).
   double total = 0;
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {
@@ -184,6 +188,50 @@ TEST(JpegSave, Quality100IsBaselineColourAndCloseToTheBitmap) {
 TEST(JpegSave, QualityShapesTheFile) {
   // A lower quality gives a smaller file: the quality reaches libjpeg.
   EXPECT_LT(EncodeTestPicture(64, 48, 50).size(), EncodeTestPicture(64, 48, 100).size());
+}
+
+TEST(JpegSave, HighQualitiesKeepTheColoursAtFullResolution) {
+  // A colour gradient in both directions, where halved colours show.
+  const int width = 96, height = 64;
+  TBitmap bitmap;
+  bitmap.SetPixelFormat(TPixelFormat::pf24bit);
+  bitmap.SetSize(width, height);
+  auto colour = [&](int x, int y, int channel) {
+    const int v[] = {x * 255 / (width - 1), y * 255 / (height - 1), ((x + y) % 16) * 16};
+    return static_cast<uint8_t>(v[channel]);
+  };
+  for (int y = 0; y < height; ++y) {
+    auto* row = static_cast<uint8_t*>(bitmap.ScanLine(y));
+    for (int x = 0; x < width; ++x)
+      for (int c = 0; c < 3; ++c) row[3 * x + 2 - c] = colour(x, y, c);
+  }
+  struct TCase {
+    int Quality;
+    std::pair<int, int> Luma, Chroma;
+    double MinPsnr;
+  } cases[] = {{50, {2, 2}, {1, 1}, 0}, {89, {2, 2}, {1, 1}, 0}, {90, {1, 1}, {1, 1}, 0}, {100, {1, 1}, {1, 1}, 45}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Quality);
+    TJPEGImage jpeg;
+    jpeg.CopyFrom(&bitmap);
+    jpeg.SetCompressionQuality(c.Quality);
+    TMemoryStream stream;
+    jpeg.WriteToStream(stream);
+    TDecoded decoded = Decode(stream.Bytes());
+    ASSERT_EQ(decoded.Sampling.size(), 3u);
+    EXPECT_EQ(decoded.Sampling[0], c.Luma);
+    EXPECT_EQ(decoded.Sampling[1], c.Chroma);
+    EXPECT_EQ(decoded.Sampling[2], c.Chroma);
+    double squares = 0;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x)
+        for (int ch = 0; ch < 3; ++ch) {
+          double d = decoded.Rgb[(size_t(y) * width + x) * 3 + ch] - colour(x, y, ch);
+          squares += d * d;
+        }
+    double psnr = 10 * std::log10(255.0 * 255.0 / (squares / (width * height * 3)));
+    EXPECT_GE(psnr, c.MinPsnr);
+  }
 }
 
 TEST(JpegSave, EveryPixelFormatGivesTheSameColours) {

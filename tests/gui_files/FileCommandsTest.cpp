@@ -146,21 +146,25 @@ class FileCommandsTest : public ::testing::Test {
   }
 
   // Clicks the button, types the name into the dialog that opens and
-  // presses Return; fails unless the dialog went away.
-  ::testing::AssertionResult UseDialog(TPlace button, const std::string& title, const std::string& name) {
+  // presses Return; the dialog's window, none when it did not come up.
+  std::optional<TWindowId> AnswerDialog(TPlace button, const std::string& title, const std::string& name) {
     Click(button);
     TWindowId dialog = Display.WaitForWindow(title, 20s);
-    if (!WaitUntil([&] { return Display.IsShown(dialog); }, 10s)) return ::testing::AssertionFailure() << "not shown";
-    if (!Focus(dialog)) return ::testing::AssertionFailure() << "dialog never active";
+    if (!WaitUntil([&] { return Display.IsShown(dialog); }, 10s) || !Focus(dialog)) return std::nullopt;
     // The name field by its mnemonic ("File name:"), whatever the dialog
     // focused first, its text replaced.
-    if (!Display.WaitUntilHandled(Window)) return ::testing::AssertionFailure() << "the program does not answer";
+    if (!Display.WaitUntilHandled(Window)) return std::nullopt;
     Display.KeyChord("Alt+n");
     Display.KeyChord("Ctrl+a");
     SaveScreenshot(Display, "file-dialog-" + title);
     TypeFileName(Display, name);
-    if (!Display.WaitUntilHandled(Window)) return ::testing::AssertionFailure() << "the program does not answer";
+    if (!Display.WaitUntilHandled(Window)) return std::nullopt;
     Display.KeyChord("Return");
+    return dialog;
+  }
+  // The same; fails unless the dialog went away.
+  ::testing::AssertionResult UseDialog(TPlace button, const std::string& title, const std::string& name) {
+    if (!AnswerDialog(button, title, name)) return ::testing::AssertionFailure() << title << " did not come up";
     if (!Display.WaitForWindowGone(title, 15s)) {
       SaveScreenshot(Display, "file-dialog-stuck-" + title);
       return ::testing::AssertionFailure() << "dialog still there";
@@ -212,6 +216,20 @@ class FileCommandsTest : public ::testing::Test {
     return image;
   }
 
+  // A window with the title other than the one given, once shown and active.
+  std::optional<TWindowId> OtherWindow(const std::string& title, TWindowId known) {
+    std::optional<TWindowId> found;
+    WaitUntil(
+        [&] {
+          for (TWindowId w : Display.FindWindows(title))
+            if (w != known && Display.IsShown(w)) found = w;
+          return found.has_value();
+        },
+        15s, 50ms);
+    if (found && !Focus(*found)) return std::nullopt;
+    return found;
+  }
+
   fs::path Folder;
   TTestDisplay Display;
   TTestProcess App;
@@ -246,6 +264,7 @@ TEST_F(FileCommandsTest, SaveEachFormatByTypedNameAndOpenItBack) {
       {"identify", "-format", "%[jpeg:sampling-factor] %[colorspace] %[interlace]", (Folder / "shot.jpg").string()});
   EXPECT_NE(identify.Output.find("sRGB"), std::string::npos) << identify.Output;
   EXPECT_NE(identify.Output.find("None"), std::string::npos) << "baseline: " << identify.Output;
+  EXPECT_EQ(identify.Output.rfind("1x1,1x1,1x1 ", 0), 0u) << "colours at full resolution: " << identify.Output;
 
   // Each file opened back through the Open dialog replaces the view.
   for (const char* name : {"shot.png", "shot.bmp", "shot.jpg"}) {
@@ -260,17 +279,73 @@ TEST_F(FileCommandsTest, SaveEachFormatByTypedNameAndOpenItBack) {
   }
 }
 
-TEST_F(FileCommandsTest, NameTypedWithoutExtensionGetsTheChosenFiltersOne) {
-  PasteIntoView(TestPicture(30, 20));
-  ASSERT_TRUE(SaveAs(Folder / "plain", Folder / "plain.png"));
-  EXPECT_EQ(DecodePng(ReadFile(Folder / "plain.png")), TestPicture(30, 20));
-  // A name with an extension the command does not write leaves nothing.
-  ASSERT_TRUE(SaveAs(Folder / "picture.gif"));
-  ASSERT_TRUE(SaveAs(Folder / "picture.aadummy"));
-  // A last save that writes: once it is there, the two before are done.
-  ASSERT_TRUE(SaveAsWritten(Folder / "last.bmp"));
-  EXPECT_FALSE(fs::exists(Folder / "picture.gif"));
-  EXPECT_FALSE(fs::exists(Folder / "picture.aadummy"));
+// A name without an extension, or with one the command does not write,
+// gets the chosen filter's: nothing typed ends with nothing written.
+TEST_F(FileCommandsTest, OddNamesGetTheChosenFiltersExtension) {
+  const TTestImage picture = TestPicture(30, 20);
+  PasteIntoView(picture);
+  fs::create_directory(Folder / "with.dot");
+  const std::pair<const char*, const char*> cases[] = {{"plain", "plain.png"},
+                                                       {"weird.gif", "weird.gif.png"},
+                                                       {"report.v2", "report.v2.png"},
+                                                       {"2024.01.03", "2024.01.03.png"},
+                                                       {"trailingdot.", "trailingdot.png"},
+                                                       {"with.dot/plain", "with.dot/plain.png"}};
+  for (auto [typed, written] : cases) {
+    SCOPED_TRACE(typed);
+    ASSERT_TRUE(SaveAs(Folder / typed, Folder / written));
+    EXPECT_EQ(DecodePng(ReadFile(Folder / written)), picture);
+    EXPECT_FALSE(fs::is_regular_file(Folder / typed));
+  }
+}
+
+// Saving onto an existing file asks first, whether the dialog or the
+// command made the name: "No" goes back to the dialog and leaves the file
+// as it was, "Yes" replaces it.
+TEST_F(FileCommandsTest, SaveOverAnExistingFileAsksFirst) {
+  const TTestImage picture = TestPicture(42, 28);
+  PasteIntoView(picture);
+  fs::create_directory(Folder / "with.dot");
+  const std::string previous = "the file as it was";
+  const std::pair<const char*, const char*> cases[] = {{"old.png", "old.png"},
+                                                       {"plain", "plain.png"},
+                                                       {"with.dot/plain", "with.dot/plain.png"},
+                                                       {"report.v2", "report.v2.png"}};
+  for (auto [typed, existing] : cases) {
+    SCOPED_TRACE(typed);
+    std::ofstream(Folder / existing, std::ios::binary) << previous;
+    // "No": the dialog again, cancelled there.
+    std::optional<TWindowId> dialog = AnswerDialog(SaveButton, "Save As", (Folder / typed).string());
+    ASSERT_TRUE(dialog);
+    std::optional<TWindowId> question = OtherWindow("Save As", *dialog);
+    ASSERT_TRUE(question) << "no question";
+    ASSERT_TRUE(Display.WaitUntilHandled(Window));
+    SaveScreenshot(Display, std::string("file-replace-question-") + (Folder / typed).filename().string());
+    Display.KeyChord("Alt+n");
+    ASSERT_TRUE(WaitUntil([&] { return !Display.IsShown(*question); }, 15s));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          std::optional<TWindowId> back = Display.FindWindow("Save As");
+          return back && Display.IsShown(*back) && Display.ActiveWindow() == *back;
+        },
+        15s))
+        << "the dialog is back";
+    ASSERT_TRUE(Display.WaitUntilHandled(Window));
+    Display.KeyChord("Escape");
+    ASSERT_TRUE(Display.WaitForWindowGone("Save As", 15s));
+    ASSERT_TRUE(Display.WaitUntilHandled(Window));
+    EXPECT_EQ(ReadFile(Folder / existing), previous);
+    // "Yes": replaced.
+    dialog = AnswerDialog(SaveButton, "Save As", (Folder / typed).string());
+    ASSERT_TRUE(dialog);
+    question = OtherWindow("Save As", *dialog);
+    ASSERT_TRUE(question) << "no question";
+    ASSERT_TRUE(Display.WaitUntilHandled(Window));
+    Display.KeyChord("Alt+y");
+    ASSERT_TRUE(Display.WaitForWindowGone("Save As", 15s));
+    ASSERT_TRUE(WaitUntil([&] { return ReadFile(Folder / existing) != previous; }, 15s));
+    EXPECT_EQ(DecodePng(ReadFile(Folder / existing)), picture);
+  }
 }
 
 TEST_F(FileCommandsTest, OpenFailuresShowTheirBoxes) {

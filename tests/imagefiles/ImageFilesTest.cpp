@@ -19,6 +19,7 @@
 #include <random>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 #include "imagefiles/FileNames.h"
 #include "imagefiles/ImageFileUi.h"
@@ -62,18 +63,27 @@ class TFakeDialog : public Dialog {
   TFakeUi& FUi;
 };
 
-// Answers every dialog with the name given (or cancels) and records what
-// the commands asked.
+// Answers the next dialog with the name and filter given (any later one is
+// cancelled), the questions about replacing a file with Replace, and records
+// what the commands asked.
 class TFakeUi : public TImageFileUi {
  public:
   std::optional<std::string> Answer;
+  int AnswerFilter = 1;
+  bool Replace = false;
   std::string AskedDefaultExt, AskedFilter;
+  bool AskedOverwritePrompt = false;
   int Dialogs = 0;
   std::vector<std::pair<std::string, std::string>> Boxes;  // title, text
+  std::vector<std::string> Questions;                      // the files asked about
 
   std::unique_ptr<TOpenDialog> NewOpenDialog() override { return std::make_unique<TFakeDialog<TOpenDialog>>(*this); }
   std::unique_ptr<TSaveDialog> NewSaveDialog() override { return std::make_unique<TFakeDialog<TSaveDialog>>(*this); }
   void ErrorBox(const std::string& title, const std::string& text) override { Boxes.push_back({title, text}); }
+  bool ConfirmReplace(const std::string& fileName) override {
+    Questions.push_back(fileName);
+    return Replace;
+  }
 };
 
 template <class Dialog>
@@ -81,8 +91,11 @@ bool TFakeDialog<Dialog>::Execute() {
   ++FUi.Dialogs;
   FUi.AskedDefaultExt = this->DefaultExt();
   FUi.AskedFilter = this->Filter();
-  if (!FUi.Answer) return false;
-  this->SetFileName(*FUi.Answer);
+  if (auto* save = dynamic_cast<TSaveDialog*>(this)) FUi.AskedOverwritePrompt = save->OverwritePrompt();
+  std::optional<std::string> answer = std::exchange(FUi.Answer, std::nullopt);
+  if (!answer) return false;
+  this->SetFileName(*answer);
+  this->SetFilterIndex(FUi.AnswerFilter);
   return true;
 }
 
@@ -558,11 +571,41 @@ TEST_F(ImageFilesTest, SavingLeavesASharedImageShared) {
   }
 }
 
-TEST_F(ImageFilesTest, OtherExtensionsWriteNothing) {
+// A name the command cannot write as it is gets the chosen filter's
+// extension: the save never ends with nothing written.
+TEST_F(ImageFilesTest, OddNamesGetTheChosenFiltersExtension) {
+  ShowQuarters();
+  fs::create_directory(Folder / "with.dot");
+  struct TCase {
+    const char* Typed;
+    int Filter;  // 1 All, 2 PNG, 3 JPEG (*.jpeg), 4 JPEG (*.jpg), 5 Bitmaps
+    const char* Written;
+  } cases[] = {{"weird.gif", 1, "weird.gif.png"},   {"report.v2", 2, "report.v2.png"},
+               {"2024.01.03", 4, "2024.01.03.jpg"}, {"trailingdot.", 1, "trailingdot.png"},
+               {"dots...", 5, "dots.bmp"},          {"c.aadummy", 3, "c.aadummy.jpeg"},
+               {"f.png.txt", 1, "f.png.txt.png"},   {"with.dot/e", 5, "with.dot/e.bmp"},
+               {"b.jpe", 4, "b.jpe.jpg"},           {"kept.JPEG", 2, "kept.JPEG"}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Typed);
+    Ui.AnswerFilter = c.Filter;
+    Save(Path(c.Typed));
+    EXPECT_TRUE(fs::exists(Path(c.Written)));
+    EXPECT_FALSE(fs::exists(Path(c.Typed)) && std::string(c.Typed) != c.Written);
+  }
+  EXPECT_TRUE(ReadWithLibpng(Path("weird.gif.png")));
+  EXPECT_TRUE(ReadWithLibjpeg(ReadFile(Path("2024.01.03.jpg"))));
+  EXPECT_EQ(ReadFile(Path("dots.bmp")).substr(0, 2), "BM");
+  EXPECT_EQ(FolderEntries().size(), std::size(cases));
+  EXPECT_TRUE(Ui.Boxes.empty());
+  EXPECT_TRUE(Ui.Questions.empty());
+}
+
+// The routines below the command still write only what their name picks.
+TEST_F(ImageFilesTest, RoutinesWriteNothingForOtherExtensions) {
   ShowQuarters();
   fs::create_directory(Folder / "with.dot");
   for (std::string name : {"a.gif", "b.jpe", "c.aadummy", "d", "with.dot/e", "f.png.txt"}) {
-    Save(Path(name));
+    SavePictureAs(View, Path(name), 100);
     SaveGraphicAsPng(View.Bitmap(), Path(name));
     SaveGraphicAsJpeg(View.Bitmap(), Path(name), 100);
   }
@@ -570,7 +613,6 @@ TEST_F(ImageFilesTest, OtherExtensionsWriteNothing) {
   SaveGraphicAsJpeg(View.Bitmap(), Path("h.png"), 100);
   EXPECT_EQ(FolderEntries(), std::vector<std::string>{"with.dot"});
   EXPECT_TRUE(fs::is_empty(Folder / "with.dot"));
-  EXPECT_TRUE(Ui.Boxes.empty());
 }
 
 TEST_F(ImageFilesTest, JpegQualityIsClampedTo50Through100) {
@@ -592,16 +634,30 @@ TEST_F(ImageFilesTest, JpegQualityIsClampedTo50Through100) {
   for (size_t i = 0; i < 64; ++i) EXPECT_EQ(best[dqt + 5 + i], 1) << i;
 }
 
-TEST_F(ImageFilesTest, ExistingFileIsReplacedWithoutQuestion) {
+// The dialog asks about the name it returns; the command asks about the
+// name it made, and "No" brings the dialog back.
+TEST_F(ImageFilesTest, ExistingFileIsReplacedOnlyOnceTheUserSaidSo) {
   WriteFile(Path("old.png"), "previous contents");
   chmod(Path("old.png").c_str(), 0640);
+  WriteFile(Path("report.v2.png"), "another file");
   ShowQuarters();
   Save(Path("old.png"));
+  EXPECT_TRUE(Ui.AskedOverwritePrompt) << "the platform's question is on";
+  EXPECT_TRUE(Ui.Questions.empty()) << "the dialog asked already";
   EXPECT_TRUE(ReadWithLibpng(Path("old.png")));
   EXPECT_EQ(fs::status(Path("old.png")).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-  EXPECT_EQ(FolderEntries(), std::vector<std::string>{"old.png"});
-  EXPECT_EQ(Ui.Dialogs, 1);
+
+  Ui.Dialogs = 0;
+  Ui.Replace = false;
+  Save(Path("report.v2"));
+  EXPECT_EQ(Ui.Questions, std::vector<std::string>{Path("report.v2.png")});
+  EXPECT_EQ(Ui.Dialogs, 2) << "No goes back to the dialog (cancelled here)";
+  EXPECT_EQ(ReadFile(Path("report.v2.png")), "another file");
+  Ui.Replace = true;
+  Save(Path("report.v2"));
+  EXPECT_TRUE(ReadWithLibpng(Path("report.v2.png")));
+  EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"old.png", "report.v2.png"}));
 }
 
 TEST_F(ImageFilesTest, LongestFileNameIsSaved) {
@@ -743,7 +799,7 @@ TEST_F(ImageFilesTest, BmpOfAPictureWithoutGraphicWritesNothing) {
 TEST_F(ImageFilesTest, GraphicsThatCoverTheirRectangleDrawTheSameOverAnyBackground) {
   auto png = [](const char* name) {
     auto image = std::make_unique<TPNGObject>();
-    image->LoadFromFile(std::string("../shared/pngsuite/") + name);
+    image->LoadFromFile(PngSuiteFile(name));
     return image;
   };
   TBitmap source;

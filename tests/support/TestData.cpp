@@ -7,7 +7,7 @@
 namespace {
 
 std::string FolderPath(TTestSuite suite) {
-  return suite == TTestSuite::Png ? "../shared/pngsuite/" : "../shared/bmpsuite/";
+  return suite == TTestSuite::Png ? "tests/data/pngsuite/" : "tests/data/bmpsuite/";
 }
 
 }  // namespace
@@ -19,14 +19,19 @@ std::string SuiteFolder(TTestSuite suite) {
   return folder;
 }
 
-std::string SuiteFile(TTestSuite suite, const std::string& name) { return SuiteFolder(suite) + name; }
+std::string SuiteFile(TTestSuite suite, const std::string& name) {
+  const std::string path = SuiteFolder(suite) + name;
+  if (!std::filesystem::exists(path)) throw std::runtime_error("the test data file " + path + " is missing");
+  return path;
+}
 
 std::vector<std::string> SuiteFileNames(TTestSuite suite, const std::string& extension, const std::string& subfolder) {
   const std::string folder = FolderPath(suite) + subfolder;
-  if (!std::filesystem::is_directory(folder)) return {MissingSuiteFile};
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder))
-    if (entry.path().extension() == extension) names.push_back(entry.path().filename().string());
+  if (std::filesystem::is_directory(folder))
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+      if (entry.path().extension() == extension) names.push_back(entry.path().filename().string());
+  if (names.empty()) return {MissingSuiteFile};
   std::sort(names.begin(), names.end());
   return names;
 }

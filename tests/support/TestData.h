@@ -1,8 +1,8 @@
 #pragma once
-// The shared test data: ../shared/pngsuite and ../shared/bmpsuite, as seen
-// from the project root, where every test runs. A missing folder fails the
-// tests that read it, with a message that names it; none passes with
-// nothing checked.
+// The test data the project carries: tests/data/pngsuite and
+// tests/data/bmpsuite, as seen from the project root, where every test
+// runs. A missing folder fails the tests that read it, with a message that
+// names it; none passes with nothing checked.
 
 #include <string>
 #include <vector>
@@ -16,9 +16,12 @@ std::string SuiteFile(TTestSuite suite, const std::string& name);
 inline std::string PngSuiteFile(const std::string& name) { return SuiteFile(TTestSuite::Png, name); }
 inline std::string BmpSuiteFile(const std::string& name) { return SuiteFile(TTestSuite::Bmp, name); }
 // The names (not paths) of the files with the extension in the folder or
-// one of its subfolders, sorted. Without the folder the list holds one
-// name, MissingSuiteFile, so that tests made from it run and fail through
-// SuiteFolder instead of not existing.
+// one of its subfolders, sorted, read when the test program starts. Without
+// the folder, or with no such file in it, the list holds one name,
+// MissingSuiteFile, so that tests made from it run and fail through
+// SuiteFolder or SuiteFile instead of not existing. Parameterised suites
+// made from this list run as one CTest test each (DATA_SUITES of
+// ostrane_test), so the cases are the files there when the tests run.
 std::vector<std::string> SuiteFileNames(TTestSuite suite, const std::string& extension,
                                         const std::string& subfolder = "");
 inline const std::string MissingSuiteFile = "missing.png";

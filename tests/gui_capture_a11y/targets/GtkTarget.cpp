@@ -2,7 +2,7 @@
 //   ostrane_gtk_target TITLE OUTFILE [X,Y]
 // Once shown and drawn it writes "name x y width height" for each widget,
 // in the screen's pixels (GDK_SCALE times its own), to OUTFILE (renamed
-// into place when complete).
+// into place when complete); on Wayland relative to its window.
 
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
@@ -46,12 +46,16 @@ gboolean DrawNative(GtkWidget*, cairo_t* cr, gpointer) {
 
 gboolean Report(gpointer) {
   // The window's origin in logical pixels is rounded; the server's is exact.
+  // A Wayland client does not know its origin: there positions are relative
+  // to the window.
   GdkWindow* window = gtk_widget_get_window(GWindow);
-  Display* display = gdk_x11_display_get_xdisplay(gdk_window_get_display(window));
   int originX = 0, originY = 0;
-  Window child = 0;
-  XTranslateCoordinates(display, gdk_x11_window_get_xid(window), DefaultRootWindow(display), 0, 0, &originX, &originY,
-                        &child);
+  if (GDK_IS_X11_DISPLAY(gdk_window_get_display(window))) {
+    Display* display = gdk_x11_display_get_xdisplay(gdk_window_get_display(window));
+    Window child = 0;
+    XTranslateCoordinates(display, gdk_x11_window_get_xid(window), DefaultRootWindow(display), 0, 0, &originX,
+                          &originY, &child);
+  }
   const int scale = gtk_widget_get_scale_factor(GWindow);
   std::string temp = GOut + ".part";
   FILE* out = std::fopen(temp.c_str(), "w");

@@ -1,0 +1,186 @@
+// The window functions on a wlroots compositor. Every call asks the
+// compositor's IPC for the tree as it is now, so windows that moved or
+// went are seen at once. A window's handle is its container id; its frame
+// (the title bar and borders the compositor draws) has the same id with
+// FrameBit set; the root keeps its id.
+
+#include "platform/desktop/WlrootsDesktop.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/desktop/SwayIpc.h"
+#include "platform/desktop/SwayTree.h"
+#include "platform/desktop/WlrScreencopy.h"
+
+namespace {
+
+// Container ids are 32 bits; the accessible controls' handles use bit 31.
+constexpr uint64_t FrameBit = uint64_t(1) << 40;
+
+void Blacken(uint8_t* bgrx, int width, int height, ptrdiff_t stride) {
+  if (width <= 0) return;
+  for (int row = 0; row < height; ++row) std::memset(bgrx + row * stride, 0, size_t(width) * 4);
+}
+
+// What the screen shows in a layout rectangle, read when asked for; black
+// outside the rectangle.
+class TWlrSurface : public TDeviceSurface {
+ public:
+  TWlrSurface(TWlrScreencopy& screencopy, RECT rect) : FScreencopy(screencopy), FRect(rect) {}
+  int Width() const override { return FRect.right - FRect.left; }
+  int Height() const override { return FRect.bottom - FRect.top; }
+  void ReadPixels(int x, int y, int width, int height, uint8_t* bgrx, ptrdiff_t stride) override {
+    if (width <= 0 || height <= 0) return;
+    Blacken(bgrx, width, height, stride);
+    int left = std::max(x, 0), top = std::max(y, 0);
+    int right = std::min(x + width, Width()), bottom = std::min(y + height, Height());
+    if (right <= left || bottom <= top) return;
+    uint8_t* target = bgrx + ptrdiff_t(top - y) * stride + (left - x) * 4;
+    FScreencopy.Read(RECT{FRect.left + left, FRect.top + top, FRect.left + right, FRect.top + bottom}, target, stride);
+  }
+
+ private:
+  TWlrScreencopy& FScreencopy;
+  RECT FRect;
+};
+
+class TWlrootsDesktop : public TDesktopBackend {
+ public:
+  TWlrootsDesktop(TSwayIpc ipc, std::unique_ptr<TWlrScreencopy> screencopy, uint64_t rootId)
+      : FIpc(std::move(ipc)), FScreencopy(std::move(screencopy)), FRootId(rootId) {}
+
+  HWND WindowFromPoint(POINT point) override;
+  HWND DesktopWindow() override { return HWND(FRootId); }
+  bool WindowRect(HWND window, RECT& rect) override;
+  bool Activate(HWND window) override { return Focus(window); }
+  // Focusing a floating window raises it; tiled ones do not overlap.
+  bool Raise(HWND window) override { return Focus(window); }
+  std::unique_ptr<TDeviceSurface> WindowSurface(HWND window) override;
+  bool WindowExists(HWND window) override {
+    RECT rect;
+    return WindowRect(window, rect);
+  }
+  std::vector<HWND> TopLevelWindows() override;
+  std::string WindowText(HWND window) override;
+  HWND ActiveWindow() override;
+  HWND FrameWindow(HWND window) override;
+  HWND TopLevelWindow(HWND window) override;
+  std::optional<TAccessibleWindow> AccessibleWindow(HWND window) override;
+  std::unique_ptr<TDeviceSurface> ScreenSurface(const RECT& rect) override;
+  std::vector<TMonitorInfo> Monitors() override;
+
+ private:
+  TSwayLayout Layout() {
+    auto tree = FIpc.Tree();
+    return tree ? TSwayLayout::FromTree(*tree) : TSwayLayout();
+  }
+  static const TSwayView* ViewOf(const TSwayLayout& layout, HWND window) {
+    return layout.View(window.Value & ~FrameBit);
+  }
+  bool Focus(HWND window);
+
+  TSwayIpc FIpc;
+  std::unique_ptr<TWlrScreencopy> FScreencopy;
+  uint64_t FRootId;
+};
+
+HWND TWlrootsDesktop::WindowFromPoint(POINT point) {
+  TSwayLayout layout = Layout();
+  for (const TSwayView& view : layout.Views) {
+    if (RectHolds(view.Client, point)) return HWND(view.Id);
+    if (RectHolds(view.Frame, point)) return HWND(view.Id | FrameBit);
+  }
+  return HWND(FRootId);
+}
+
+bool TWlrootsDesktop::WindowRect(HWND window, RECT& rect) {
+  TSwayLayout layout = Layout();
+  if (window.Value == FRootId && layout.RootId == FRootId) {
+    rect = layout.Root;
+    return true;
+  }
+  if (const TSwayView* view = ViewOf(layout, window)) {
+    rect = window.Value & FrameBit ? view->Frame : view->Client;
+    return true;
+  }
+  return false;
+}
+
+bool TWlrootsDesktop::Focus(HWND window) {
+  TSwayLayout layout = Layout();
+  if (!ViewOf(layout, window)) return false;
+  return FIpc.Command("[con_id=" + std::to_string(window.Value & ~FrameBit) + "] focus");
+}
+
+std::unique_ptr<TDeviceSurface> TWlrootsDesktop::WindowSurface(HWND window) {
+  RECT rect;
+  if (!WindowRect(window, rect)) return nullptr;
+  return std::make_unique<TWlrSurface>(*FScreencopy, rect);
+}
+
+std::unique_ptr<TDeviceSurface> TWlrootsDesktop::ScreenSurface(const RECT& rect) {
+  if (rect.right <= rect.left || rect.bottom <= rect.top) return nullptr;
+  return std::make_unique<TWlrSurface>(*FScreencopy, rect);
+}
+
+std::vector<HWND> TWlrootsDesktop::TopLevelWindows() {
+  std::vector<HWND> windows;
+  for (const TSwayView& view : Layout().Views) windows.push_back(HWND(view.Id));
+  return windows;
+}
+
+std::string TWlrootsDesktop::WindowText(HWND window) {
+  TSwayLayout layout = Layout();
+  const TSwayView* view = ViewOf(layout, window);
+  return view ? view->Title.substr(0, view->Title.find('\0')) : std::string();
+}
+
+HWND TWlrootsDesktop::ActiveWindow() {
+  for (const TSwayView& view : Layout().Views)
+    if (view.Focused) return HWND(view.Id);
+  return HWND();
+}
+
+HWND TWlrootsDesktop::FrameWindow(HWND window) {
+  TSwayLayout layout = Layout();
+  const TSwayView* view = ViewOf(layout, window);
+  return view ? HWND(view->Id | FrameBit) : HWND();
+}
+
+HWND TWlrootsDesktop::TopLevelWindow(HWND window) {
+  TSwayLayout layout = Layout();
+  const TSwayView* view = ViewOf(layout, window);
+  return view ? HWND(view->Id) : HWND();
+}
+
+std::vector<TMonitorInfo> TWlrootsDesktop::Monitors() {
+  std::vector<TMonitorInfo> monitors;
+  for (const TSwayOutput& output : Layout().Outputs) monitors.push_back({HWND(output.Id), output.Name, output.Rect});
+  return monitors;
+}
+
+std::optional<TAccessibleWindow> TWlrootsDesktop::AccessibleWindow(HWND window) {
+  if (window.Value & FrameBit) return std::nullopt;
+  TSwayLayout layout = Layout();
+  const TSwayView* view = ViewOf(layout, window);
+  if (!view) return std::nullopt;
+  TAccessibleWindow top;
+  top.ProcessId = view->ProcessId;
+  top.ClientRect = view->Client;
+  top.FrameRect = view->Frame;
+  return top;
+}
+
+}  // namespace
+
+std::unique_ptr<TDesktopBackend> OpenWlrootsDesktopBackend() {
+  auto ipc = TSwayIpc::FromEnvironment();
+  if (!ipc) return nullptr;
+  auto tree = ipc->Tree();
+  if (!tree) return nullptr;
+  auto screencopy = TWlrScreencopy::Open();
+  if (!screencopy) return nullptr;
+  uint64_t rootId = static_cast<uint64_t>((*tree)["id"].Integer());
+  return std::make_unique<TWlrootsDesktop>(std::move(*ipc), std::move(screencopy), rootId);
+}

@@ -1,0 +1,148 @@
+// The command line on a wlroots compositor: every target of capture and
+// the window list, against grim's screenshot of the same place and sway's
+// own report of where its windows are.
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "tests/gui_commandline/CommandLineRun.h"
+
+namespace {
+
+using namespace CommandLineRun;
+
+const char* const TargetTitle = "Wayland GTK Target";
+
+struct TBox {
+  int X = 0, Y = 0, Width = 0, Height = 0;
+  std::string Geometry() const {
+    return std::to_string(X) + "," + std::to_string(Y) + " " + std::to_string(Width) + "x" + std::to_string(Height);
+  }
+  std::string Point(int dx, int dy) const { return std::to_string(X + dx) + "," + std::to_string(Y + dy); }
+};
+
+TBox BoxOf(const QJsonObject& box) {
+  return {box["x"].toInt(), box["y"].toInt(), box["width"].toInt(), box["height"].toInt()};
+}
+
+// Where sway says it shows the window: its surface, and the frame it
+// draws around it (the title bar above the container's rect).
+struct TSwayWindow {
+  long long Id = 0;
+  TBox Client, Frame;
+};
+
+bool FindWindow(const QJsonObject& node, const QString& title, TSwayWindow& found) {
+  if (node["name"].toString() == title && node["nodes"].toArray().isEmpty()) {
+    TBox rect = BoxOf(node["rect"].toObject()), inner = BoxOf(node["window_rect"].toObject());
+    int title = node["deco_rect"].toObject()["height"].toInt();
+    found = {node["id"].toInteger(), {rect.X + inner.X, rect.Y + inner.Y, inner.Width, inner.Height},
+             {rect.X, rect.Y - title, rect.Width, rect.Height + title}};
+    return true;
+  }
+  for (const char* list : {"nodes", "floating_nodes"})
+    for (const QJsonValue& child : node[list].toArray())
+      if (FindWindow(child.toObject(), title, found)) return true;
+  return false;
+}
+
+std::optional<TSwayWindow> SwayWindow(const std::string& title) {
+  TCommandResult tree = RunCommand({"swaymsg", "-t", "get_tree"});
+  TSwayWindow window;
+  QJsonObject root = QJsonDocument::fromJson(QByteArray::fromStdString(tree.Output)).object();
+  if (!FindWindow(root, QString::fromStdString(title), window)) return std::nullopt;
+  return window;
+}
+
+class WlrootsCommandLineTest : public TCommandLineTest {
+ protected:
+  WlrootsCommandLineTest() : TCommandLineTest("ostrane-wlroots") {}
+
+  static void SetUpTestSuite() {
+    TCommandLineTest::SetUpTestSuite();
+    std::string report = std::string("/tmp/ostrane-wlroots-target-") + std::to_string(getpid());
+    Target = std::make_unique<TTestProcess>(
+        std::vector<std::string>{"env", "GDK_BACKEND=wayland", OSTRANE_GTK_TARGET, TargetTitle, report});
+    // The target writes its report once it has drawn.
+    WaitUntil([&] { return std::filesystem::exists(report); }, 10s);
+    std::filesystem::remove(report);
+    Window = SwayWindow(TargetTitle);
+  }
+  static void TearDownTestSuite() {
+    Target.reset();
+    TCommandLineTest::TearDownTestSuite();
+  }
+  void SetUp() override { ASSERT_TRUE(Window) << "the target did not show"; }
+
+  // grim's screenshot of the layout rectangle.
+  TTestImage Grim(const TBox& box) {
+    std::string path = (Folder / "grim.png").string();
+    TCommandResult result = RunCommand({"grim", "-g", box.Geometry(), path});
+    EXPECT_EQ(result.Status, 0) << result.Errors;
+    return result.Status == 0 ? LoadPngFile(path) : TTestImage();
+  }
+
+  static inline std::unique_ptr<TTestProcess> Target;
+  static inline std::optional<TSwayWindow> Window;
+};
+
+const TBox Output{0, 0, 1280, 800};
+
+// Each target is taken where sway shows it, pixel for pixel as grim reads it.
+TEST_F(WlrootsCommandLineTest, TargetsAreWhatGrimShowsThere) {
+  const TSwayWindow& w = *Window;
+  struct TCase {
+    const char* Name;
+    std::vector<std::string> Target;
+    TBox Expected;
+  } cases[] = {
+      {"the root", {"--root"}, Output},
+      {"by title, with its frame", {"--name", "wayland gtk*"}, w.Frame},
+      {"the active window", {"--active"}, w.Frame},
+      {"by id", {"--window", std::to_string(w.Id)}, w.Frame},
+      {"a point on its content", {"--at", w.Client.Point(w.Client.Width / 2, w.Client.Height / 2)}, w.Client},
+      {"a point on its title bar", {"--at", w.Frame.Point(10, 5)}, w.Frame},
+      {"a point on the empty output", {"--at", "3,3"}, Output},
+      {"the output as a monitor", {"--monitor", "1"}, Output},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TTestImage image = Capture(c.Target, true);
+    TTestImage expected = Grim(c.Expected);
+    EXPECT_EQ(CountDifferentPixels(image, expected), 0u) << DescribeDifference(image, expected);
+  }
+}
+
+TEST_F(WlrootsCommandLineTest, ListShowsTheWindowWithItsFrame) {
+  TCommandResult list = Ostrane({"list"});
+  ASSERT_EQ(list.Status, 0) << list.Errors;
+  char id[24];
+  std::snprintf(id, sizeof id, "0x%08llx", Window->Id);
+  EXPECT_NE(list.Output.find(std::string(id) + "  " + Window->Frame.Geometry() + "  " + TargetTitle + "\n"),
+            std::string::npos)
+      << list.Output;
+  TCommandResult json = Ostrane({"list", "--json"});
+  // The output first, as a monitor, then the window.
+  QJsonArray windows = QJsonDocument::fromJson(QByteArray::fromStdString(json.Output)).array();
+  ASSERT_EQ(windows.size(), 2) << json.Output;
+  EXPECT_EQ(windows[0].toObject()["name"].toString().toStdString(), "HEADLESS-1");
+  EXPECT_EQ(windows[0].toObject()["width"].toInt(), Output.Width);
+  EXPECT_EQ(windows[1].toObject()["title"].toString().toStdString(), TargetTitle);
+  EXPECT_EQ(windows[1].toObject()["height"].toInt(), Window->Frame.Height);
+}
+
+TEST_F(WlrootsCommandLineTest, TargetsThatAreNotThereExitWithThree) {
+  for (std::vector<std::string> target : {std::vector<std::string>{"--name", "no such window"},
+                                          std::vector<std::string>{"--at", "5000,5000"},
+                                          std::vector<std::string>{"--window", "123456"}}) {
+    target.insert(target.begin(), "capture");
+    TCommandResult result = Ostrane(target);
+    EXPECT_EQ(result.Status, 3) << target[1] << ": " << result.Errors;
+  }
+}
+
+}  // namespace
