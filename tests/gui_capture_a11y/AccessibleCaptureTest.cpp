@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -69,7 +72,22 @@ class AccessibleCaptureTest : public ::testing::Test {
     return DecodeBmp(bytes);
   }
 
-  std::optional<TTestImage> CaptureAt(int n, int x, int y, const std::function<void()>& duringDrag = {}) {
+  // The number of the host's latest capture file; 0 before the first.
+  int LatestCapture() const {
+    int latest = 0;
+    for (const auto& entry : fs::directory_iterator(OutDir)) {
+      const std::string name = entry.path().filename().string();
+      if (name.starts_with("capture-") && name.ends_with(".bmp"))
+        latest = std::max(latest, std::atoi(name.c_str() + std::strlen("capture-")));
+    }
+    return latest;
+  }
+
+  // The capture of a release at the point: the host's next file, at least
+  // the n-th. A release lost on a loaded machine (the host still busy with
+  // the one before) then costs one case, not every case after it.
+  std::optional<TTestImage> CaptureAt(int& n, int x, int y, const std::function<void()>& duringDrag = {}) {
+    n = std::max(n, LatestCapture() + 1);
     Drag(Display, HostWindow, HostGeometry.X + 480 + 52, HostGeometry.Y + 8 + 12, x, y, 1, duringDrag);
     return Capture(n);
   }
@@ -80,7 +98,8 @@ class AccessibleCaptureTest : public ::testing::Test {
                                           const std::function<void()>& duringDrag = {}) {
     std::optional<TTestImage> image;
     for (int attempt = 0; attempt < 3; ++attempt) {
-      image = CaptureAt(++n, widget.CenterX(), widget.CenterY(), duringDrag);
+      ++n;
+      image = CaptureAt(n, widget.CenterX(), widget.CenterY(), duringDrag);
       if (!image || image->Width != target.Client.Width || image->Height != target.Client.Height) break;
     }
     return image;
@@ -173,7 +192,8 @@ TEST_F(AccessibleCaptureTest, ReleasingOnTheTitleBarCapturesTheFrame) {
     SCOPED_TRACE(program.Name);
     TAccessibleTarget target(Display, program, OutDir, TargetAt, {}, OnBus);
     ASSERT_LT(target.Frame.Y, target.Client.Y);
-    auto image = CaptureAt(++n, target.Client.X + 40, (target.Frame.Y + target.Client.Y) / 2);
+    ++n;
+    auto image = CaptureAt(n, target.Client.X + 40, (target.Frame.Y + target.Client.Y) / 2);
     ASSERT_TRUE(image.has_value());
     EXPECT_EQ(image->Width, target.Frame.Width);
     EXPECT_EQ(image->Height, target.Frame.Height);
@@ -184,7 +204,8 @@ TEST_F(AccessibleCaptureTest, ANativeChildWindowIsStillThatWindow) {
   StartHost();
   TAccessibleTarget target(Display, Programs[0], OutDir, TargetAt, {}, OnBus);
   TGeometry native = target.Widgets.at("native");
-  auto image = CaptureAt(1, native.CenterX(), native.CenterY());
+  int n = 1;
+  auto image = CaptureAt(n, native.CenterX(), native.CenterY());
   ASSERT_TRUE(image.has_value());
   ASSERT_EQ(image->Width, native.Width);
   ASSERT_EQ(image->Height, native.Height);
@@ -293,11 +314,12 @@ TEST_F(AccessibleCaptureTest, AProgramThatDoesNotAnswerGivesItsWindow) {
   TAccessibleTarget target(Display, Programs[0], OutDir, TargetAt, {}, OnBus);
   TGeometry button = target.Widgets.at("button");
   // Known to the look-up first, so that only the answers are missing.
-  ASSERT_TRUE(CaptureAt(1, button.CenterX(), button.CenterY()).has_value());
+  int n = 1;
+  ASSERT_TRUE(CaptureAt(n, button.CenterX(), button.CenterY()).has_value());
   target.Pause();
   Drag(Display, HostWindow, HostGeometry.X + 480 + 52, HostGeometry.Y + 8 + 12, button.CenterX(), button.CenterY(), 1);
   auto released = std::chrono::steady_clock::now();
-  auto image = Capture(2, 3000ms);
+  auto image = Capture(n + 1, 3000ms);
   auto took = std::chrono::steady_clock::now() - released;
   target.Resume();
   ASSERT_TRUE(image.has_value());
