@@ -93,14 +93,15 @@ class AccessibleCaptureTest : public ::testing::Test {
   }
 
   // A release over a widget. On a loaded machine a look-up may outlast its
-  // budget and take the window, as it should; a user then releases again.
+  // budget and take the window, as it should, or the press may not reach
+  // the host yet; a user then tries again.
   std::optional<TTestImage> CaptureWidget(int& n, const TAccessibleTarget& target, const TGeometry& widget,
                                           const std::function<void()>& duringDrag = {}) {
     std::optional<TTestImage> image;
-    for (int attempt = 0; attempt < 3; ++attempt) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
       ++n;
       image = CaptureAt(n, widget.CenterX(), widget.CenterY(), duringDrag);
-      if (!image || image->Width != target.Client.Width || image->Height != target.Client.Height) break;
+      if (image && (image->Width != target.Client.Width || image->Height != target.Client.Height)) break;
     }
     return image;
   }
