@@ -1,7 +1,5 @@
 #include "app/CaptureCommand.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <ctime>
@@ -18,6 +16,7 @@
 #include "imagefiles/SaveImages.h"
 #include "platform/base/FileSystem.h"
 #include "platform/base/Format.h"
+#include "platform/base/StandardOutput.h"
 #include "platform/base/Streams.h"
 #include "platform/desktop/Countdown.h"
 #include "platform/desktop/Desktop.h"
@@ -208,7 +207,7 @@ void WritePngToStandardOutput(const TBitmap& bitmap) {
 }  // namespace
 
 int RunCaptureCommand(const TCaptureOptions& options) {
-  if (options.ToStandardOutput() && ::isatty(STDOUT_FILENO)) throw ECommandLineError(SOutputIsTerminal);
+  if (options.ToStandardOutput() && StandardOutputIsTerminal()) throw ECommandLineError(SOutputIsTerminal);
   RequireDisplay();
   if (options.Delay.count() > 0 && !TCountdown(options.Delay, !options.Quiet).Wait()) throw ECaptureError(SCancelled);
   TBitmap bitmap;

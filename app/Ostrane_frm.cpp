@@ -6,6 +6,7 @@
 
 #include "imagefiles/OpenImages.h"
 #include "imagefiles/SaveImages.h"
+#include "platform/base/Utf8Path.h"
 #include "platform/controls/Clipboard.h"
 #include "platform/graphics/Picture.h"
 
@@ -64,10 +65,11 @@ void TForm1::TakeClientAreaForView() {
 
 void TForm1::nbGetWindowsHandleButton1NewBitmap(TObject*, TBitmap* Bitmap) {
   Image1->Picture().Bitmap().CopyFrom(Bitmap);
+  FImageTime = std::time(nullptr);
 }
 
 // Bound by the image-file commands.
-void TForm1::Save_UIButtonClick(TObject*) { SaveImageFile(*Image1, 100); }
+void TForm1::Save_UIButtonClick(TObject*) { SaveImageFile(*Image1, 100, FImageTime ? FImageTime : std::time(nullptr)); }
 
 void TForm1::ImageCopy_ActionExecute(TObject*) {
   TBitmap& bitmap = Image1->Picture().Bitmap();
@@ -76,7 +78,9 @@ void TForm1::ImageCopy_ActionExecute(TObject*) {
 }
 
 void TForm1::ImagePaste_ActionExecute(TObject*) {
-  if (Clipboard().HasFormat(CF_BITMAP)) Image1->Picture().Bitmap().CopyFrom(&Clipboard());
+  if (!Clipboard().HasFormat(CF_BITMAP)) return;
+  Image1->Picture().Bitmap().CopyFrom(&Clipboard());
+  FImageTime = std::time(nullptr);
 }
 
 void TForm1::ImageCopy_ActionUpdate(TObject* Sender) {
@@ -88,7 +92,10 @@ void TForm1::ImagePaste_ActionUpdate(TObject* Sender) {
 }
 
 // Bound by the image-file commands.
-void TForm1::Open_UIButtonClick(TObject*) { OpenImageFile(*Image1); }
+void TForm1::Open_UIButtonClick(TObject*) {
+  OpenImageFile(*Image1);
+  FImageTime = std::time(nullptr);
+}
 
 // The image's size and the view's zoom, beside the button row:
 // "1920 × 1080, 50 %"; nothing while the view is empty.
@@ -146,9 +153,9 @@ void TForm1::OpenStartFile(const std::string& fileName) {
   Show();
   // The dialog hands the command a full path; so does the command line.
   std::error_code error;
-  std::filesystem::path path = std::filesystem::absolute(fileName, error);
+  std::filesystem::path path = std::filesystem::absolute(PathFromUtf8(fileName), error);
   try {
-    OpenPictureFileNamed(Image1->Picture(), error ? fileName : path.string());
+    OpenPictureFileNamed(Image1->Picture(), error ? fileName : Utf8FromPath(path));
   } catch (...) {
     Application->HandleException(this);
   }

@@ -3,6 +3,8 @@
 // actions with their shortcuts and the view's pop-up menu. Its layout and
 // bindings are in its form description (Ostrane_frm.dfm).
 
+#include <ctime>
+
 #include "capture/GetWindowsHandleButton.h"
 #include "platform/controls/ActnList.h"
 #include "platform/controls/ExtCtrls.h"
@@ -62,6 +64,8 @@ class TForm1 : public TForm {
 
  private:
   void TakeClientAreaForView();
+  // When the view's image came: captured, pasted or opened.
+  std::time_t FImageTime = 0;
   void AddZoomCommands();
   TAction* AddViewAction(const std::string& caption, TShortCut shortCut, void (TImage::*command)());
 };

@@ -3,6 +3,7 @@
 # through sudo).
 #   scripts/install-deps.sh            what building and running the program need
 #   scripts/install-deps.sh --test     that, and what the tests, benchmarks and fuzzing need
+#   scripts/install-deps.sh package    that of the first line, and what building the Debian package needs
 #   scripts/install-deps.sh windows    the Windows edition's cross-build and Wine
 set -euo pipefail
 
@@ -17,6 +18,9 @@ run_packages=(
   # protocol descriptions, and apt-get source for those only wlroots ships
   libwayland-dev libwayland-bin wayland-protocols dpkg-dev
 )
+# The Debian package (scripts/package.sh): dpkg-shlibdeps, and the file
+# type tool CPack looks for executables with.
+package_packages=(dpkg-dev file)
 # The tests, benchmarks and fuzzing, on top of those.
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
@@ -34,11 +38,14 @@ test_packages=(
   python3-gi gir1.2-gtk-3.0
   # Wayland sessions: a headless wlroots compositor and its screenshot tool (the oracle)
   sway grim
+  # the package's test (scripts/test-package.sh)
+  "${package_packages[@]}" lintian
 )
 
 case "${1:-}" in
   "") packages=("${run_packages[@]}") ;;
   --test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+  package) packages=("${run_packages[@]}" "${package_packages[@]}") ;;
   windows)
     packages=(
       cmake ninja-build libgtest-dev
@@ -48,7 +55,7 @@ case "${1:-}" in
       # the tests: Wine on a virtual display
       wine wine64 xvfb xauth openbox xclip x11-utils xdotool imagemagick
     ) ;;
-  *) echo "usage: $0 [--test | windows]" >&2; exit 2 ;;
+  *) echo "usage: $0 [--test | package | windows]" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -101,6 +101,9 @@ class TForm : public TControl {
   // The button pressed by Enter / Escape.
   TButton* DefaultButton() const;
   TButton* CancelButton() const;
+  // What Escape presses: the cancel button, or else a modal form's only
+  // button (a box with nothing but "OK").
+  TButton* EscapeButton() const;
   // Offers a stored shortcut to the action lists of this form; true when an
   // action took it.
   bool IsShortCut(uint16_t shortCut);

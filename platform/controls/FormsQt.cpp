@@ -63,7 +63,7 @@ class TFormWidget : public TBridge<QWidget> {
 
  private:
   // Enter presses the focused button or else the default one, Escape the
-  // cancel button.
+  // cancel or only button.
   static bool DialogKey(TForm& form, QKeyEvent& event) {
     if (event.modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier)) return false;
     TButton* button = nullptr;
@@ -71,7 +71,7 @@ class TFormWidget : public TBridge<QWidget> {
       button = dynamic_cast<TButton*>(form.ActiveControl());
       if (!button) button = form.DefaultButton();
     } else if (event.key() == Qt::Key_Escape) {
-      button = form.CancelButton();
+      button = form.EscapeButton();
     }
     if (!button || !button->Enabled() || !button->Showing()) return false;
     ostrane::controls::Guarded(button, [&] { button->Click(); });

@@ -25,7 +25,7 @@ TForm* FormOfWindow(w32::TWindow window) {
 }
 
 // Enter presses the focused button or else the default one, Escape the
-// cancel button.
+// cancel or only button.
 bool DialogKey(TForm& form, unsigned vk, unsigned shift) {
   if (shift & ~1u) return false;
   TButton* button = nullptr;
@@ -33,7 +33,7 @@ bool DialogKey(TForm& form, unsigned vk, unsigned shift) {
     button = dynamic_cast<TButton*>(form.ActiveControl());
     if (!button) button = form.DefaultButton();
   } else if (vk == VK_ESCAPE) {
-    button = form.CancelButton();
+    button = form.EscapeButton();
   }
   if (!button || !button->Enabled() || !button->Showing()) return false;
   ostrane::controls::Guarded(button, [&] { button->Click(); });
@@ -149,6 +149,7 @@ void TForm::SetVisible(bool visible) {
     return;
   }
   if (!wasShown && FPosition == TPosition::poScreenCenter) w32::CenterOnScreen(Impl().Window());
+  if (!wasShown && FPosition == TPosition::poDesigned) w32::StepAsideFromTwins(Impl().Window());
   w32::ShowNativeWindow(Impl().Window(), true);
   if (!wasShown && OnShow) OnShow(this);
 }
@@ -184,12 +185,19 @@ TModalResult TForm::ShowModal() {
       w32::EnableNativeWindow(form->Impl().Window(), false);
       disabled.push_back(form);
     }
+  // Owned by the form it is shown over, it stays above that form and has
+  // no taskbar button of its own.
+  const w32::TWindow owner = ostrane::controls::DialogOwner();
+  w32::SetOwnerWindow(Impl().Window(), owner == Impl().Window() ? 0 : owner);
   TScopeExit restore([&] {
+    // Enabled again before this one hides, so the activation goes back to
+    // the owner.
     for (TForm* form : disabled)
       if (std::find(AllForms().begin(), AllForms().end(), form) != AllForms().end())
         w32::EnableNativeWindow(form->Impl().Window(), true);
     FModal = false;
     w32::ShowNativeWindow(Impl().Window(), false);
+    w32::SetOwnerWindow(Impl().Window(), 0);
     TControl::SetVisible(false);
   });
   FModalResult = mrNone;

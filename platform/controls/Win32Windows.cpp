@@ -4,8 +4,10 @@
 #include <commdlg.h>
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <memory>
+#include <string_view>
 
 #include "platform/base/WideText.h"
 
@@ -30,6 +32,8 @@ struct TWindowData {
   int MinClientWidth = 0, MinClientHeight = 0;
   // A view's scroll bars' line steps, horizontal and vertical.
   int ScrollLine[2] = {1, 1};
+  // The top-level has had its first place on the screen.
+  bool Placed = false;
   ~TWindowData() {
     if (Brush) DeleteObject(Brush);
     if (Font) DeleteObject(Font);
@@ -474,6 +478,10 @@ void SetParentWindow(TWindow window, TWindow parent) {
   SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
 }
 
+void SetOwnerWindow(TWindow window, TWindow owner) {
+  SetWindowLongPtrW(Hwnd(window), GWLP_HWNDPARENT, static_cast<LONG_PTR>(owner));
+}
+
 void SetFrameKind(TWindow window, TWindowKind kind) {
   HWND hwnd = Hwnd(window);
   if (TWindowData* data = DataOf(hwnd)) data->Kind = kind;
@@ -618,6 +626,56 @@ void CenterOnScreen(TWindow window) {
   const int width = r.right - r.left, height = r.bottom - r.top;
   SetWindowPos(hwnd, nullptr, area.left + (area.right - area.left - width) / 2,
                area.top + (area.bottom - area.top - height) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+namespace {
+
+struct TTwinSearch {
+  HWND Self;
+  POINT At;
+  bool Found = false;
+};
+
+// Whether another shown form of this program (this one or another start of
+// it) has its top-left corner at the point.
+bool FormAt(HWND self, POINT at) {
+  TTwinSearch search{self, at};
+  EnumWindows(
+      [](HWND window, LPARAM param) -> BOOL {
+        auto& s = *reinterpret_cast<TTwinSearch*>(param);
+        wchar_t name[std::size(kFormClass) + 1] = {};
+        RECT r;
+        if (window == s.Self || !IsWindowVisible(window) || !GetClassNameW(window, name, std::size(name)) ||
+            std::wstring_view(name) != kFormClass || !GetWindowRect(window, &r) || r.left != s.At.x ||
+            r.top != s.At.y)
+          return TRUE;
+        s.Found = true;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.Found;
+}
+
+}  // namespace
+
+void StepAsideFromTwins(TWindow window) {
+  HWND hwnd = Hwnd(window);
+  TWindowData* data = DataOf(hwnd);
+  if (!data || data->Placed) return;
+  data->Placed = true;
+  RECT r, area;
+  GetWindowRect(hwnd, &r);
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+  const int step = GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYSIZEFRAME);
+  const int width = r.right - r.left, height = r.bottom - r.top;
+  POINT at{r.left, r.top};
+  // Bounded: a screen full of copies ends with this one over one of them.
+  for (int tries = 0; tries < 32 && FormAt(hwnd, at); ++tries) {
+    at = {at.x + step, at.y + step};
+    if (at.x + width > area.right || at.y + height > area.bottom) at = {area.left, area.top};
+  }
+  if (at.x != r.left || at.y != r.top)
+    SetWindowPos(hwnd, nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void Focus(TWindow window) { SetFocus(Hwnd(window)); }

@@ -95,6 +95,8 @@ TWindowSink* SinkOf(TWindow window);
 TWindowSink* OwnSinkAt(TWindow window);
 
 void SetParentWindow(TWindow window, TWindow parent);
+// The top-level a top-level stays above (0: none), as a dialog its form.
+void SetOwnerWindow(TWindow window, TWindow owner);
 void SetFrameKind(TWindow window, TWindowKind kind);
 // Child windows: in the parent's client coordinates; top-levels: on the
 // screen. Width and height are the outer size.
@@ -126,6 +128,11 @@ void SetLabelWrap(TWindow window, bool wrap);
 void Repaint(TWindow window);
 void Raise(TWindow window);
 void CenterOnScreen(TWindow window);
+// On a top-level's first show: where another form of the program already
+// stands with the same top-left corner (a second start of the program),
+// moves down and right by a title bar's height until none does, so that
+// both stay in sight.
+void StepAsideFromTwins(TWindow window);
 
 void Focus(TWindow window);
 TWindow FocusedWindow();

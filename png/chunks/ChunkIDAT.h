@@ -86,9 +86,6 @@ class TChunkIDAT : public TChunk {
   int32_t FHeight = 0;
   int32_t FScanlineBytes = 0;
   uint32_t FPixelBytes = 0;
-  // Encoder rows: 0 previous (unfiltered), 1 to 4 the filtered candidates,
-  // 5 the current row from the row encoder. Only during a save.
-  std::array<TZeroedBlock, 6> FRowSlots;
   // Decoder rows: filter-type byte then the row bytes. Only during a load.
   std::array<TZeroedBlock, 2> FScanlineBuffers;
   uint8_t FCurrentScanline = 0;
@@ -116,11 +113,5 @@ class TChunkIDAT : public TChunk {
   bool FInflatedWhole = false;
 
   // Writing (ChunkIDATWrite.cpp).
-  void EncodeSequentialRows(TStream& stream, TZlibStreamState& state);
-  void EncodeAdam7Passes(TStream& stream, TZlibStreamState& state);
   TEncodeRowRoutine PickRowEncoder(bool interlaced) const;
-  uint8_t ChooseRowFilter();
-  void DeflateRowBytes(TZlibStreamState& state, const uint8_t* data, uint32_t count);
-  void FinishImageData(TZlibStreamState& state);
-  void EmitImageDataChunk(TStream& stream, const uint8_t* data, uint32_t length);
 };
