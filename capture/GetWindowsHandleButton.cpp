@@ -1,9 +1,11 @@
 #include "capture/GetWindowsHandleButton.h"
 
+#include "capture/PointerDrawing.h"
 #include "capture/WindowCopy.h"
 #include "platform/base/ScopeExit.h"
 #include "platform/controls/FormReader.h"
 #include "platform/controls/Forms.h"
+#include "platform/desktop/Countdown.h"
 #include "platform/desktop/Desktop.h"
 #include "platform/gdi/Gdi.h"
 
@@ -17,6 +19,8 @@ constexpr int ShrunkClientHeight = 0;
 constexpr int ShrunkClientWidth = 30;
 // A form this low at release is taken to be still shrunk.
 constexpr int RestoreBelowClientHeight = 10;
+// How often the message loop wakes to see whether a countdown ended.
+constexpr unsigned CountdownPollInterval = 20;
 // One timer period lets the desktop repaint before the copy.
 constexpr unsigned WaitInterval = 100;
 
@@ -116,6 +120,31 @@ void TnbGetWindowsHandleButton::CaptureWindow(HWND target) {
   FWaitTimer->SetEnabled(true);
   while (FWaitTimer->Enabled()) Application->ProcessMessages();
   CopyWindowPixels(target, *FCaptureBitmap);
+  if (FIncludePointer) DrawPointer(target, *FCaptureBitmap);
+}
+
+void TnbGetWindowsHandleButton::CaptureAt(POINT screenPoint) {
+  HWND target = WindowFromPoint(screenPoint);
+  RECT rect;
+  if (!target || !GetWindowRect(target, &rect)) return ShowParentForm();
+  CaptureWindow(target);
+  if (FOnNewBitmap) FOnNewBitmap(this, FCaptureBitmap.get());
+}
+
+void TnbGetWindowsHandleButton::CaptureAfter(std::chrono::milliseconds delay) {
+  ParentForm().Hide();
+  {
+    TCountdown countdown(delay, true);
+    // The timer lets the message loop sleep between its ticks.
+    TTimer watch(nullptr);
+    watch.SetInterval(CountdownPollInterval);
+    watch.SetEnabled(true);
+    while (!countdown.Done()) Application->ProcessMessages();
+    if (countdown.Cancelled()) return ShowParentForm();
+  }
+  POINT pointer{};
+  if (!GetCursorPos(&pointer)) return ShowParentForm();
+  CaptureAt(pointer);
 }
 
 void TnbGetWindowsHandleButton::ShowParentForm() {

@@ -43,6 +43,7 @@ class TAccessibleDesktop : public TDesktopBackend {
   std::vector<TAccessibleControl> AccessibleControls(HWND window) override;
   bool PublishesNoControls(HWND window) override;
   std::optional<TPointerImage> PointerImage() override { return FInner->PointerImage(); }
+  std::optional<POINT> PointerPosition() override { return FInner->PointerPosition(); }
   std::vector<TMonitorInfo> Monitors() override { return FInner->Monitors(); }
 
   // WindowFromPoint, cancelled when cancel is set meanwhile (the lookup's

@@ -96,3 +96,10 @@ std::vector<TMonitorInfo> GetMonitors() { return DesktopBackend().Monitors(); }
 std::optional<TPointerImage> GetPointerImage() { return DesktopBackend().PointerImage(); }
 
 bool PublishesNoAccessibleControls(HWND window) { return window && DesktopBackend().PublishesNoControls(window); }
+
+BOOL GetCursorPos(POINT* point) {
+  auto position = DesktopBackend().PointerPosition();
+  if (!point || !position) return FALSE;
+  *point = *position;
+  return TRUE;
+}

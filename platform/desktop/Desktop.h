@@ -53,6 +53,8 @@ bool PublishesNoAccessibleControls(HWND window);
 std::vector<TMonitorInfo> GetMonitors();
 // The pointer's image and its place now; nothing when the system does not say.
 std::optional<TPointerImage> GetPointerImage();
+// Where the pointer is, in screen coordinates; FALSE when the system does not say.
+BOOL GetCursorPos(POINT* point);
 
 // Owns a context of GetWindowDC and returns it when it goes.
 class TWindowDC {

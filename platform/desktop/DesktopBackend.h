@@ -50,6 +50,8 @@ class TDesktopBackend {
   // Whether the window's program is known to publish no accessible
   // controls at all; false when it may.
   virtual bool PublishesNoControls(HWND) { return false; }
+  // Where the pointer is; nothing when the system does not say.
+  virtual std::optional<POINT> PointerPosition() { return std::nullopt; }
 };
 
 // Finds none, measures nothing, reads nothing.

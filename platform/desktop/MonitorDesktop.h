@@ -35,6 +35,7 @@ class TMonitorDesktop : public TDesktopBackend {
     return !IsMonitorHandle(window) && FInner->PublishesNoControls(window);
   }
   std::optional<TPointerImage> PointerImage() override { return FInner->PointerImage(); }
+  std::optional<POINT> PointerPosition() override { return FInner->PointerPosition(); }
   std::vector<TMonitorInfo> Monitors() override;
 
   // Whether the handle stands for a monitor.

@@ -88,6 +88,7 @@ class TX11Desktop : public TDesktopBackend {
   std::unique_ptr<TDeviceSurface> ScreenSurface(const RECT& rect) override;
   std::vector<TMonitorInfo> Monitors() override;
   std::optional<TPointerImage> PointerImage() override;
+  std::optional<POINT> PointerPosition() override;
 
   // Reads the screen block at (x, y) in root coordinates; off screen black.
   void ReadScreen(int x, int y, int width, int height, uint8_t* bgrx, ptrdiff_t stride);
@@ -573,6 +574,14 @@ std::vector<TMonitorInfo> TX11Desktop::Monitors() {
     if (m.width > 0 && m.height > 0) monitors.push_back(std::move(monitor));
   }
   return monitors;
+}
+
+std::optional<POINT> TX11Desktop::PointerPosition() {
+  Window root = 0, child = 0;
+  int x = 0, y = 0, wx = 0, wy = 0;
+  unsigned mask = 0;
+  if (!XQueryPointer(Dpy(), FRoot, &root, &child, &x, &y, &wx, &wy, &mask)) return std::nullopt;
+  return POINT{x, y};
 }
 
 // XFixes hands the cursor's premultiplied pixels in longs, 32 bits used.
