@@ -86,9 +86,11 @@ std::string RoleNameOf(AtspiAccessible* accessible) {
   return name && !error ? std::string(name.get()) : std::string();
 }
 
-bool IsShowing(AtspiAccessible* accessible) {
+// Shown on the screen. A toolkit that cannot tell where its windows are
+// (GTK 4) does not mark its controls showing, only visible.
+bool IsShowing(AtspiAccessible* accessible, bool visibleIsShowing = false) {
   TStateSetPtr states(atspi_accessible_get_state_set(accessible));
-  return states && atspi_state_set_contains(states.get(), ATSPI_STATE_SHOWING) &&
+  return states && (visibleIsShowing || atspi_state_set_contains(states.get(), ATSPI_STATE_SHOWING)) &&
          atspi_state_set_contains(states.get(), ATSPI_STATE_VISIBLE);
 }
 
@@ -185,21 +187,43 @@ TAccessiblePathNode PathNodeOf(AtspiAccessible* accessible) {
 struct TTopLevel {
   TAccessiblePtr Node;
   TAccessibleScale Scale;
+  // Its toolkit reports extents relative to the window only (GTK 4): it
+  // marks nothing showing and finds nothing at a point either.
+  bool WindowRelative = false;
 };
 
-// How a top-level's extents, matched to the window on the screen at the
-// factor, map to the screen. A toolkit that reports extents relative to its
-// window too (GTK) tells through them the logical origin it gives the
-// window's inside, which it rounds the way its children's extents are;
-// otherwise the top-level's own origin is the one matched.
-TAccessibleScale ScaleOf(AtspiAccessible* top, const RECT& extents, double factor, const RECT& matched,
+bool Holds(const RECT& r, POINT p) { return p.x >= r.left && p.y >= r.top && p.x < r.right && p.y < r.bottom; }
+
+// The first visible child whose extents hold the point, for a toolkit that
+// does not answer what lies at a point.
+TAccessiblePtr ChildHolding(AtspiAccessible* parent, POINT point) {
+  TGError error;
+  int count = std::min(atspi_accessible_get_child_count(parent, &error), MaxChildren);
+  for (int i = 0; i < count && !error; ++i) {
+    TAccessiblePtr child(atspi_accessible_get_child_at_index(parent, i, &error));
+    if (!child || error || !IsShowing(child.get(), true)) continue;
+    auto extents = ExtentsOf(child.get());
+    if (extents && Holds(*extents, point)) return child;
+  }
+  return nullptr;
+}
+
+// How a top-level's extents, matched to the window on the screen, map to
+// the screen. Scaled, a toolkit that reports extents relative to its window
+// too (GTK 3) tells through them the logical origin it gives the window's
+// inside, which it rounds the way its children's extents are; otherwise the
+// top-level's own origin is the one matched.
+TAccessibleScale ScaleOf(AtspiAccessible* top, const RECT& extents, const TAccessibleMatch& match,
                          const TAccessibleWindow& window) {
   TAccessibleScale scale;
+  const POINT origin{extents.left, extents.top};
+  if (match.Relative)
+    return TAccessibleScale{match.Factor, origin, POINT{window.ClientRect.left, window.ClientRect.top}};
   // Unscaled, the extents are the screen's as they are.
-  if (factor == 1) return scale;
-  scale.Factor = factor;
-  scale.Logical = POINT{extents.left, extents.top};
-  scale.Screen = POINT{matched.left, matched.top};
+  if (match.Factor == 1) return scale;
+  scale.Factor = match.Factor;
+  scale.Logical = origin;
+  scale.Screen = POINT{match.Matched.left, match.Matched.top};
   auto relative = ExtentsOf(top, ATSPI_COORD_TYPE_WINDOW);
   if (relative && (relative->left != extents.left || relative->top != extents.top)) {
     scale.Logical = POINT{extents.left - relative->left, extents.top - relative->top};
@@ -469,45 +493,32 @@ std::optional<TTopLevel> TAtspiLookup::FindTopLevel(const TAccessibleWindow& win
   int apps = std::min(atspi_accessible_get_child_count(desktop.get(), &error), MaxChildren);
   TAccessiblePtr best;
   RECT bestExtents{};
-  const RECT* bestMatched = nullptr;
-  double bestFactor = 1;
+  std::optional<TAccessibleMatch> bestMatch;
   std::string bestBus;
-  long bestDistance = MatchTolerance + 1;
   for (int i = 0; i < apps && !error && TClock::now() < deadline; ++i) {
     TAccessiblePtr app(atspi_accessible_get_child_at_index(desktop.get(), i, &error));
     if (!app || error || ProcessOf(app.get()) != window.ProcessId) continue;
     const std::string bus = app->parent.app && app->parent.app->bus_name ? app->parent.app->bus_name : "";
     auto cached = FFactors.find(bus);
+    const std::optional<double> known = cached != FFactors.end() ? std::optional(cached->second) : std::nullopt;
     int tops = std::min(atspi_accessible_get_child_count(app.get(), &error), MaxChildren);
     for (int j = 0; j < tops && !error && TClock::now() < deadline; ++j) {
       TAccessiblePtr top(atspi_accessible_get_child_at_index(app.get(), j, &error));
       if (!top || error || !IsShowing(top.get())) continue;
       auto extents = ExtentsOf(top.get());
       if (!extents) continue;
-      bool improved = false;
-      for (const RECT* onScreen : {&window.ClientRect, &window.FrameRect}) {
-        // Factor 1 first, so that an unscaled program keeps it on a tie.
-        std::optional<double> factors[] = {1.0, cached != FFactors.end() ? std::optional(cached->second) : std::nullopt,
-                                           ScaleFactorBetween(*extents, *onScreen)};
-        for (const auto& factor : factors) {
-          if (!factor) continue;
-          long distance = ScaledDistance(*extents, *onScreen, *factor);
-          if (distance >= bestDistance) continue;
-          bestDistance = distance;
-          bestExtents = *extents;
-          bestMatched = onScreen;
-          bestFactor = *factor;
-          bestBus = bus;
-          improved = true;
-        }
-      }
-      if (improved) best = std::move(top);
+      auto match = MatchReportedTopLevel(*extents, window.ClientRect, window.FrameRect, known, MatchTolerance);
+      if (!match || (bestMatch && match->Distance >= bestMatch->Distance)) continue;
+      best = std::move(top);
+      bestExtents = *extents;
+      bestMatch = match;
+      bestBus = bus;
     }
   }
   if (!best) return std::nullopt;
-  if (!bestBus.empty()) FFactors[bestBus] = bestFactor;
-  TAccessibleScale scale = ScaleOf(best.get(), bestExtents, bestFactor, *bestMatched, window);
-  return TTopLevel{std::move(best), scale};
+  if (!bestBus.empty()) FFactors[bestBus] = bestMatch->Factor;
+  TAccessibleScale scale = ScaleOf(best.get(), bestExtents, *bestMatch, window);
+  return TTopLevel{std::move(best), scale, bestMatch->Relative};
 }
 
 // Only a walk over every application within the deadline tells that none
@@ -536,12 +547,18 @@ std::optional<RECT> TAtspiLookup::Pick(const TJob& job) {
   // Down to the deepest showing component at the point.
   TAccessiblePtr deepest(static_cast<AtspiAccessible*>(g_object_ref(top.get())));
   for (int depth = 0; depth < MaxDepth && TClock::now() < job.Deadline; ++depth) {
-    TComponentPtr component(atspi_accessible_get_component_iface(deepest.get()));
-    if (!component) break;
-    TGError error;
-    TAccessiblePtr child(
-        atspi_component_get_accessible_at_point(component.get(), point.x, point.y, ATSPI_COORD_TYPE_SCREEN, &error));
-    if (!child || error || child.get() == deepest.get() || !IsShowing(child.get())) break;
+    TAccessiblePtr child;
+    if (found->WindowRelative) {
+      child = ChildHolding(deepest.get(), point);
+    } else {
+      TComponentPtr component(atspi_accessible_get_component_iface(deepest.get()));
+      if (!component) break;
+      TGError error;
+      child.reset(
+          atspi_component_get_accessible_at_point(component.get(), point.x, point.y, ATSPI_COORD_TYPE_SCREEN, &error));
+      if (error || (child && !IsShowing(child.get()))) break;
+    }
+    if (!child || child.get() == deepest.get()) break;
     deepest = std::move(child);
   }
   // Some toolkits answer with the deepest component at once; the path up
@@ -569,7 +586,7 @@ std::vector<TAccessibleComponent> TAtspiLookup::List(const TJob& job) {
   std::vector<TAccessibleComponent> list;
   auto found = FindTopLevel(job.Window, job.Deadline);
   if (!found) return list;
-  TAccessiblePtr top = std::move(found->Node);
+  TAccessiblePtr top(static_cast<AtspiAccessible*>(g_object_ref(found->Node.get())));
   struct TFrame {
     TAccessiblePtr Node;
     int Next = 0, Count = 0;
@@ -587,7 +604,7 @@ std::vector<TAccessibleComponent> TAtspiLookup::List(const TJob& job) {
       continue;
     }
     TAccessiblePtr child(atspi_accessible_get_child_at_index(frame.Node.get(), frame.Next++, &error));
-    if (!child || error || !IsShowing(child.get())) continue;
+    if (!child || error || !IsShowing(child.get(), found->WindowRelative)) continue;
     auto extents = ExtentsOf(child.get());
     if (!extents) continue;
     path.push_back(PathNodeOf(child.get()));

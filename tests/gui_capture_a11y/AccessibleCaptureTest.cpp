@@ -35,6 +35,13 @@ const TProgram Programs[] = {{"gtk", OSTRANE_GTK_TARGET}, {"qt", OSTRANE_QT_TARG
 
 using TAccessibleTarget = AccessibleTarget::TTargetProgram;
 
+// Built where Debian's libgtk-4-dev is installed.
+#ifdef OSTRANE_GTK4_TARGET
+constexpr const char* Gtk4Target = OSTRANE_GTK4_TARGET;
+#else
+constexpr const char* Gtk4Target = nullptr;
+#endif
+
 // The desktop functions see the program's controls.
 bool OnBus(TWindowId window) { return !AccessibleControls(HWND(window)).empty(); }
 
@@ -102,6 +109,12 @@ class AccessibleCaptureTest : public ::testing::Test {
       ++n;
       image = CaptureAt(n, widget.CenterX(), widget.CenterY(), duringDrag);
       if (image && (image->Width != target.Client.Width || image->Height != target.Client.Height)) break;
+    }
+    if (!image) {
+      std::ifstream log(OutDir + "/host.log");
+      std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+      ADD_FAILURE() << "no capture; screenshot " << SaveScreenshot(Display, "no-capture-" + Mode()) << "; host:\n"
+                    << text;
     }
     return image;
   }
@@ -182,6 +195,25 @@ TEST_F(AccessibleCaptureTest, ScaledProgramsGiveTheirWidgetsExactly) {
         ExpectCapturedExactly(n, *program, program->Widgets.at(name));
       }
     }
+  }
+}
+
+// GTK 4 (4.8) cannot tell where its windows are on the screen: it reports
+// its controls' extents relative to the window, answers nothing at a point
+// and marks nothing showing, and its extents are a control's inside, within
+// its border and padding. That inside is what a release takes.
+TEST_F(AccessibleCaptureTest, AGtk4ProgramGivesTheInsideOfItsControls) {
+  if (!Gtk4Target) GTEST_SKIP() << "built without GTK 4";
+  StartHost();
+  const TProgram gtk4{"gtk4", Gtk4Target};
+  TAccessibleTarget target(Display, gtk4, OutDir, TargetAt, {}, OnBus);
+  int n = WarmUp(target, 1);
+  for (const char* name : {"button", "check", "entry"}) {
+    SCOPED_TRACE(name);
+    const TGeometry widget = target.Widgets.at(name), inside = target.Widgets.at(std::string(name) + "-inside");
+    EXPECT_TRUE(inside.X >= widget.X && inside.Y >= widget.Y && inside.X + inside.Width <= widget.X + widget.Width &&
+                inside.Y + inside.Height <= widget.Y + widget.Height);
+    ExpectCapturedExactly(n, target, inside);
   }
 }
 
