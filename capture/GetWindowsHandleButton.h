@@ -10,6 +10,7 @@
 
 #include "platform/controls/ExtCtrls.h"
 #include "platform/controls/StdCtrls.h"
+#include "platform/desktop/Desktop.h"
 #include "platform/desktop/WindowHandle.h"
 #include "platform/graphics/Bitmap.h"
 
@@ -49,6 +50,7 @@ class TnbGetWindowsHandleButton : public TButton {
   void ShrinkParentForm();
   void RestoreParentForm();
   void CaptureWindow(HWND target);
+  void WaitForSettledScreen(TScreenSettling* settling);
   void CaptureAt(POINT screenPoint);
   void ShowParentForm();
   TForm& ParentForm();
@@ -56,6 +58,7 @@ class TnbGetWindowsHandleButton : public TButton {
   std::unique_ptr<TBitmap> FCaptureBitmap;
   // Owned as a component of the button too; released first by the destructor.
   std::unique_ptr<TTimer> FWaitTimer;
+  std::unique_ptr<TTimer> FSettleTimer;
   TnbBitmapEvent FOnNewBitmap;
   bool FHideWindow = true;
   bool FIncludePointer = false;

@@ -2,6 +2,9 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <poll.h>
+
+#include <atomic>
 
 #include <algorithm>
 #include <cstdio>
@@ -21,8 +24,6 @@ constexpr int ViewLeft = 1, ViewTop = 49;
 // The capture button's middle.
 constexpr int ButtonX = 480 + 52, ButtonY = 8 + 12;
 
-void SleepUntil(TClock::time_point when) { std::this_thread::sleep_until(when); }
-
 }  // namespace
 
 // A small window above everything in the screen's top-left corner, which the
@@ -32,7 +33,6 @@ void SleepUntil(TClock::time_point when) { std::this_thread::sleep_until(when); 
 struct TProgramDriver::TMarker {
   Display* Dpy = XOpenDisplay(nullptr);
   Window Self = 0;
-  Window Target = 0;
   TMarker() {
     if (!Dpy) throw std::runtime_error("no display");
     XSetWindowAttributes attributes{};
@@ -49,22 +49,95 @@ struct TProgramDriver::TMarker {
     XClearWindow(Dpy, Self);
     XSync(Dpy, False);
   }
-  void ShowTarget(const TArea& area, uint32_t color) {
-    if (!Target) {
-      Target = XCreateSimpleWindow(Dpy, DefaultRootWindow(Dpy), area.X, area.Y, static_cast<unsigned>(area.Width),
+  // A window painted by the server from its background, made and mapped
+  // on top at the first call, given the colour at every call.
+  void Paint(Window& window, const TArea& area, uint32_t color) {
+    if (!window) {
+      window = XCreateSimpleWindow(Dpy, DefaultRootWindow(Dpy), area.X, area.Y, static_cast<unsigned>(area.Width),
                                    static_cast<unsigned>(area.Height), 0, 0, color);
-      XStoreName(Dpy, Target, "Ostrane bench window");
+      XStoreName(Dpy, window, "Ostrane bench window");
       XSizeHints hints{};
       hints.flags = USPosition | PPosition;
       hints.x = area.X;
       hints.y = area.Y;
-      XSetWMNormalHints(Dpy, Target, &hints);
-      XMapRaised(Dpy, Target);
+      XSetWMNormalHints(Dpy, window, &hints);
+      XMapRaised(Dpy, window);
       XSync(Dpy, False);
       std::this_thread::sleep_for(300ms);  // mapped by the manager and painted
     }
-    XSetWindowBackground(Dpy, Target, color);
-    XClearWindow(Dpy, Target);
+    XSetWindowBackground(Dpy, window, color);
+    XClearWindow(Dpy, window);
+    XSync(Dpy, False);
+  }
+  // Raised above the others (through the manager, which honours it).
+  void Raise(Window window) {
+    XRaiseWindow(Dpy, window);
+    XSync(Dpy, False);
+    std::this_thread::sleep_for(50ms);
+  }
+  Window Target = 0, UnderOther = 0, Coverer = 0;
+};
+
+// A window whose program paints it LateMs after each Expose, on a
+// connection and thread of its own; until then the server shows its grey
+// background.
+struct TProgramDriver::TLatePainter {
+  static constexpr auto LateMs = std::chrono::milliseconds(60);
+  Display* Dpy = XOpenDisplay(nullptr);
+  Window Self = 0;
+  GC Gc = nullptr;
+  std::atomic<uint32_t> Color{0};
+  std::atomic<bool> Stop{false};
+  std::thread Thread;
+  TLatePainter(const TArea& area) {
+    if (!Dpy) throw std::runtime_error("no display");
+    Self = XCreateSimpleWindow(Dpy, DefaultRootWindow(Dpy), area.X, area.Y, static_cast<unsigned>(area.Width),
+                               static_cast<unsigned>(area.Height), 0, 0, 0x808080);
+    XStoreName(Dpy, Self, "Ostrane bench late painter");
+    XSizeHints hints{};
+    hints.flags = USPosition | PPosition;
+    hints.x = area.X;
+    hints.y = area.Y;
+    XSetWMNormalHints(Dpy, Self, &hints);
+    XSelectInput(Dpy, Self, ExposureMask);
+    Gc = XCreateGC(Dpy, Self, 0, nullptr);
+    Thread = std::thread([this, area] { Run(area); });
+  }
+  ~TLatePainter() {
+    Stop = true;
+    Thread.join();
+    XCloseDisplay(Dpy);
+  }
+  void Run(const TArea& area) {
+    const TClock::time_point never = TClock::time_point::max();
+    TClock::time_point paintAt = never;
+    while (!Stop) {
+      while (XPending(Dpy)) {
+        XEvent event;
+        XNextEvent(Dpy, &event);
+        if (event.type == Expose) paintAt = TClock::now() + LateMs;
+      }
+      if (TClock::now() >= paintAt) {
+        XSetForeground(Dpy, Gc, Color);
+        XFillRectangle(Dpy, Self, Gc, 0, 0, static_cast<unsigned>(area.Width), static_cast<unsigned>(area.Height));
+        XFlush(Dpy);
+        paintAt = never;
+      }
+      pollfd connection{ConnectionNumber(Dpy), POLLIN, 0};
+      poll(&connection, 1, 1);
+    }
+  }
+  // Mapped on top and painted in the colour (after the first Expose, as
+  // after every later one); unmapped after its capture, so that it repaints
+  // under no other.
+  void Show(uint32_t color) {
+    Color = color;
+    XMapRaised(Dpy, Self);
+    XFlush(Dpy);
+    std::this_thread::sleep_for(LateMs + 100ms);
+  }
+  void Hide() {
+    XUnmapWindow(Dpy, Self);
     XSync(Dpy, False);
   }
 };
@@ -85,6 +158,7 @@ TProgramDriver::TProgramDriver(const std::string& exe)
 }
 
 TProgramDriver::~TProgramDriver() {
+  FLatePainter.reset();
   FProcess.Stop();
   FPing.reset();
 }
@@ -98,9 +172,8 @@ bool TProgramDriver::ViewShows(uint32_t color) {
 }
 
 TArea TProgramDriver::WindowArea() const {
-  // Right of and below the program's window, as far as the screen allows.
-  int x = std::min(FClient.X + FClient.Width + 40, FDisplay.ScreenWidth() / 4);
-  int y = std::min(FClient.Y + FClient.Height + 40, FDisplay.ScreenHeight() / 4);
+  // Right of the program's window, clear of it, as far as the screen allows.
+  int x = FClient.X + FClient.Width + 40, y = FClient.Y;
   return {x, y, std::min(1920, FDisplay.ScreenWidth() - x - 40), std::min(1080, FDisplay.ScreenHeight() - y - 40)};
 }
 
@@ -114,8 +187,36 @@ TCaptureRun TProgramDriver::Capture(int round) {
 TCaptureRun TProgramDriver::CaptureWindow(int round) {
   uint32_t color = MarkerColor(round) ^ 0x204060;
   TArea area = WindowArea();
-  FMarker->ShowTarget(area, color);
+  FMarker->Paint(FMarker->Target, area, color);
   return DragAndMeasure(area.X + area.Width / 2, area.Y + area.Height / 2, color);
+}
+
+TArea TProgramDriver::CoveredArea(TCover cover) const {
+  // Left of the uncovered window, below the program's top: under the
+  // program's form, or further down, under a small window of its own.
+  int x = FClient.X + 100, width = FClient.Width - 60;
+  if (cover == TCover::ByOwnForm) return {x, FClient.Y + 200, width, FClient.Height - 140};
+  int y = FClient.Y + FClient.Height + 100;
+  return {x, y, width, std::min(300, FDisplay.ScreenHeight() - y - 40)};
+}
+
+TCaptureRun TProgramDriver::CaptureCovered(int round, TCover cover) {
+  uint32_t color = MarkerColor(round) ^ 0x602040;
+  TArea area = CoveredArea(cover);
+  if (cover == TCover::ByOwnForm) {
+    if (!FLatePainter) FLatePainter = std::make_unique<TLatePainter>(area);
+    FLatePainter->Show(color);
+    FMarker->Raise(FWindow);
+    // Below the form, where the window shows.
+    TCaptureRun run = DragAndMeasure(area.X + 20, FClient.Y + FClient.Height + 30, color);
+    FLatePainter->Hide();
+    return run;
+  }
+  FMarker->Paint(FMarker->UnderOther, area, color);
+  // Over the top-left part, the view's first pixel among it.
+  FMarker->Paint(FMarker->Coverer, {area.X - 40, area.Y - 40, area.Width / 2, area.Height / 2}, 0x305070);
+  FMarker->Raise(FMarker->Coverer);
+  return DragAndMeasure(area.X + area.Width * 3 / 4, area.Y + area.Height * 3 / 4, color);
 }
 
 TCaptureRun TProgramDriver::DragAndMeasure(int toX, int toY, uint32_t color) {
@@ -133,17 +234,31 @@ TCaptureRun TProgramDriver::DragAndMeasure(int toX, int toY, uint32_t color) {
 
   auto release = TClock::now();
   FDisplay.ReleaseButton(1);
-  SleepUntil(release + 10ms);
-  int64_t before = ProcessorNs(pid);
-  SleepUntil(release + 95ms);
-  run.WaitProcessorMs = (ProcessorNs(pid) - before) / 1e6;
+  // Processor time from 10 ms after the release until the view shows, or
+  // until 50 ms when it shows later: where the wait lasts longer, the wait
+  // alone, else the copy and the form shown again among it.
   auto deadline = release + 10s;
+  std::optional<int64_t> from;
+  std::optional<TClock::time_point> fromAt;
+  auto sample = [&] {
+    auto now = TClock::now();
+    if (!from && now >= release + 10ms) from = ProcessorNs(pid), fromAt = now;
+    if (from && !run.WaitProcessorMs && now >= release + 50ms) {
+      run.WaitProcessorMs = (ProcessorNs(pid) - *from) / 1e6;
+      run.WaitSpanMs = Milliseconds(now - *fromAt);
+    }
+  };
   while (!ViewShows(color)) {
     if (TClock::now() > deadline) {
       std::string shot = GuiTest::SaveScreenshot(FDisplay, "bench-view-not-shown");
       throw std::runtime_error("the view did not show the capture (screenshot " + shot + ")");
     }
+    sample();
     std::this_thread::sleep_for(200us);
+  }
+  if (from && !run.WaitProcessorMs) {
+    run.WaitProcessorMs = (ProcessorNs(pid) - *from) / 1e6;
+    run.WaitSpanMs = Milliseconds(TClock::now() - *fromAt);
   }
   run.ReleaseToViewMs = Milliseconds(TClock::now() - release);
   run.ResidentAfterCapture = ResidentBytes(pid);

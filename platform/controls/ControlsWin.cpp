@@ -4,9 +4,11 @@
 #include <algorithm>
 
 #include "platform/controls/Controls.h"
+#include "platform/controls/DesktopColors.h"
 #include "platform/controls/Forms.h"
 #include "platform/controls/Menus.h"
 #include "platform/controls/Win32Bridge.h"
+#include "platform/desktop/PickOutline.h"
 
 namespace w32 = ostrane::win32;
 
@@ -128,7 +130,10 @@ void TControlImpl::DpiChanged(int pixelsPerInch, const ostrane::win32::TGeometry
   if (OnDpiChanged) ostrane::controls::Guarded(&FControl, [&] { OnDpiChanged(pixelsPerInch, suggested); });
 }
 
-void ostrane::controls::ReleaseMouseCapture() { w32::ReleaseMouse(); }
+void ostrane::controls::ReleaseMouseCapture() {
+  EndPickOutline();
+  w32::ReleaseMouse();
+}
 
 void ostrane::controls::PlaceControl(TControl& control, int left, int top, int width, int height) {
   w32::SetGeometry(control.Impl().Window(), w32::TGeometry{left, top, width, height});
@@ -204,7 +209,7 @@ void TControl::SetEnabled(bool enabled) {
 
 void TControl::SetColor(TColor color) {
   FColor = color;
-  w32::SetBackground(FImpl->Window(), ColorToRGB(color));
+  w32::SetBackground(FImpl->Window(), DesktopColor(color));
 }
 
 void TControl::SetTabStop(bool tabStop) {
@@ -239,7 +244,10 @@ void TControl::SetMouseCapture(bool capture) {
   if (capture) {
     if (!Showing()) return;
     w32::Capture(FImpl->Window());
+    // With the hand it points at other windows: outline what a release takes.
+    if (Screen && Screen->Cursor() == crHandPoint) BeginPickOutline();
   } else if (MouseCapture()) {
+    EndPickOutline();
     w32::ReleaseMouse();
   }
 }

@@ -7,11 +7,14 @@
 #include "platform/base/Memory.h"
 #include "platform/base/ScopeExit.h"
 #include "platform/controls/ActnList.h"
+#include "platform/controls/BusyCursor.h"
 #include "platform/controls/Clipboard.h"
 #include "platform/controls/ControlsText.h"
+#include "platform/controls/DesktopColors.h"
 #include "platform/controls/Forms.h"
 #include "platform/controls/StdCtrls.h"
 #include "platform/controls/Win32Bridge.h"
+#include "platform/desktop/PickOutline.h"
 #include "platform/resources/ResourceFile.h"
 
 namespace w32 = ostrane::win32;
@@ -237,6 +240,7 @@ std::string TApplication::ExeName() const { return ExecutableFileName(); }
 void TApplication::Run() {
   FRunning = true;
   if (FMainForm) FMainForm->Show();
+  TBusyCursorWatch busyCursor;
   while (!FTerminated) {
     if (w32::HandleMessage()) continue;
     ostrane::controls::Guarded(this, [this] { DoIdle(); });
@@ -294,6 +298,11 @@ void TScreen::SetCursor(TCursor cursor) {
   FCursor = cursor;
   FOverride = cursor != crDefault;
   w32::SetOverrideCursor(cursor);
+  // A held capture with the hand points at the desktop's windows.
+  if (w32::CaptureWindow() && cursor == crHandPoint)
+    BeginPickOutline();
+  else
+    EndPickOutline();
 }
 
 int TScreen::PixelsPerInch() const { return w32::ScreenPixelsPerInch(); }
@@ -310,12 +319,14 @@ TApplicationScope::TApplicationScope(int&, char**) : FImpl(std::make_unique<TImp
   ReturnLargeBlocksWhenFreed();
   w32::StartWindowSession();
   w32::SetKeyFilter(FormKey);
+  w32::SetColorChangeHandler([] { ostrane::controls::Guarded(Application, ostrane::controls::RefreshDesktopColors); });
   Application = new TApplication(nullptr);
   Screen = new TScreen(nullptr);
 }
 
 TApplicationScope::~TApplicationScope() {
   w32::SetKeyFilter(nullptr);
+  w32::SetColorChangeHandler(nullptr);
   ShutDownClipboard();
   delete Application;
   Application = nullptr;

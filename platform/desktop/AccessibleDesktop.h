@@ -42,6 +42,10 @@ class TAccessibleDesktop : public TDesktopBackend {
   std::unique_ptr<TDeviceSurface> ScreenSurface(const RECT& rect) override { return FInner->ScreenSurface(rect); }
   std::vector<TAccessibleControl> AccessibleControls(HWND window) override;
   bool PublishesNoControls(HWND window) override;
+  std::unique_ptr<TScreenSettling> WatchSettling(HWND target, const RECT& area, HWND own,
+                                                 const RECT& ownClient) override {
+    return FInner->WatchSettling(TopLevelOf(target), area, own, ownClient);
+  }
   std::optional<TPointerImage> PointerImage() override { return FInner->PointerImage(); }
   std::optional<POINT> PointerPosition() override { return FInner->PointerPosition(); }
   std::vector<TMonitorInfo> Monitors() override { return FInner->Monitors(); }

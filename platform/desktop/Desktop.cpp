@@ -97,6 +97,11 @@ std::optional<TPointerImage> GetPointerImage() { return DesktopBackend().Pointer
 
 bool PublishesNoAccessibleControls(HWND window) { return window && DesktopBackend().PublishesNoControls(window); }
 
+std::unique_ptr<TScreenSettling> WatchScreenSettling(HWND target, const RECT& area, HWND own, const RECT& ownClient) {
+  if (!target) return nullptr;
+  return DesktopBackend().WatchSettling(target, area, own, ownClient);
+}
+
 BOOL GetCursorPos(POINT* point) {
   auto position = DesktopBackend().PointerPosition();
   if (!point || !position) return FALSE;

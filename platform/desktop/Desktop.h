@@ -4,6 +4,7 @@
 // pixels shown in its rectangle. On X11 they run on a display connection of
 // their own; without a display every lookup finds none.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -71,6 +72,25 @@ class TWindowDC {
   HWND FWindow;
   HDC FDc;
 };
+
+// What the screen shows in a capture's rectangle while the capturing
+// program's own window goes and the target comes forward. Settled once the
+// own window is gone, no other window of an application covers the
+// rectangle from above the target, the target has the focus, every window
+// uncovered there whose program paints it has painted since, and nothing
+// has changed there for a short quiet time; at once where nothing covered
+// the rectangle and the target had the focus already.
+class TScreenSettling {
+ public:
+  virtual ~TScreenSettling() = default;
+  // Takes in what the desktop reported since the last look; never waits.
+  virtual bool Settled() = 0;
+};
+// Starts watching the rectangle; called before the own window (none for
+// none) hides and the target is activated and raised. ownClient is where
+// the own window's client area is meant to be (it may still be resizing).
+// Null where the desktop cannot tell: the caller then waits its full time.
+std::unique_ptr<TScreenSettling> WatchScreenSettling(HWND target, const RECT& area, HWND own, const RECT& ownClient);
 
 // Whether the window exists now.
 BOOL IsWindow(HWND window);

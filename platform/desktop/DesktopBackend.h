@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/desktop/AccessibleLookup.h"
+#include "platform/desktop/Desktop.h"
 #include "platform/desktop/Monitors.h"
 #include "platform/desktop/PointerImage.h"
 #include "platform/desktop/WindowHandle.h"
@@ -43,6 +44,11 @@ class TDesktopBackend {
   // The accessible components of the window's top-level, each with a
   // handle that stands for it.
   virtual std::vector<TAccessibleControl> AccessibleControls(HWND) { return {}; }
+  // See WatchScreenSettling; none where the backend cannot tell.
+  virtual std::unique_ptr<TScreenSettling> WatchSettling(HWND /*target*/, const RECT& /*area*/, HWND /*own*/,
+                                                         const RECT& /*ownClient*/) {
+    return nullptr;
+  }
   // The monitors in the system's order; none when the system does not say.
   virtual std::vector<TMonitorInfo> Monitors() { return {}; }
   // The pointer's image and place; nothing when the system does not say.
