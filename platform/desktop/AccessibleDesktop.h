@@ -41,6 +41,7 @@ class TAccessibleDesktop : public TDesktopBackend {
   HWND TopLevelWindow(HWND window) override { return FInner->TopLevelWindow(TopLevelOf(window)); }
   std::unique_ptr<TDeviceSurface> ScreenSurface(const RECT& rect) override { return FInner->ScreenSurface(rect); }
   std::vector<TAccessibleControl> AccessibleControls(HWND window) override;
+  bool PublishesNoControls(HWND window) override;
   std::unique_ptr<TScreenSettling> WatchSettling(HWND target, const RECT& area, HWND own,
                                                  const RECT& ownClient) override {
     return FInner->WatchSettling(TopLevelOf(target), area, own, ownClient);

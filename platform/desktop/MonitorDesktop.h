@@ -31,6 +31,9 @@ class TMonitorDesktop : public TDesktopBackend {
   std::optional<TAccessibleWindow> AccessibleWindow(HWND window) override;
   std::unique_ptr<TDeviceSurface> ScreenSurface(const RECT& rect) override { return FInner->ScreenSurface(rect); }
   std::vector<TAccessibleControl> AccessibleControls(HWND window) override;
+  bool PublishesNoControls(HWND window) override {
+    return !IsMonitorHandle(window) && FInner->PublishesNoControls(window);
+  }
   std::optional<TPointerImage> PointerImage() override { return FInner->PointerImage(); }
   // A monitor is a part of the desktop window.
   std::unique_ptr<TScreenSettling> WatchSettling(HWND target, const RECT& area, HWND own,
