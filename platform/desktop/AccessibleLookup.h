@@ -19,6 +19,9 @@ struct TAccessibleWindow {
   uint32_t ProcessId = 0;  // the owning program's process (_NET_WM_PID); 0 unknown
   RECT ClientRect{};       // the application's own window on the screen
   RECT FrameRect{};        // with the window manager's frame around it
+  // Wayland clients know no screen position: their programs report
+  // extents relative to the application's own window.
+  bool RelativeExtents = false;
 };
 
 // One showing component of a top-level, as its program reports it.

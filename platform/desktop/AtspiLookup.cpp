@@ -413,8 +413,17 @@ uint32_t TAtspiLookup::ProcessOf(AtspiAccessible* application) {
   return pid;
 }
 
-std::optional<TTopLevel> TAtspiLookup::FindTopLevel(const TAccessibleWindow& window, TClock::time_point deadline) {
-  if (window.ProcessId == 0) return std::nullopt;
+// A window whose program reports extents relative to it, placed where
+// those extents put it: at the origin.
+TAccessibleWindow AtReportedOrigin(TAccessibleWindow window) {
+  const LONG dx = window.ClientRect.left, dy = window.ClientRect.top;
+  for (RECT* r : {&window.ClientRect, &window.FrameRect}) *r = RECT{r->left - dx, r->top - dy, r->right - dx, r->bottom - dy};
+  return window;
+}
+
+std::optional<TTopLevel> TAtspiLookup::FindTopLevel(const TAccessibleWindow& onScreen, TClock::time_point deadline) {
+  if (onScreen.ProcessId == 0) return std::nullopt;
+  const TAccessibleWindow window = onScreen.RelativeExtents ? AtReportedOrigin(onScreen) : onScreen;
   TAccessiblePtr desktop(atspi_get_desktop(0));
   if (!desktop) return std::nullopt;
   TGError error;
@@ -459,6 +468,9 @@ std::optional<TTopLevel> TAtspiLookup::FindTopLevel(const TAccessibleWindow& win
   if (!best) return std::nullopt;
   if (!bestBus.empty()) FFactors[bestBus] = bestFactor;
   TAccessibleScale scale = ScaleOf(best.get(), bestExtents, bestFactor, *bestMatched, window);
+  // Relative extents move with the window: its origin added maps them.
+  scale.Screen.x += onScreen.ClientRect.left - window.ClientRect.left;
+  scale.Screen.y += onScreen.ClientRect.top - window.ClientRect.top;
   return TTopLevel{std::move(best), scale};
 }
 

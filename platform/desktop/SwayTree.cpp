@@ -25,6 +25,7 @@ TSwayView ViewOf(const TJsonValue& node) {
   view.ProcessId = static_cast<uint32_t>(node["pid"].Integer());
   view.Focused = node["focused"].Bool();
   view.Fullscreen = node["fullscreen_mode"].Integer() != 0;
+  view.Native = node["shell"].String() != "xwayland";
   RECT outer = RectOf(node["rect"]), inner = RectOf(node["window_rect"]);
   view.Client = {outer.left + inner.left, outer.top + inner.top, outer.left + inner.right, outer.top + inner.bottom};
   view.Frame = outer;

@@ -19,6 +19,7 @@ struct TSwayView {
   RECT Frame{};   // with the title bar and borders
   bool Focused = false;
   bool Fullscreen = false;
+  bool Native = true;  // a Wayland client's (not XWayland's)
 };
 
 struct TSwayOutput {

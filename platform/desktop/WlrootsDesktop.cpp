@@ -169,6 +169,7 @@ std::optional<TAccessibleWindow> TWlrootsDesktop::AccessibleWindow(HWND window) 
   top.ProcessId = view->ProcessId;
   top.ClientRect = view->Client;
   top.FrameRect = view->Frame;
+  top.RelativeExtents = view->Native;
   return top;
 }
 
