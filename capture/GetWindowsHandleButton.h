@@ -50,6 +50,8 @@ class TnbGetWindowsHandleButton : public TButton {
   int32_t FSavedClientHeight = 0;
   int32_t FSavedClientWidth = 0;
   bool FSavedAutoScroll = false;
+  // The desktop held the form in place while shrunk (ResizeInPlace).
+  bool FShrinkHeld = false;
 };
 
 // Makes the capture button known to form descriptions.

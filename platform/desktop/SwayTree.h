@@ -20,6 +20,8 @@ struct TSwayView {
   bool Focused = false;
   bool Fullscreen = false;
   bool Native = true;  // a Wayland client's (not XWayland's)
+  bool Floating = false;
+  uint64_t XWindow = 0;  // XWayland's window id; 0 for a native one
 };
 
 struct TSwayOutput {
@@ -35,6 +37,7 @@ struct TSwayLayout {
   std::vector<TSwayView> Views;  // the shown ones, topmost first
 
   static TSwayLayout FromTree(const TJsonValue& tree);
+  // By container id, or by XWayland's window id.
   const TSwayView* View(uint64_t id) const;
 };
 

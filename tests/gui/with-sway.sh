@@ -47,14 +47,14 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Floating windows, so that the output around them stays empty; no bar,
-# no wallpaper program.
+# Floating Wayland windows, so that the output around them stays empty;
+# no bar, no wallpaper program.
 cat >"$tmp/config" <<CONF
 output HEADLESS-1 resolution $size position 0,0 scale $scale
 xwayland $xwayland
 default_border normal 2
 focus_follows_mouse no
-for_window [title=".*"] floating enable
+for_window [app_id=".*"] floating enable
 seat seat0 hide_cursor 0
 CONF
 chmod 644 "$tmp/config"
@@ -97,4 +97,6 @@ done
 status=0
 "${as_user[@]}" "${session[@]}" "${pass[@]}" "${display[@]}" WAYLAND_DISPLAY=wayland-1 SWAYSOCK="$socket" \
   "${bus[@]}" "$@" || status=$?
+# A failed run shows how sway ended.
+[ "$status" -eq 0 ] || kill -0 "$sway_pid" 2>/dev/null || { echo "sway ended:" >&2; tail -20 "$tmp/sway.log" >&2; }
 exit "$status"
