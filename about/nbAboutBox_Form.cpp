@@ -1,9 +1,8 @@
 #include "about/nbAboutBox_Form.h"
 
-#include <filesystem>
-
 #include "about/nbFileVersionInfo.h"
 #include "platform/base/Streams.h"
+#include "platform/base/Utf8Path.h"
 #include "platform/controls/Clipboard.h"
 #include "platform/graphics/Icon.h"
 #include "platform/graphics/Picture.h"
@@ -55,7 +54,7 @@ void TnbAboutBox::FormCreate(TObject*) {
   Copyright->SetCaption("Copyright - " + info.LegalCopyright());
   const HICON icon(LoadImageA(HInstance(), "MAINICON", IMAGE_ICON, ProgramIconSize, ProgramIconSize, LR_DEFAULTCOLOR));
   if (icon) ProgramIcon->Picture().AdoptGraphic(IconFromHandle(icon));
-  SetCaption("About " + std::filesystem::path(Application->ExeName()).stem().string());
+  SetCaption("About " + Utf8FromPath(PathFromUtf8(Application->ExeName()).stem()));
 }
 
 void TnbAboutBox::OKButtonKeyPress(TObject*, char&) { SetModalResult(mrOk); }

@@ -1,7 +1,5 @@
 #include "app/CaptureCommand.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <ctime>
@@ -13,11 +11,14 @@
 #include "app/OutputPattern.h"
 #include "app/TitlePattern.h"
 #include "app/WindowList.h"
+#include "capture/PointerDrawing.h"
 #include "capture/WindowCopy.h"
 #include "imagefiles/SaveImages.h"
 #include "platform/base/FileSystem.h"
 #include "platform/base/Format.h"
+#include "platform/base/StandardOutput.h"
 #include "platform/base/Streams.h"
+#include "platform/desktop/Countdown.h"
 #include "platform/desktop/Desktop.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Picture.h"
@@ -172,13 +173,14 @@ HWND FindTarget(const TCaptureTarget& target) {
 // forward (twice, as the button does, so a window manager still busy with
 // the activation cannot undo it), a pause for the desktop to repaint, the
 // copy. A control stands for itself; its top-level is brought forward.
-void Capture(HWND target, TBitmap& bitmap) {
+void Capture(HWND target, TBitmap& bitmap, bool withPointer) {
   if (!PrepareCaptureBitmap(target, bitmap)) throw ECaptureError(Format(SWindowGone, {WindowIdText(target)}));
   SetForegroundWindow(target);
   BringWindowToTop(target);
   BringWindowToTop(target);
   std::this_thread::sleep_for(RepaintWait);
   CopyWindowPixels(target, bitmap);
+  if (withPointer) DrawPointer(target, bitmap);
 }
 
 // A file reserved under a counter is removed again when the write fails.
@@ -205,11 +207,11 @@ void WritePngToStandardOutput(const TBitmap& bitmap) {
 }  // namespace
 
 int RunCaptureCommand(const TCaptureOptions& options) {
-  if (options.ToStandardOutput() && ::isatty(STDOUT_FILENO)) throw ECommandLineError(SOutputIsTerminal);
+  if (options.ToStandardOutput() && StandardOutputIsTerminal()) throw ECommandLineError(SOutputIsTerminal);
   RequireDisplay();
-  if (options.Delay.count() > 0) std::this_thread::sleep_for(options.Delay);
+  if (options.Delay.count() > 0 && !TCountdown(options.Delay, !options.Quiet).Wait()) throw ECaptureError(SCancelled);
   TBitmap bitmap;
-  Capture(FindTarget(options.Target), bitmap);
+  Capture(FindTarget(options.Target), bitmap, options.Pointer);
   const std::time_t capturedAt = std::time(nullptr);
   if (bitmap.Empty()) throw ECaptureError(SNothingCaptured);
   if (!options.OutputFile.empty()) SaveCapture(bitmap, TOutputPattern(options.OutputFile), LocalTime(capturedAt));

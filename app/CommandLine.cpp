@@ -160,10 +160,11 @@ TCommandLine ParseCapture(TArguments& args) {
       capture.OutputFile = args.Value(option);
       if (!IsImageFileName(capture.OutputFile)) Usage(SUnknownFormat, {capture.OutputFile});
       TOutputPattern{capture.OutputFile};  // its fields, checked now
-    } else if (option == "--clipboard") {
+    } else if (option == "--clipboard" || option == "--pointer" || option == "--quiet") {
       args.NoValue(option);
-      if (capture.Clipboard) Usage(STwice, {option});
-      capture.Clipboard = true;
+      bool& flag = option == "--clipboard" ? capture.Clipboard : option == "--pointer" ? capture.Pointer : capture.Quiet;
+      if (flag) Usage(STwice, {option});
+      flag = true;
     } else if (option == "--delay") {
       if (delayGiven) Usage(STwice, {option});
       delayGiven = true;
@@ -227,7 +228,8 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
 
 std::string CommandLineUsage() {
   return "Usage: ostrane [FILE]                    open the window, showing FILE\n"
-         "       ostrane capture TARGET [-o FILE] [--clipboard] [--delay SECONDS]\n"
+         "       ostrane capture TARGET [-o FILE] [--clipboard] [--pointer]\n"
+         "                              [--delay SECONDS [--quiet]]\n"
          "       ostrane list [--tree] [--json]\n"
          "       ostrane --help | --version\n"
          "\n"
@@ -247,6 +249,8 @@ std::string CommandLineUsage() {
          "of that name unasked; strftime fields (%Y-%m-%d_%H-%M-%S), %n (the first free\n"
          "number) and ~/ expand; no folder is created. --clipboard serves the image until\n"
          "another program takes it (with -o too); with neither, PNG goes to stdout.\n"
+         "--pointer draws the pointer into the image when it lies inside. --delay\n"
+         "counts down in a corner of the screen (not with --quiet); Escape cancels.\n"
          "list shows the monitors, then the top-level windows: id, rectangle, title;\n"
          "--tree adds their child windows and controls, --json writes JSON.\n"
          "Exit status: 0 done, 1 capture or write failed, 2 usage, 3 no window or\n"

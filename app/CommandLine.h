@@ -2,7 +2,7 @@
 // The program's arguments: without a command it opens the window (with a
 // file to show); "capture" and "list" work from scripts without a window.
 //   ostrane [FILE]
-//   ostrane capture TARGET [-o FILE] [--clipboard] [--delay SECONDS]
+//   ostrane capture TARGET [-o FILE] [--clipboard] [--pointer] [--delay SECONDS [--quiet]]
 //   ostrane list [--tree] [--json]
 //   ostrane --help | --version
 
@@ -30,6 +30,8 @@ struct TCaptureOptions {
   TCaptureTarget Target;
   std::string OutputFile;  // -o; empty for none
   bool Clipboard = false;
+  bool Pointer = false;  // --pointer: the pointer drawn into the image
+  bool Quiet = false;    // --quiet: no countdown shown during the delay
   std::chrono::milliseconds Delay{0};
   // Neither a file nor the clipboard: the PNG image goes to standard output.
   bool ToStandardOutput() const { return OutputFile.empty() && !Clipboard; }

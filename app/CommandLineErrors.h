@@ -58,6 +58,7 @@ inline constexpr const char* SManyTitlesMatch = "%s window titles match \"%s\"";
 inline constexpr const char* SNoControlMatch = "no control of \"%s\" matches \"%s\"";
 inline constexpr const char* SManyControlsMatch = "%s controls of \"%s\" match \"%s\"";
 inline constexpr const char* SWindowGone = "the window %s is gone";
+inline constexpr const char* SCancelled = "the capture was cancelled with Escape";
 inline constexpr const char* SNothingCaptured = "the capture holds no pixels";
 inline constexpr const char* SCandidates = "Candidates:";
 inline constexpr const char* SWindows = "Windows:";

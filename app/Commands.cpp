@@ -1,6 +1,5 @@
 #include "app/Commands.h"
 
-#include <cstdio>
 #include <new>
 
 #include "about/nbFileVersionInfo.h"
@@ -15,11 +14,13 @@
 
 namespace {
 
-void Report(const std::string& text) { std::fprintf(stderr, "ostrane: %s\n", text.c_str()); }
+void WriteError(const std::string& text) { WriteStandardErrorBytes(text.data(), text.size()); }
+
+void Report(const std::string& text) { WriteError("ostrane: " + text + "\n"); }
 
 void ReportUsage(const std::string& message) {
   Report(message);
-  std::fputs(CommandLineUsage().c_str(), stderr);
+  WriteError(CommandLineUsage());
 }
 
 // The product's name and version from the executable's version resource,
@@ -72,7 +73,7 @@ int RunCommand(const TCommandLine& commandLine) {
   } catch (const ENoSingleMatch& error) {
     Report(error.Message());
     if (!error.Candidates().empty())
-      std::fprintf(stderr, "%s\n%s", CommandLineText::SCandidates, error.Candidates().c_str());
+      WriteError(std::string(CommandLineText::SCandidates) + "\n" + error.Candidates());
     return ExitNoMatch;
   } catch (const Exception& error) {
     Report(ExceptionDisplayText(error.Message()));

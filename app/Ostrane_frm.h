@@ -3,6 +3,8 @@
 // actions with their shortcuts and the view's pop-up menu. Its layout and
 // bindings are in its form description (Ostrane_frm.dfm).
 
+#include <ctime>
+
 #include "capture/GetWindowsHandleButton.h"
 #include "platform/controls/ActnList.h"
 #include "platform/controls/ExtCtrls.h"
@@ -35,6 +37,16 @@ class TForm1 : public TForm {
   TAction* Action_nbAboutBox1 = nullptr;
   TButton* Open_UIButton = nullptr;
   TImage* Image1 = nullptr;
+  // Made by the window itself, beside its description: the view's zoom
+  // commands, their pop-up menu items, and the line that shows the image's
+  // size and zoom.
+  TAction* ZoomIn_Action1 = nullptr;
+  TAction* ZoomIn_Action2 = nullptr;
+  TAction* ZoomOut_Action1 = nullptr;
+  TAction* ZoomOut_Action2 = nullptr;
+  TAction* ActualSize_Action = nullptr;
+  TAction* Fit_Action = nullptr;
+  TLabel* ViewStatus = nullptr;
 
   void nbGetWindowsHandleButton1NewBitmap(TObject* Sender, TBitmap* Bitmap);
   void Save_UIButtonClick(TObject* Sender);
@@ -43,9 +55,17 @@ class TForm1 : public TForm {
   void ImageCopy_ActionUpdate(TObject* Sender);
   void ImagePaste_ActionUpdate(TObject* Sender);
   void Open_UIButtonClick(TObject* Sender);
+  void Image1ViewChange(TObject* Sender);
 
   explicit TForm1(TComponent* owner);
   // Shows the window, then opens the file named on the command line as the
   // Open command does with a chosen file, with the same messages.
   void OpenStartFile(const std::string& fileName);
+
+ private:
+  void TakeClientAreaForView();
+  // When the view's image came: captured, pasted or opened.
+  std::time_t FImageTime = 0;
+  void AddZoomCommands();
+  TAction* AddViewAction(const std::string& caption, TShortCut shortCut, void (TImage::*command)());
 };

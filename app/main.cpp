@@ -7,6 +7,8 @@
 #include "app/Commands.h"
 #include "app/Ostrane_frm.h"
 #include "app/ProgramUnits.h"
+#include "platform/base/ProgramArguments.h"
+#include "platform/base/StandardOutput.h"
 #include "platform/controls/Forms.h"
 #include "platform/resources/ApplicationIcon.h"
 #include "platform/resources/ResourceFile.h"
@@ -37,7 +39,8 @@ int RunWindow(int argc, char** argv, const std::string& fileName) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::optional<TCommandLine> commandLine = ReadCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  AttachParentConsole();
+  std::optional<TCommandLine> commandLine = ReadCommandLine(ProgramArguments(argc, argv));
   if (!commandLine) return ExitUsage;
   if (commandLine->Kind == TCommandKind::ckWindow) return RunWindow(argc, argv, commandLine->FileName);
   TProgramUnits units;

@@ -59,9 +59,10 @@ void TnbGetWindowsHandleButton::MouseDown(TMouseButton button, TShiftState shift
   // over every window and the release comes here wherever it happens.
   Screen->SetCursor(CaptureCursor);
   ShrinkParentForm();
-  // The view shares the last capture's pixels; the copy the next capture
-  // writes into is made while the pointer travels to the target.
-  FCaptureBitmap->PrepareToWriteSoon();
+  // The view shares the last capture's pixels, so the next capture needs
+  // memory of its own: made resident while the pointer travels, for the
+  // whole screen or the largest capture so far, whichever target it meets.
+  FCaptureBitmap->ReserveSoon(Screen->Width(), Screen->Height());
 }
 
 void TnbGetWindowsHandleButton::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {

@@ -5,8 +5,9 @@
 bool PrepareCaptureBitmap(HWND target, TBitmap& bitmap) {
   RECT rect;
   if (!GetWindowRect(target, &rect)) return false;
-  bitmap.SetWidth(rect.right - rect.left);
-  bitmap.SetHeight(rect.bottom - rect.top);
+  // Width and height in one sizing, and the old image dropped rather than
+  // copied: the fill covers all of it.
+  bitmap.NewImageForDrawing(rect.right - rect.left, rect.bottom - rect.top);
   bitmap.Canvas().FillRect(RECT{0, 0, bitmap.Width(), bitmap.Height()});
   return true;
 }

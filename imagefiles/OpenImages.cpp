@@ -1,5 +1,6 @@
 #include "imagefiles/OpenImages.h"
 
+#include "imagefiles/DialogFolder.h"
 #include "imagefiles/ImageFileUi.h"
 #include "imagefiles/SaveImages.h"
 #include "platform/base/Exceptions.h"
@@ -46,7 +47,9 @@ void OpenPictureFile(TPicture& view) {
   std::unique_ptr<TOpenDialog> dialog = ImageFileUi().NewOpenDialog();
   dialog->SetDefaultExt(ImageFileDefaultExt);
   dialog->SetFilter(ImageFileFilter);
+  dialog->SetInitialDir(ImageDialogFolder());
   if (!dialog->Execute()) return;
+  RememberImageFolder(dialog->FileName());
   OpenPictureFileNamed(view, dialog->FileName());
 }
 

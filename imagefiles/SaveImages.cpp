@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "imagefiles/DialogFolder.h"
 #include "imagefiles/FileNames.h"
 #include "imagefiles/ImageFileUi.h"
 #include "imagefiles/SafeSave.h"
@@ -12,13 +13,17 @@
 #include "platform/graphics/Picture.h"
 #include "png/PngObject.h"
 
-void SaveImageFile(TImage& image, int32_t quality) { SavePictureFile(image.Picture(), quality); }
+void SaveImageFile(TImage& image, int32_t quality, std::time_t imageTime) {
+  SavePictureFile(image.Picture(), quality, imageTime);
+}
 
-void SavePictureFile(TPicture& picture, int32_t quality) {
+void SavePictureFile(TPicture& picture, int32_t quality, std::time_t imageTime) {
   std::unique_ptr<TSaveDialog> dialog = ImageFileUi().NewSaveDialog();
   dialog->SetDefaultExt(ImageFileDefaultExt);
   dialog->SetFilter(ImageFileFilter);
   dialog->SetOverwritePrompt(true);
+  dialog->SetInitialDir(ImageDialogFolder());
+  dialog->SetFileName(SuggestedImageName(imageTime));
   while (dialog->Execute()) {
     const std::string chosen = dialog->FileName();
     const std::string fileName =
@@ -27,6 +32,7 @@ void SavePictureFile(TPicture& picture, int32_t quality) {
     // about here, and "No" goes back to the dialog.
     if (fileName == chosen || !FileExists(fileName) || ImageFileUi().ConfirmReplace(fileName)) {
       SavePictureAs(picture, fileName, quality);
+      RememberImageFolder(fileName);
       return;
     }
   }

@@ -6,6 +6,7 @@
 // only once the user said so.
 
 #include <cstdint>
+#include <ctime>
 #include <string>
 
 class TGraphic;
@@ -18,9 +19,11 @@ inline constexpr const char* ImageFileFilter =
     "JPEG Image File (*.jpeg)|*.jpeg|JPEG Image File (*.jpg)|*.jpg|Bitmaps (*.bmp)|*.bmp";
 inline constexpr const char* ImageFileDefaultExt = "aadummy";
 
-void SaveImageFile(TImage& image, int32_t quality);
+// The dialog starts in the folder last used, suggesting a name of the
+// image's time (when it was captured, pasted or opened).
+void SaveImageFile(TImage& image, int32_t quality, std::time_t imageTime = std::time(nullptr));
 // The same on the view's picture.
-void SavePictureFile(TPicture& picture, int32_t quality);
+void SavePictureFile(TPicture& picture, int32_t quality, std::time_t imageTime = std::time(nullptr));
 // The name a save writes: the chosen one when its extension picks a format,
 // else with "." and the extension (without dot) appended, the dots the name
 // ends in dropped first ("report.v2" gives "report.v2.png", "shot." gives

@@ -4,6 +4,7 @@
 #include "png/ChunkRegistry.h"
 #include "png/Crc32.h"
 #include "png/PngObject.h"
+#include "png/WorkerPool.h"
 
 void PngCodecStartup() {
   ReleaseChunkClasses();
@@ -15,4 +16,5 @@ void PngCodecStartup() {
 void PngCodecShutdown() {
   TPicture::UnregisterGraphicClass(TGraphicClass::Of<TPNGObject>());
   ReleaseChunkClasses();
+  StopSaveWorkers();
 }

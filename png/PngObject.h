@@ -13,6 +13,7 @@
 #include "platform/graphics/Graphic.h"
 #include "png/PngFormat.h"
 #include "png/PngList.h"
+#include "png/WholeInflate.h"
 
 class TChunkIHDR;
 class TPNGRowSink;
@@ -30,6 +31,13 @@ struct TRowGeometry {
 };
 
 using TGammaTable = std::array<uint8_t, 256>;
+
+// Pieces of 256 KiB keep the stream within a few hundredths of a percent
+// of one stream's size (each costs a flush and fresh code tables); images
+// below 1 MiB of data are written as one stream, byte for byte as other
+// encoders write them.
+inline constexpr uint32_t DefaultDeflatePieceBytes = 256 << 10;
+inline constexpr uint64_t DefaultDeflatePiecesFrom = 1 << 20;
 
 class TPNGObject : public TGraphic {
   OSTRANE_CLASS(TPNGObject, TGraphic)
@@ -115,6 +123,17 @@ class TPNGObject : public TGraphic {
   void SetMaxIdatSize(int32_t value) { FMaxIdatSize = value >= 65535 ? value : 65535; }
   uint8_t InterlaceMethod() const { return FInterlaceMethod; }
   void SetInterlaceMethod(uint8_t method) { FInterlaceMethod = method; }
+  // Image data that inflates to at most this many bytes is inflated whole
+  // (WholeInflate.h), larger data as a stream; 0 streams every image.
+  uint64_t WholeInflateLimit() const { return FWholeInflateLimit; }
+  void SetWholeInflateLimit(uint64_t bytes) { FWholeInflateLimit = bytes; }
+  // Image data of at least DeflatePiecesFrom bytes (filtered, before
+  // deflate) is deflated in pieces of DeflatePieceBytes on every core;
+  // smaller data, or any with a piece size of 0, as one stream.
+  uint32_t DeflatePieceBytes() const { return FDeflatePieceBytes; }
+  void SetDeflatePieceBytes(uint32_t bytes) { FDeflatePieceBytes = bytes; }
+  uint64_t DeflatePiecesFrom() const { return FDeflatePiecesFrom; }
+  void SetDeflatePiecesFrom(uint64_t bytes) { FDeflatePiecesFrom = bytes; }
 
   TGammaTable& GammaTable() { return FGammaTable; }
   const TGammaTable& GammaTable() const { return FGammaTable; }
@@ -134,6 +153,9 @@ class TPNGObject : public TGraphic {
   uint8_t FCompressionLevel = 7;
   int32_t FMaxIdatSize = 65535;
   uint8_t FInterlaceMethod = 0;
+  uint64_t FWholeInflateLimit = DefaultWholeInflateLimit;
+  uint32_t FDeflatePieceBytes = DefaultDeflatePieceBytes;
+  uint64_t FDeflatePiecesFrom = DefaultDeflatePiecesFrom;
   TPNGRowSink* FRowSink = nullptr;
   std::unique_ptr<TPNGList> FChunks;
   TGammaTable FGammaTable{};

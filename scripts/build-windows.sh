@@ -3,9 +3,10 @@
 # (default build-windows/). The result is one self-contained DIR/app/Ostrane.exe;
 # the tests are built beside it and run under Wine (scripts/test-windows.sh).
 #
-# libjpeg-turbo (and libpng, the tests' reference decoder) are built from
-# Debian's own source packages, GoogleTest from the sources libgtest-dev
-# ships; all three are installed into DIR/deps/prefix once and kept there.
+# libjpeg-turbo, libdeflate (and libpng, the tests' reference decoder) are
+# built from Debian's own source packages, GoogleTest from the sources
+# libgtest-dev ships; all four are installed into DIR/deps/prefix once and
+# kept there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -15,7 +16,7 @@ mkdir -p "$dir"
 dir=$(cd "$dir" && pwd)
 deps="$dir/deps"
 prefix="$deps/prefix"
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
 
 scripts/install-deps.sh windows
 
@@ -48,6 +49,17 @@ if [ ! -e "$prefix/lib/libpng.a" ]; then
   [ -d "$deps/src-libpng1.6" ] || fetch_source libpng1.6
   build_dep libpng "$deps/src-libpng1.6" lib/libpng.a \
     -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF -DPNG_BUILD_ZLIB=OFF -DSKIP_INSTALL_PROGRAMS=ON
+fi
+# libdeflate 1.14 builds with a plain makefile: the static library alone,
+# which it names the Windows way.
+if [ ! -e "$prefix/lib/libdeflate.a" ]; then
+  [ -d "$deps/src-libdeflate" ] || fetch_source libdeflate
+  echo "Building libdeflate for Windows"
+  make -C "$deps/src-libdeflate" -j"$jobs" CC=x86_64-w64-mingw32-gcc-posix AR=x86_64-w64-mingw32-ar \
+    CFLAGS="-O2" libdeflatestatic.lib >"$deps/libdeflate.log" 2>&1 || { tail -50 "$deps/libdeflate.log"; exit 1; }
+  mkdir -p "$prefix/include" "$prefix/lib"
+  cp "$deps/src-libdeflate/libdeflate.h" "$prefix/include/"
+  cp "$deps/src-libdeflate/libdeflatestatic.lib" "$prefix/lib/libdeflate.a"
 fi
 build_dep googletest /usr/src/googletest lib/libgtest.a -Dgtest_force_shared_crt=OFF
 

@@ -3,13 +3,14 @@
 # through sudo).
 #   scripts/install-deps.sh            what building and running the program need
 #   scripts/install-deps.sh --test     that, and what the tests, benchmarks and fuzzing need
+#   scripts/install-deps.sh package    that of the first line, and what building the Debian package needs
 #   scripts/install-deps.sh windows    the Windows edition's cross-build and Wine
 set -euo pipefail
 
 # Building and running the program.
 run_packages=(
   build-essential cmake ninja-build pkg-config
-  zlib1g-dev libjpeg62-turbo-dev
+  zlib1g-dev libdeflate-dev libjpeg62-turbo-dev
   qt6-base-dev qt6-qpa-plugins libgl-dev libx11-dev libxext-dev libxfixes-dev libxrandr-dev libx11-xcb-dev libxcb-shm0-dev fonts-liberation2
   # the accessible controls of other programs, through the accessibility bus
   libatspi2.0-dev at-spi2-core
@@ -17,11 +18,14 @@ run_packages=(
   # protocol descriptions, and apt-get source for those only wlroots ships
   libwayland-dev libwayland-bin wayland-protocols dpkg-dev
 )
+# The Debian package (scripts/package.sh): dpkg-shlibdeps, and the file
+# type tool CPack looks for executables with.
+package_packages=(dpkg-dev file)
 # The tests, benchmarks and fuzzing, on top of those.
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # test oracles and benchmark peers (tests and bench only)
-  libpng-dev libspng-dev liblodepng-dev imagemagick scrot maim
+  libpng-dev libspng-dev liblodepng-dev libstb-dev imagemagick scrot maim
   # fuzzing with clang's libFuzzer and sanitizers
   clang-14 libclang-rt-14-dev
   # GUI tests: virtual display, window managers, input, clipboard and screen tools
@@ -34,21 +38,24 @@ test_packages=(
   python3-gi gir1.2-gtk-3.0
   # Wayland sessions: a headless wlroots compositor and its screenshot tool (the oracle)
   sway grim
+  # the package's test (scripts/test-package.sh)
+  "${package_packages[@]}" lintian
 )
 
 case "${1:-}" in
   "") packages=("${run_packages[@]}") ;;
   --test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+  package) packages=("${run_packages[@]}" "${package_packages[@]}") ;;
   windows)
     packages=(
       cmake ninja-build libgtest-dev
       g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev
-      # libjpeg-turbo and libpng from Debian's source packages
+      # libjpeg-turbo, libdeflate and libpng from Debian's source packages
       dpkg-dev nasm
       # the tests: Wine on a virtual display
       wine wine64 xvfb xauth openbox xclip x11-utils xdotool imagemagick
     ) ;;
-  *) echo "usage: $0 [--test | windows]" >&2; exit 2 ;;
+  *) echo "usage: $0 [--test | package | windows]" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes docs/screenshot.png, the README's picture: on a virtual display of
-# its own, the main window holding a capture of a calculator that stands
-# beside it. The screen is read as BMP and written as PNG by the program's
+# its own, the main window holding a capture of the whole screen, a
+# calculator beside it, fitted into the view. The screen is read as BMP and written as PNG by the program's
 # own codec (the test tool pngtool), so the picture can be made again.
 #   scripts/readme-screenshot.sh
 set -euo pipefail
@@ -41,10 +41,10 @@ xdotool windowmove "$main" 40 40
 sleep 1
 
 read -r mx my _ _ < <(geometry "$main")
-read -r cx cy cw _ < <(geometry "$calculator")
-# Pressed on "Get Control Image", released on the calculator's title bar.
+# Pressed on "Get Control Image", released on the empty desktop: the whole
+# screen, larger than the view.
 from_x=$((mx + 532)) from_y=$((my + 20))
-to_x=$((cx + cw / 2)) to_y=$((cy - 8))
+to_x=1180 to_y=560
 xdotool mousemove "$from_x" "$from_y"
 sleep 0.3
 xdotool mousedown 1
@@ -55,6 +55,9 @@ done
 sleep 0.3
 xdotool mouseup 1
 sleep 2
+# Fitted into the view (Ctrl+9).
+xdotool windowactivate --sync "$main" key ctrl+9
+sleep 1
 xdotool mousemove 1279 639
 sleep 0.5
 

@@ -1,7 +1,9 @@
 // The capture end to end, as a user meets it, beside the screenshot tools a
 // user would otherwise run from a hotkey and the least any capture can take
-// (the 100 ms wait plus one shared-memory read of the screen). Captures the
-// whole screen of the display it runs on; run it through
+// (the 100 ms wait the captures once had, plus one shared-memory read of the
+// screen). One program instance alternates, as a user alternates targets,
+// between the whole screen and a window of up to 1920 x 1080 that nothing
+// covers; the tools take the same areas. Run it through
 //   bench/capture/run-end-to-end.sh BUILD_DIR
 // which does so on 1920 x 1080 and 3840 x 2160 virtual screens.
 
@@ -35,12 +37,15 @@ struct TResults {
   std::map<std::string, std::vector<double>> Peers;
 };
 
-void Print(const TResults& r, int width, int height, double readMs, int64_t idle, size_t pngBytes) {
+void Print(const TResults& r, const std::string& what, int width, int height, double readMs, int64_t idle,
+           size_t pngBytes) {
+  if (r.View.empty()) return;
   const double imageBytes = 4.0 * width * height;
   const double floor = 100 + readMs;
-  std::printf("Screen %d x %d, one image %.1f MiB, %zu rounds, medians\n", width, height, imageBytes / 1048576,
-              r.View.size());
-  std::printf("  floor: the 100 ms wait + one XShmGetImage of the screen (%.1f ms) = %.1f ms\n\n", readMs, floor);
+  std::printf("%s %d x %d, one image %.1f MiB, %zu rounds, medians\n", what.c_str(), width, height,
+              imageBytes / 1048576, r.View.size());
+  std::printf("  floor of old: the 100 ms wait + one XShmGetImage of the screen (%.1f ms) = %.1f ms\n\n", readMs,
+              floor);
   std::printf("  %-38s %9.1f ms  %5.2f x floor  (the first capture %.1f ms)\n", "release -> image in the view",
               Median(r.View), Median(r.View) / floor, r.View.front());
   double bestPeer = 0;
@@ -90,26 +95,33 @@ int main(int argc, char** argv) {
     std::optional<double> readMs = ShmScreenReadMs(21);
     TProgramDriver driver(exe);
     std::vector<TPeer> peers = InstalledPeers();
-    TResults results;
-    size_t pngBytes = 0;
-    // Interleaved, so that a slow moment of the machine falls on all alike.
-    for (int round = 0; round < rounds; ++round) {
-      TCaptureRun run = driver.Capture(round);
+    TResults screen, window;
+    size_t screenPng = 0, windowPng = 0;
+    const TArea area = driver.WindowArea();
+    // Interleaved, so that a slow moment of the machine falls on all alike;
+    // the program alternates between the sizes.
+    for (int round = 0; round < 2 * rounds; ++round) {
+      bool whole = round % 2 == 0;
+      TResults& results = whole ? screen : window;
+      TCaptureRun run = whole ? driver.Capture(round) : driver.CaptureWindow(round);
       results.View.push_back(run.ReleaseToViewMs);
-      if (run.ReleaseToPngMs) results.Png.push_back(*run.ReleaseToPngMs), pngBytes = run.PngBytes;
+      if (run.ReleaseToPngMs) results.Png.push_back(*run.ReleaseToPngMs), (whole ? screenPng : windowPng) = run.PngBytes;
       results.WaitCpu.push_back(run.WaitProcessorMs);
       results.Ping.push_back(run.LongestPingMs);
       results.AfterCapture.push_back(static_cast<double>(run.ResidentAfterCapture - driver.IdleResident()));
       results.AfterCopy.push_back(static_cast<double>(run.ResidentAfterCopy - driver.IdleResident()));
       for (const TPeer& peer : peers) {
-        std::optional<double> ms = RunPeerMs(peer, "/tmp/ostrane-bench-peer.png");
+        std::optional<double> ms =
+            RunPeerMs(peer, "/tmp/ostrane-bench-peer.png", whole ? std::nullopt : std::optional<TArea>(area));
         auto& times = results.Peers[peer.Name];
         if (ms) times.push_back(*ms);
       }
     }
     GuiTest::TTestDisplay display;
-    Print(results, display.ScreenWidth(), display.ScreenHeight(), readMs.value_or(0), driver.IdleResident(),
-          pngBytes);
+    Print(screen, "Screen", display.ScreenWidth(), display.ScreenHeight(), readMs.value_or(0), driver.IdleResident(),
+          screenPng);
+    std::printf("\n");
+    Print(window, "Window", area.Width, area.Height, readMs.value_or(0), driver.IdleResident(), windowPng);
     if (!readMs) std::printf("  (no MIT-SHM: the floor is the wait alone)\n");
   } catch (const std::exception& error) {
     std::fprintf(stderr, "capture_end_to_end: %s\n", error.what());

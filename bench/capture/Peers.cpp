@@ -60,9 +60,26 @@ std::vector<TPeer> InstalledPeers() {
   return installed;
 }
 
-std::optional<double> RunPeerMs(const TPeer& peer, const std::string& outputPath) {
+namespace {
+
+// Each tool's own way of naming an area.
+std::vector<std::string> AreaOptions(const std::string& name, const TArea& a) {
+  auto text = [](int v) { return std::to_string(v); };
+  std::string geometry = text(a.Width) + "x" + text(a.Height) + "+" + text(a.X) + "+" + text(a.Y);
+  if (name == "scrot") return {"-a", text(a.X) + "," + text(a.Y) + "," + text(a.Width) + "," + text(a.Height)};
+  if (name == "maim") return {"-g", geometry};
+  return {"-crop", geometry};
+}
+
+}  // namespace
+
+std::optional<double> RunPeerMs(const TPeer& peer, const std::string& outputPath, const std::optional<TArea>& area) {
   std::remove(outputPath.c_str());
   std::vector<std::string> argv = peer.Command;
+  if (area) {
+    std::vector<std::string> options = AreaOptions(peer.Name, *area);
+    argv.insert(argv.end(), options.begin(), options.end());
+  }
   argv.push_back(outputPath);
   auto start = TClock::now();
   int status = Run(argv);

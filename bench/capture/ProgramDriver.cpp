@@ -1,7 +1,9 @@
 #include "bench/capture/ProgramDriver.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -24,10 +26,13 @@ void SleepUntil(TClock::time_point when) { std::this_thread::sleep_until(when); 
 }  // namespace
 
 // A small window above everything in the screen's top-left corner, which the
-// window manager leaves alone; its colour marks one capture.
+// window manager leaves alone; its colour marks one capture. Beside it a
+// window to capture, painted by the server from its background colour,
+// which marks the capture of the window.
 struct TProgramDriver::TMarker {
   Display* Dpy = XOpenDisplay(nullptr);
   Window Self = 0;
+  Window Target = 0;
   TMarker() {
     if (!Dpy) throw std::runtime_error("no display");
     XSetWindowAttributes attributes{};
@@ -42,6 +47,24 @@ struct TProgramDriver::TMarker {
     XSetWindowBackground(Dpy, Self, color);
     XRaiseWindow(Dpy, Self);
     XClearWindow(Dpy, Self);
+    XSync(Dpy, False);
+  }
+  void ShowTarget(const TArea& area, uint32_t color) {
+    if (!Target) {
+      Target = XCreateSimpleWindow(Dpy, DefaultRootWindow(Dpy), area.X, area.Y, static_cast<unsigned>(area.Width),
+                                   static_cast<unsigned>(area.Height), 0, 0, color);
+      XStoreName(Dpy, Target, "Ostrane bench window");
+      XSizeHints hints{};
+      hints.flags = USPosition | PPosition;
+      hints.x = area.X;
+      hints.y = area.Y;
+      XSetWMNormalHints(Dpy, Target, &hints);
+      XMapRaised(Dpy, Target);
+      XSync(Dpy, False);
+      std::this_thread::sleep_for(300ms);  // mapped by the manager and painted
+    }
+    XSetWindowBackground(Dpy, Target, color);
+    XClearWindow(Dpy, Target);
     XSync(Dpy, False);
   }
 };
@@ -74,10 +97,29 @@ bool TProgramDriver::ViewShows(uint32_t color) {
   return FDisplay.ScreenArea({FClient.X + ViewLeft, FClient.Y + ViewTop, 1, 1}).At(0, 0) == color;
 }
 
+TArea TProgramDriver::WindowArea() const {
+  // Right of and below the program's window, as far as the screen allows.
+  int x = std::min(FClient.X + FClient.Width + 40, FDisplay.ScreenWidth() / 4);
+  int y = std::min(FClient.Y + FClient.Height + 40, FDisplay.ScreenHeight() / 4);
+  return {x, y, std::min(1920, FDisplay.ScreenWidth() - x - 40), std::min(1080, FDisplay.ScreenHeight() - y - 40)};
+}
+
 TCaptureRun TProgramDriver::Capture(int round) {
-  TCaptureRun run;
   uint32_t color = MarkerColor(round);
   FMarker->Show(color);
+  // On the bare desktop, away from the strip the form shrank to.
+  return DragAndMeasure(FDisplay.ScreenWidth() - 20, FDisplay.ScreenHeight() - 20, color);
+}
+
+TCaptureRun TProgramDriver::CaptureWindow(int round) {
+  uint32_t color = MarkerColor(round) ^ 0x204060;
+  TArea area = WindowArea();
+  FMarker->ShowTarget(area, color);
+  return DragAndMeasure(area.X + area.Width / 2, area.Y + area.Height / 2, color);
+}
+
+TCaptureRun TProgramDriver::DragAndMeasure(int toX, int toY, uint32_t color) {
+  TCaptureRun run;
   FClipboard.ClearClipboard();
   int pid = FProcess.Pid();
   FDisplay.MovePointer(FClient.X + ButtonX, FClient.Y + ButtonY);
@@ -85,8 +127,6 @@ TCaptureRun TProgramDriver::Capture(int round) {
   FPing->TakeLongestMs();
   FDisplay.PressButton(1);
   std::this_thread::sleep_for(150ms);
-  // On the bare desktop, away from the strip the form shrank to.
-  int toX = FDisplay.ScreenWidth() - 20, toY = FDisplay.ScreenHeight() - 20;
   FDisplay.MovePointer((FClient.X + ButtonX + toX) / 2, (FClient.Y + ButtonY + toY) / 2);
   FDisplay.MovePointer(toX, toY);
   std::this_thread::sleep_for(100ms);
@@ -117,8 +157,8 @@ TCaptureRun TProgramDriver::Capture(int round) {
   run.ResidentAfterCopy = ResidentBytes(pid);
   run.LongestPingMs = FPing->TakeLongestMs();
   if (std::getenv("OSTRANE_BENCH_VERBOSE")) {
-    std::fprintf(stderr, "round %d: view %.1f ms, png %.1f ms, ping %.1f ms (%d answers), wait cpu %.3f ms, rss %+.1f/%+.1f MiB\n",
-                 round, run.ReleaseToViewMs, run.ReleaseToPngMs.value_or(-1), run.LongestPingMs, FPing->Answers(),
+    std::fprintf(stderr, "view %.1f ms, png %.1f ms, ping %.1f ms (%d answers), wait cpu %.3f ms, rss %+.1f/%+.1f MiB\n",
+                 run.ReleaseToViewMs, run.ReleaseToPngMs.value_or(-1), run.LongestPingMs, FPing->Answers(),
                  run.WaitProcessorMs, (run.ResidentAfterCapture - FIdleResident) / 1048576.0,
                  (run.ResidentAfterCopy - FIdleResident) / 1048576.0);
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");

@@ -1,14 +1,16 @@
 #pragma once
 // The program as a user drives it: started on its own, a capture dragged
-// from its "Get Control Image" button to the bare desktop with the real
-// pointer (XTest), watched from outside until its view shows the new image,
-// then Ctrl+C and the PNG received by another client.
+// from its "Get Control Image" button to the bare desktop (the whole
+// screen) or onto a window with the real pointer (XTest), watched from
+// outside until its view shows the new image, then Ctrl+C and the PNG
+// received by another client.
 
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "bench/capture/BenchX11.h"
+#include "bench/capture/Peers.h"
 #include "tests/gui_support/GuiSupport.h"
 
 namespace CaptureBench {
@@ -35,10 +37,18 @@ class TProgramDriver {
   // corner takes a new colour first, so the view's first pixel tells when
   // the new image shows.
   TCaptureRun Capture(int round);
+  // One capture of the window (WindowArea), which nothing covers; its
+  // background takes the new colour.
+  TCaptureRun CaptureWindow(int round);
+  // A window of width x height (at most the screen's less a margin),
+  // placed clear of the program's own; shown from the first CaptureWindow.
+  TArea WindowArea() const;
 
  private:
   uint32_t MarkerColor(int round) const;
   bool ViewShows(uint32_t color);
+  // Presses the button, drags to (x, y) and releases; then as Capture.
+  TCaptureRun DragAndMeasure(int x, int y, uint32_t color);
 
   std::unique_ptr<TPingWatcher> FPing;
   GuiTest::TTestDisplay FDisplay;

@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 build="${1:-build}"
 rounds="${2:-11}"
-for size in 1920x1080 3840x2160; do
+for size in 3840x2160 1920x1080; do
   tests/gui/with-display.sh --no-wm --size "$size" "$build/bench/capture/capture_end_to_end" "$rounds"
   echo
 done

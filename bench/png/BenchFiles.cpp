@@ -64,6 +64,7 @@ std::vector<TBenchFile> MakeBenchCorpus() {
   std::vector<TSource> sources;
   sources.push_back({"screen1080", bench::MakeScreenshot(1920, 1080, 1), false});
   sources.push_back({"screen2160", bench::MakeScreenshot(3840, 2160, 2), false});
+  sources.push_back({"photo-desktop2160", bench::MakeScreenshotOnPhoto(3840, 2160, 7), false});
   sources.push_back({"photo", bench::MakePhoto(2000, 1500, 3), false});
   sources.push_back({"rgba", bench::MakeRgbaImage(1280, 1024, 4), false});
   sources.push_back({"palette", bench::MakePaletteImage(1920, 1080, 5), false});

@@ -3,6 +3,7 @@
 #include <lodepng.h>
 #include <png.h>
 #include <spng.h>
+#include <stb/stb_image.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -70,4 +71,13 @@ bool DecodeWithLodepng(const std::vector<uint8_t>& file, TPixels& pixels) {
   std::free(out);
   lodepng_state_cleanup(&state);
   return error == 0;
+}
+
+bool DecodeWithStb(const std::vector<uint8_t>& file, TPixels& pixels) {
+  int width = 0, height = 0, channels = 0;
+  stbi_uc* out = stbi_load_from_memory(file.data(), static_cast<int>(file.size()), &width, &height, &channels, 0);
+  // Like lodepng's, stb_image's buffer is its own.
+  pixels.reset();
+  stbi_image_free(out);
+  return out != nullptr;
 }

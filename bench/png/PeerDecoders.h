@@ -13,3 +13,5 @@ using TPixels = std::unique_ptr<uint8_t[]>;
 bool DecodeWithLibpng(const std::vector<uint8_t>& file, TPixels& pixels);
 bool DecodeWithSpng(const std::vector<uint8_t>& file, TPixels& pixels);
 bool DecodeWithLodepng(const std::vector<uint8_t>& file, TPixels& pixels);
+// stb_image keeps the channels but brings 16-bit samples to 8 bits.
+bool DecodeWithStb(const std::vector<uint8_t>& file, TPixels& pixels);

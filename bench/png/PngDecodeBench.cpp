@@ -1,8 +1,9 @@
-// Decode time of this codec against libpng, libspng and lodepng, measured
-// round-robin: every iteration decodes the file once with each decoder in
-// turn, so all four see the same machine state. Counters give each
-// decoder's milliseconds and our time as a ratio of each peer's (below 1:
-// faster), and the heap the decoder needs beyond the pixel buffer.
+// Decode time of this codec against libpng, libspng, lodepng and stb_image,
+// measured round-robin: every iteration decodes the file once with each
+// decoder in turn, so all five see the same machine state. Counters give each
+// decoder's milliseconds (ours also through the streaming inflater alone)
+// and our time as a ratio of each peer's (below 1: faster), and the heap
+// the decoder needs beyond the pixel buffer.
 
 #include <benchmark/benchmark.h>
 
@@ -21,8 +22,11 @@
 
 namespace {
 
-void DecodeWithOstrane(const std::vector<uint8_t>& file) {
+// wholeLimit 0: through the streaming inflater alone, as before the
+// whole-buffer one.
+void DecodeWithOstrane(const std::vector<uint8_t>& file, uint64_t wholeLimit = DefaultWholeInflateLimit) {
   TPNGObject png;
+  png.SetWholeInflateLimit(wholeLimit);
   TByteViewStream in(file.data(), int64_t(file.size()));
   png.ReadFromStream(in);
   benchmark::DoNotOptimize(png.HeaderChunk().Pixels());
@@ -52,10 +56,11 @@ double Milliseconds(const std::function<void()>& run) {
 }
 
 void DecodeRoundRobin(benchmark::State& state, const TBenchFile* file) {
-  double ours = 0, libpng = 0, spng = 0, lodepng = 0;
+  double ours = 0, streamed = 0, libpng = 0, spng = 0, lodepng = 0, stb = 0;
   bool peersOk = true;
   for (auto _ : state) {
     ours += Milliseconds([&] { DecodeWithOstrane(file->Bytes); });
+    streamed += Milliseconds([&] { DecodeWithOstrane(file->Bytes, 0); });
     libpng += Milliseconds([&] {
       TPixels pixels;
       peersOk &= DecodeWithLibpng(file->Bytes, pixels);
@@ -68,16 +73,24 @@ void DecodeRoundRobin(benchmark::State& state, const TBenchFile* file) {
       TPixels pixels;
       peersOk &= DecodeWithLodepng(file->Bytes, pixels);
     });
+    stb += Milliseconds([&] {
+      TPixels pixels;
+      peersOk &= DecodeWithStb(file->Bytes, pixels);
+    });
   }
   if (!peersOk) state.SkipWithError("a peer refused the file");
   const double n = double(state.iterations());
   state.counters["ours_ms"] = ours / n;
+  state.counters["streamed_ms"] = streamed / n;
   state.counters["libpng_ms"] = libpng / n;
   state.counters["spng_ms"] = spng / n;
   state.counters["lodepng_ms"] = lodepng / n;
+  state.counters["stb_ms"] = stb / n;
+  state.counters["vs_streamed"] = ours / streamed;
   state.counters["vs_libpng"] = ours / libpng;
   state.counters["vs_spng"] = ours / spng;
   state.counters["vs_lodepng"] = ours / lodepng;
+  state.counters["vs_stb"] = ours / stb;
   state.counters["extra_KiB"] = ExtraDecodeKiB(file->Bytes);
   state.counters["file_KiB"] = double(file->Bytes.size()) / 1024.0;
 }

@@ -1,5 +1,6 @@
 // Encode throughput and output size of the codec against libpng set to the
-// same filter (Sub) and zlib level 7, libpng's and libspng's defaults, and
+// same filter (Sub) and zlib level 7 (and, for the 4K images, level 1 and
+// the codec's pieced saves on 1 to 8 save workers), libpng's and libspng's defaults, and
 // zlib's bare deflate of the already filtered rows; ratios are printed at
 // the end. The codec's time includes the conversion from its bottom-up BGR
 // buffer and alpha plane; libpng is given BGR rows (png_set_bgr) or
@@ -21,6 +22,7 @@
 #include "platform/base/Streams.h"
 #include "png/PngCodec.h"
 #include "png/PngObject.h"
+#include "png/WorkerPool.h"
 #include "png/chunks/ChunkIHDR.h"
 
 namespace {
@@ -46,7 +48,8 @@ class TCountingStream : public TStream {
 // ---- libpng
 
 struct TLibpngSettings {
-  bool Defaults;  // otherwise Sub, level 7, default strategy, 65535-byte IDAT
+  bool Defaults;  // otherwise Sub, Level, default strategy, 65535-byte IDAT
+  int Level = 7;
 };
 
 void CountBytes(png_structp png, png_bytep, png_size_t count) { *static_cast<size_t*>(png_get_io_ptr(png)) += count; }
@@ -97,7 +100,7 @@ void LibpngEncode(const TCorpusImage& image, TLibpngInput& input, TLibpngSetting
   if (!input.Palette.empty()) png_set_PLTE(png, info, input.Palette.data(), static_cast<int>(input.Palette.size()));
   if (!settings.Defaults) {
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
-    png_set_compression_level(png, 7);
+    png_set_compression_level(png, settings.Level);
     png_set_compression_strategy(png, Z_DEFAULT_STRATEGY);
     png_set_compression_buffer_size(png, 65535);
   }
@@ -210,9 +213,12 @@ std::vector<TBenchImage>& Images() {
 
 // ---- The benchmarks
 
-void CodecEncode(benchmark::State& state, TBenchImage* image, TFilterSet filters, uint8_t level) {
+// Saves the codec's image with the given settings; pieceBytes 0 writes one
+// zlib stream, as small images are always written.
+void CodecSaves(benchmark::State& state, TBenchImage* image, TFilterSet filters, uint8_t level, uint32_t pieceBytes) {
   image->Codec->SetFilters(filters);
   image->Codec->SetCompressionLevel(level);
+  image->Codec->SetDeflatePieceBytes(pieceBytes);
   int64_t bytes = 0;
   for (auto _ : state) {
     TCountingStream out;
@@ -221,6 +227,17 @@ void CodecEncode(benchmark::State& state, TBenchImage* image, TFilterSet filters
   }
   state.counters["bytes"] = static_cast<double>(bytes);
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(image->Corpus.Samples.size()));
+}
+
+void CodecEncode(benchmark::State& state, TBenchImage* image, TFilterSet filters, uint8_t level) {
+  CodecSaves(state, image, filters, level, 0);
+}
+
+// The default save of a large image: Sub, deflated in pieces on threads
+// save workers.
+void CodecPiecesEncode(benchmark::State& state, TBenchImage* image, uint8_t level, int threads) {
+  SetSaveWorkerCount(threads);
+  CodecSaves(state, image, FilterBit(TFilter::pfSub), level, DefaultDeflatePieceBytes);
 }
 
 void LibpngBench(benchmark::State& state, TBenchImage* image, TLibpngSettings settings) {
@@ -315,12 +332,38 @@ void PrintRatios(const TRatioReporter& r) {
       "  differently filtered data included; size/libSub: output bytes against libpng with the same settings.\n");
 }
 
-// Whether the codec's IDAT stream is libpng's with the same settings.
+// The pieced saves of the 4K images against libpng at the same level and
+// filter, and their size against one stream.
+void PrintPieces(const TRatioReporter& r) {
+  auto at = [](const std::map<std::string, double>& m, const std::string& key) {
+    auto i = m.find(key);
+    return i == m.end() ? 0.0 : i->second;
+  };
+  std::printf("\n%-32s %5s %9s %9s %8s %8s %8s %8s %12s %13s\n", "image", "level", "libpng ms", "one ms", "1 thr",
+              "2 thr", "4 thr", "8 thr", "libpng/4thr", "size 4thr/one");
+  for (const TBenchImage& image : Images())
+    for (int level : {7, 1}) {
+      const std::string n = image.Corpus.Name, l = " level " + std::to_string(level) + "/";
+      const double four = at(r.Times, "codec pieces 4 threads" + l + n);
+      if (four == 0) continue;
+      std::printf("%-32s %5d %9.1f %9.1f %8.1f %8.1f %8.1f %8.1f %12.2f %13.4f\n", n.c_str(), level,
+                  at(r.Times, "libpng Sub" + l + n), at(r.Times, "codec one stream" + l + n),
+                  at(r.Times, "codec pieces 1 threads" + l + n), at(r.Times, "codec pieces 2 threads" + l + n), four,
+                  at(r.Times, "codec pieces 8 threads" + l + n), at(r.Times, "libpng Sub" + l + n) / four,
+                  at(r.Sizes, "codec pieces 4 threads" + l + n) / at(r.Sizes, "codec one stream" + l + n));
+    }
+  std::printf(
+      "one: the codec's single stream; N thr: deflated in pieces on N save workers (Sub filter throughout);\n"
+      "  libpng/4thr: libpng's time over the pieced save on 4 workers.\n");
+}
+
+// Whether the codec's single IDAT stream is libpng's with the same settings.
 void PrintSameBytes() {
   for (TBenchImage& image : Images()) {
     TMemoryStream codec;
     image.Codec->SetFilters(FilterBit(TFilter::pfSub));
     image.Codec->SetCompressionLevel(7);
+    image.Codec->SetDeflatePieceBytes(0);
     image.Codec->WriteToStream(codec);
     TBytes libpng;
     LibpngEncode(image.Corpus, image.Libpng, {false}, AppendBytes, &libpng);
@@ -369,6 +412,20 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(("libpng defaults/" + n).c_str(), LibpngBench, p, TLibpngSettings{true})
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("libspng defaults/" + n).c_str(), SpngBench, p)->Unit(benchmark::kMillisecond);
+    if (image.Corpus.Width < 3840) continue;
+    for (uint8_t level : {7, 1}) {
+      const std::string l = " level " + std::to_string(level) + "/";
+      benchmark::RegisterBenchmark(("libpng Sub" + l + n).c_str(), LibpngBench, p, TLibpngSettings{false, level})
+          ->Unit(benchmark::kMillisecond);
+      benchmark::RegisterBenchmark(("codec one stream" + l + n).c_str(), CodecEncode, p, FilterBit(TFilter::pfSub),
+                                   level)
+          ->Unit(benchmark::kMillisecond);
+      for (int threads : {1, 2, 4, 8})
+        benchmark::RegisterBenchmark(("codec pieces " + std::to_string(threads) + " threads" + l + n).c_str(),
+                                     CodecPiecesEncode, p, level, threads)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+    }
   }
   benchmark::RegisterBenchmark("codec heap of one save, 1920 wide", EncoderHeap)
       ->Arg(1080)
@@ -380,6 +437,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   PrintSameBytes();
   PrintRatios(reporter);
+  PrintPieces(reporter);
   benchmark::Shutdown();
   Images().clear();
   PngCodecShutdown();

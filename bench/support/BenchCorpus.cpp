@@ -97,6 +97,20 @@ void Window(TCanvasRgb& canvas, int x0, int y0, int w, int h, TRandom& random) {
     canvas.TextLine(x0 + 10, ty, w - 20 - random.Below(std::max(1, w / 3)), random, {0, 0, 0});
 }
 
+// Overlapping windows, then a task bar, over whatever desktop the image holds.
+void DrawWindows(TCorpusImage& image, TRandom& random) {
+  TCanvasRgb canvas(image);
+  const int width = image.Width, height = image.Height;
+  int windows = 4 + width / 480;
+  for (int k = 0; k < windows; ++k) {
+    int w = width / 4 + random.Below(width / 3);
+    int h = height / 4 + random.Below(height / 3);
+    Window(canvas, random.Below(width - w), random.Below(height - h - 30), w, h, random);
+  }
+  canvas.Fill(0, height - 30, width, 30, {212, 208, 200});
+  canvas.TextLine(width - 80, height - 20, 60, random, {0, 0, 0});
+}
+
 }  // namespace
 
 TCorpusImage MakeScreenshot(int width, int height, uint32_t seed) {
@@ -107,18 +121,19 @@ TCorpusImage MakeScreenshot(int width, int height, uint32_t seed) {
                      std::vector<uint8_t>(static_cast<size_t>(width) * height * 3),
                      {}};
   TRandom random(seed);
+  // Desktop: a vertical gradient under the windows.
   TCanvasRgb canvas(image);
-  // Desktop: a vertical gradient, then overlapping windows, then a task bar.
   for (int y = 0; y < height; ++y)
     canvas.Fill(0, y, width, 1, {0, static_cast<uint8_t>(78 + y * 60 / height), static_cast<uint8_t>(152)});
-  int windows = 4 + width / 480;
-  for (int k = 0; k < windows; ++k) {
-    int w = width / 4 + random.Below(width / 3);
-    int h = height / 4 + random.Below(height / 3);
-    Window(canvas, random.Below(width - w), random.Below(height - h - 30), w, h, random);
-  }
-  canvas.Fill(0, height - 30, width, 30, {212, 208, 200});
-  canvas.TextLine(width - 80, height - 20, 60, random, {0, 0, 0});
+  DrawWindows(image, random);
+  return image;
+}
+
+TCorpusImage MakeScreenshotOnPhoto(int width, int height, uint32_t seed) {
+  TCorpusImage image = MakePhoto(width, height, seed);
+  image.Name = "screenshot on photo " + std::to_string(width) + "x" + std::to_string(height);
+  TRandom random(seed);
+  DrawWindows(image, random);
   return image;
 }
 
@@ -221,6 +236,7 @@ std::vector<TCorpusImage> MakeCorpus() {
   std::vector<TCorpusImage> corpus;
   corpus.push_back(MakeScreenshot(1920, 1080, 1));
   corpus.push_back(MakeScreenshot(3840, 2160, 2));
+  corpus.push_back(MakeScreenshotOnPhoto(3840, 2160, 7));
   corpus.push_back(MakePhoto(2000, 1500, 3));
   corpus.push_back(MakeRgbaImage(1024, 768, 4));
   corpus.push_back(MakePaletteImage(1920, 1080, 5));

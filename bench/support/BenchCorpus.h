@@ -1,6 +1,7 @@
 #pragma once
 // The benchmarks' corpus, generated on the fly from a fixed seed:
-// screenshots (flat areas, text-like edges, gradients), a photo-like image,
+// screenshots (flat areas, text-like edges, gradients, or windows over a
+// photo wallpaper), a photo-like image,
 // an image with alpha and an 8-bit palette image. Samples are top-down in
 // PNG order (RGB, RGBA or palette indices).
 
@@ -26,6 +27,8 @@ struct TCorpusImage {
 
 TCorpusImage MakeScreenshot(int width, int height, uint32_t seed);
 TCorpusImage MakePhoto(int width, int height, uint32_t seed);
+// Windows over a photo wallpaper.
+TCorpusImage MakeScreenshotOnPhoto(int width, int height, uint32_t seed);
 TCorpusImage MakeRgbaImage(int width, int height, uint32_t seed);
 TCorpusImage MakePaletteImage(int width, int height, uint32_t seed);
 

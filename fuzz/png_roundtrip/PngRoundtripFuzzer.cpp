@@ -83,12 +83,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     png.SetInterlaceMethod(png.InterlaceMethod() == 0 ? 1 : 0);
     png.SetFilters(0x1F);
+    // Every other input is written in small pieces on the save workers.
+    if (size % 2) {
+      png.SetDeflatePieceBytes(1024);
+      png.SetDeflatePiecesFrom(0);
+    }
     png.WriteToStream(written);
   } catch (const Exception&) {
     return 0;
   }
   if (!loaded || !png.HasHeader() || !GammaRoundTrips(png)) return 0;
+  // The first load inflated whole where it could; this one streams.
   TPNGObject again;
+  again.SetWholeInflateLimit(0);
   written.SetPosition(0);
   again.ReadFromStream(written);  // what the codec wrote must load
   if (!SameImage(png, again)) __builtin_trap();

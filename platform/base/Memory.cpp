@@ -47,3 +47,13 @@ TZeroedBlock AllocateZeroed(uint64_t bytes) {
   if (!p) throw EOutOfMemory(RtlText::SOutOfMemory);
   return TZeroedBlock(static_cast<uint8_t*>(p));
 }
+
+TPixelBlock AllocateResidentPixels(uint64_t bytes) {
+  TPixelBlock block = AllocatePixels(bytes);
+  // One write a page faults it in (the smallest page either system uses);
+  // the pages stay zero.
+  constexpr uint64_t PageBytes = 4096;
+  volatile uint8_t* p = block.get();
+  for (uint64_t at = 0; at < bytes; at += PageBytes) p[at] = 0;
+  return block;
+}

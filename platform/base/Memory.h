@@ -43,6 +43,12 @@ using TPixelBlock = std::unique_ptr<uint8_t[], TPixelDeleter>;
 // faults instead of one a page, and freeing it lowers the resident memory
 // at once instead of leaving it to the allocator's heap.
 TPixelBlock AllocatePixels(uint64_t bytes);
+// The same with every page made resident, for a thread that prepares memory
+// ahead of the one that will write it: that one then meets no page faults.
+TPixelBlock AllocateResidentPixels(uint64_t bytes);
+// Gives the pages past the first bytes of a mapped block back at once (an
+// image smaller than the block made ready for it); other blocks stay whole.
+void ShrinkPixels(TPixelBlock& block, uint64_t bytes);
 
 // Makes the allocator map blocks of 1 MiB and more on their own and give
 // them back when freed. By default its threshold for that grows with each

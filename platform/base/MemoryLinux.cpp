@@ -106,4 +106,13 @@ TPixelBlock AllocatePixels(uint64_t bytes) {
   return TPixelBlock(reinterpret_cast<uint8_t*>(aligned), TPixelDeleter{size});
 }
 
+void ShrinkPixels(TPixelBlock& block, uint64_t bytes) {
+  size_t mapped = block.get_deleter().MappedBytes;
+  size_t pageSize = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  size_t kept = (static_cast<size_t>(bytes) + pageSize - 1) & ~(pageSize - 1);
+  if (!mapped || kept == 0 || kept >= mapped) return;
+  munmap(block.get() + kept, mapped - kept);
+  block.get_deleter().MappedBytes = kept;
+}
+
 void ReturnLargeBlocksWhenFreed() { mallopt(M_MMAP_THRESHOLD, static_cast<int>(kMappedBlock)); }

@@ -32,4 +32,6 @@ void TPixelDeleter::operator()(uint8_t* p) const noexcept { std::free(p); }
 
 TPixelBlock AllocatePixels(uint64_t bytes) { return TPixelBlock(AllocateZeroed(bytes).release()); }
 
+void ShrinkPixels(TPixelBlock&, uint64_t) {}
+
 void ReturnLargeBlocksWhenFreed() {}

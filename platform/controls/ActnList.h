@@ -36,6 +36,10 @@ inline constexpr uint8_t VK_RIGHT = 0x27;
 inline constexpr uint8_t VK_DOWN = 0x28;
 inline constexpr uint8_t VK_INSERT = 0x2D;
 inline constexpr uint8_t VK_DELETE = 0x2E;
+inline constexpr uint8_t VK_ADD = 0x6B;       // the keypad's
+inline constexpr uint8_t VK_SUBTRACT = 0x6D;  // the keypad's
+inline constexpr uint8_t VK_OEM_PLUS = 0xBB;  // the main "=" / "+" key
+inline constexpr uint8_t VK_OEM_MINUS = 0xBD;
 inline constexpr uint8_t VK_F1 = 0x70;
 inline constexpr uint8_t VK_F12 = 0x7B;
 

@@ -49,6 +49,7 @@ void TControlImpl::MouseDown(int button, const w32::TMouseState& state, int x, i
     // The left button captures the mouse until released. Not the right one:
     // its press may open a pop-up menu, which takes the release.
     if (button == 0 && !FControl.MouseCapture()) FControl.SetMouseCapture(true);
+    if (OnMousePress) OnMousePress(button, state, x, y);
     FControl.MouseDown(ButtonOf(button), ShiftOf(state), x, y);
   });
 }
@@ -76,7 +77,10 @@ bool TControlImpl::ContextMenu(int x, int y) {
 }
 
 void TControlImpl::Resized() {
-  ostrane::controls::Guarded(&FControl, [&] { FControl.AlignControls(); });
+  ostrane::controls::Guarded(&FControl, [&] {
+    FControl.AlignControls();
+    if (OnResized) OnResized();
+  });
 }
 
 bool TControlImpl::CharTyped(char16_t ch) {
@@ -96,6 +100,28 @@ void TControlImpl::CloseAsked() {
 
 void TControlImpl::Paint(w32::TPaintTarget& target) {
   if (FPainter) ostrane::controls::Guarded(&FControl, [&] { FPainter(target); });
+}
+
+bool TControlImpl::KeyDown(unsigned vk, const w32::TMouseState& state) {
+  bool taken = false;
+  if (OnKeyDown) ostrane::controls::Guarded(&FControl, [&] { taken = OnKeyDown(vk, state); });
+  return taken;
+}
+
+void TControlImpl::KeyUp(unsigned vk) {
+  if (OnKeyUp) ostrane::controls::Guarded(&FControl, [&] { OnKeyUp(vk); });
+}
+
+void TControlImpl::Wheel(double steps, bool horizontal, const w32::TMouseState& state, int x, int y) {
+  if (OnWheel) ostrane::controls::Guarded(&FControl, [&] { OnWheel(steps, horizontal, state, x, y); });
+}
+
+void TControlImpl::MouseMove(const w32::TMouseState& state, int x, int y) {
+  if (OnMouseMove) ostrane::controls::Guarded(&FControl, [&] { OnMouseMove(state, x, y); });
+}
+
+void TControlImpl::Scrolled(bool horizontal, int position) {
+  if (OnScrolled) ostrane::controls::Guarded(&FControl, [&] { OnScrolled(horizontal, position); });
 }
 
 void ostrane::controls::ReleaseMouseCapture() { w32::ReleaseMouse(); }

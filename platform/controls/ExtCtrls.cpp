@@ -54,6 +54,31 @@ bool TPanel::ReadProperty(const std::string& name, const TFormValue& value, TRea
 
 // ---- TImage
 
+void TImage::ZoomIn() {
+  FViewport.ZoomInAtCentre();
+  ViewChanged(true);
+}
+
+void TImage::ZoomOut() {
+  FViewport.ZoomOutAtCentre();
+  ViewChanged(true);
+}
+
+void TImage::ActualSize() {
+  FViewport.ActualSize();
+  ViewChanged(true);
+}
+
+void TImage::Fit() {
+  FViewport.Fit();
+  ViewChanged(true);
+}
+
+void TImage::ViewChanged(bool zoomChanged) {
+  ShowViewport();
+  if (zoomChanged && OnViewChange) OnViewChange(this);
+}
+
 void TImage::SetAutoSize(bool value) {
   FAutoSize = value;
   PictureChanged();

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "platform/controls/Controls.h"
+#include "platform/controls/ImageViewport.h"
 
 class TPicture;
 class TTimerImpl;
@@ -60,13 +61,34 @@ class TImage : public TControl {
   bool Transparent() const { return FTransparent; }
   void SetTransparent(bool value);
 
+  // Without Stretch and Center the view scrolls a picture larger than
+  // itself (bars, wheel, keys, a drag with the middle button or with the
+  // left one while Space is held) and zooms it; the picture itself stays as
+  // it is, so copies and saves take it whole. A new picture starts at its
+  // top-left corner.
+  bool Scrolls() const { return !FStretch && !FCenter; }
+  const TImageViewport& Viewport() const { return FViewport; }
+  void ZoomIn();
+  void ZoomOut();
+  void ActualSize();
+  void Fit();
+  // The zoom or the picture's size changed.
+  TNotifyEvent OnViewChange;
+
   bool ReadProperty(const std::string& name, const TFormValue& value, TReader& reader) override;
 
   // Platform side: the picture as 32-bit rows to paint, rebuilt after a change.
   void PictureChanged();
+  // Platform side: the viewport after input; shows it and tells OnViewChange.
+  TImageViewport& ViewportForInput() { return FViewport; }
+  void ViewChanged(bool zoomChanged);
 
  private:
+  // Puts the viewport's scroll bars and page on the screen (each backend).
+  void ShowViewport();
+
   std::unique_ptr<TPicture> FPicture;
+  TImageViewport FViewport;
   bool FStretch = false;
   bool FCenter = false;
   bool FAutoSize = false;

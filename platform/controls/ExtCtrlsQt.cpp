@@ -2,6 +2,10 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QScrollBar>
+#include <QStyle>
+#include <QWheelEvent>
+#include <functional>
 #include <QTimer>
 
 #include "platform/base/Exceptions.h"
@@ -76,8 +80,54 @@ std::unique_ptr<TBitmap> Converted(TGraphic& graphic, const QColor& background) 
   return converted;
 }
 
+TViewportKey ViewportKeyOf(const QKeyEvent& event) {
+  TViewportKey key;
+  key.Ctrl = event.modifiers() & Qt::ControlModifier;
+  switch (event.key()) {
+    case Qt::Key_Left:
+      key.Kind = TViewportKey::Left;
+      break;
+    case Qt::Key_Right:
+      key.Kind = TViewportKey::Right;
+      break;
+    case Qt::Key_Up:
+      key.Kind = TViewportKey::Up;
+      break;
+    case Qt::Key_Down:
+      key.Kind = TViewportKey::Down;
+      break;
+    case Qt::Key_PageUp:
+      key.Kind = TViewportKey::PageUp;
+      break;
+    case Qt::Key_PageDown:
+      key.Kind = TViewportKey::PageDown;
+      break;
+    case Qt::Key_Home:
+      key.Kind = TViewportKey::Home;
+      break;
+    case Qt::Key_End:
+      key.Kind = TViewportKey::End;
+      break;
+    default:
+      break;
+  }
+  return key;
+}
+
+// The view: the part of the picture its viewport shows, drawn straight from
+// the bitmap's rows through a transform (never a scaled copy), and the
+// scroll bars beside it.
 class TImageWidget : public TBridge<QWidget> {
  public:
+  TImageWidget() {
+    for (QScrollBar* bar : {&FHorizontal, &FVertical}) {
+      bar->setParent(this);
+      bar->hide();
+      bar->setFocusPolicy(Qt::NoFocus);
+      QObject::connect(bar, &QScrollBar::valueChanged, this, [this] { BarMoved(); });
+    }
+  }
+
   // The picture changed: what was painted from may be gone already.
   void Invalidate() {
     FDirty = true;
@@ -86,29 +136,193 @@ class TImageWidget : public TBridge<QWidget> {
     update();
   }
 
+  // The viewport changed: bars and page follow it.
+  void ShowViewport() {
+    TImage* view = View();
+    if (!view) return;
+    const TImageViewport& viewport = view->Viewport();
+    const bool scrolls = view->Scrolls();
+    // A click gives a scrolling view the keyboard; tabbing passes it by, so
+    // the form's first focus stays on its buttons.
+    setFocusPolicy(scrolls ? Qt::ClickFocus : Qt::NoFocus);
+    const int bar = BarThickness();
+    FUpdatingBars = true;
+    FHorizontal.setGeometry(0, height() - bar, viewport.PageWidth(), bar);
+    FHorizontal.setRange(0, viewport.MaxScrollX());
+    FHorizontal.setPageStep(std::max(viewport.PageWidth(), 1));
+    FHorizontal.setSingleStep(viewport.LineStep());
+    FHorizontal.setValue(viewport.ScrollX());
+    FHorizontal.setVisible(scrolls && viewport.HorizontalBar());
+    FVertical.setGeometry(width() - bar, 0, bar, viewport.PageHeight());
+    FVertical.setRange(0, viewport.MaxScrollY());
+    FVertical.setPageStep(std::max(viewport.PageHeight(), 1));
+    FVertical.setSingleStep(viewport.LineStep());
+    FVertical.setValue(viewport.ScrollY());
+    FVertical.setVisible(scrolls && viewport.VerticalBar());
+    FUpdatingBars = false;
+    update();
+  }
+
+  int BarThickness() const { return style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this); }
+
  protected:
-  void paintEvent(QPaintEvent*) override {
-    TControlImpl* impl = TControlImpl::Of(this);
-    if (!impl) return;
-    auto& view = static_cast<TImage&>(impl->Control());
+  void paintEvent(QPaintEvent* event) override {
+    TImage* view = View();
+    if (!view) return;
     if (FDirty) {
       FDirty = false;
-      ostrane::controls::Guarded(&view, [&] { Prepare(view); });
+      ostrane::controls::Guarded(view, [&] { Prepare(*view); });
     }
     if (FImage.isNull()) return;
+    QPainter painter(this);
+    if (view->Scrolls())
+      PaintViewport(painter, view->Viewport(), event->rect());
+    else
+      PaintPlaced(painter, *view);
+  }
+
+  void resizeEvent(QResizeEvent* event) override {
+    TBridge<QWidget>::resizeEvent(event);
+    Input([&](TImageViewport& viewport) { viewport.SetViewSize(width(), height(), BarThickness()); });
+  }
+
+  void wheelEvent(QWheelEvent* event) override {
+    TImage* view = View();
+    if (!view || !view->Scrolls()) return TBridge<QWidget>::wheelEvent(event);
+    const QPoint delta = event->angleDelta();
+    const bool horizontal = delta.y() == 0 || (event->modifiers() & Qt::ShiftModifier);
+    const double steps = (delta.y() != 0 ? delta.y() : delta.x()) / 120.0;
+    const QPoint at = event->position().toPoint();
+    const bool zoom = event->modifiers() & Qt::ControlModifier;
+    Input(
+        [&](TImageViewport& viewport) {
+          if (!zoom) return viewport.Wheel(steps, horizontal);
+          if (steps > 0) viewport.ZoomIn(at.x(), at.y());
+          if (steps < 0) viewport.ZoomOut(at.x(), at.y());
+        },
+        zoom);
+    event->accept();
+  }
+
+  void keyPressEvent(QKeyEvent* event) override {
+    TImage* view = View();
+    if (view && view->Scrolls()) {
+      if (event->key() == Qt::Key_Space && !event->isAutoRepeat()) FSpaceHeld = true;
+      if (event->key() == Qt::Key_Space) return;
+      if (event->key() == Qt::Key_F && !(event->modifiers() & ~Qt::KeypadModifier)) {
+        ostrane::controls::Guarded(view, [&] { view->Fit(); });
+        return;
+      }
+      const TViewportKey key = ViewportKeyOf(*event);
+      bool taken = false;
+      if (key.Kind != TViewportKey::None) Input([&](TImageViewport& viewport) { taken = viewport.Key(key); });
+      if (taken) return;
+    }
+    TBridge<QWidget>::keyPressEvent(event);
+  }
+
+  void keyReleaseEvent(QKeyEvent* event) override {
+    if (event->key() == Qt::Key_Space && !event->isAutoRepeat()) FSpaceHeld = false;
+    TBridge<QWidget>::keyReleaseEvent(event);
+  }
+
+  void focusOutEvent(QFocusEvent* event) override {
+    FSpaceHeld = false;
+    TBridge<QWidget>::focusOutEvent(event);
+  }
+
+  // A press takes the focus, so the keys scroll; the middle button, or the
+  // left one while Space is held, starts dragging the image.
+  void mousePressEvent(QMouseEvent* event) override {
+    TImage* view = View();
+    if (view && view->Scrolls()) setFocus(Qt::MouseFocusReason);
+    const bool pan = event->button() == Qt::MiddleButton || (event->button() == Qt::LeftButton && FSpaceHeld);
+    if (view && view->Scrolls() && pan) {
+      FPanning = true;
+      FPanFrom = event->position().toPoint();
+      setCursor(Qt::ClosedHandCursor);
+      // The view's own gesture: the press's implicit grab keeps the moves
+      // coming, which the control's capture would take.
+      return;
+    }
+    TBridge<QWidget>::mousePressEvent(event);
+  }
+
+  void mouseMoveEvent(QMouseEvent* event) override {
+    if (FPanning) {
+      const QPoint at = event->position().toPoint(), moved = at - FPanFrom;
+      FPanFrom = at;
+      Input([&](TImageViewport& viewport) { viewport.ScrollBy(-moved.x(), -moved.y()); });
+    }
+    TBridge<QWidget>::mouseMoveEvent(event);
+  }
+
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    if (FPanning && !(event->buttons() & (Qt::MiddleButton | Qt::LeftButton))) {
+      FPanning = false;
+      unsetCursor();
+      return;
+    }
+    TBridge<QWidget>::mouseReleaseEvent(event);
+  }
+
+ private:
+  TImage* View() const {
+    TControlImpl* impl = TControlImpl::Of(this);
+    return impl ? &static_cast<TImage&>(impl->Control()) : nullptr;
+  }
+
+  // Runs input on the viewport and shows the result.
+  void Input(const std::function<void(TImageViewport&)>& change, bool zoomChanged = false) {
+    TImage* view = View();
+    if (!view) return;
+    ostrane::controls::Guarded(view, [&] {
+      change(view->ViewportForInput());
+      view->ViewChanged(zoomChanged);
+    });
+  }
+
+  void BarMoved() {
+    if (FUpdatingBars) return;
+    Input([&](TImageViewport& viewport) { viewport.ScrollTo(FHorizontal.value(), FVertical.value()); });
+  }
+
+  // The rows are stored bottom row first: drawn flipped about the image's
+  // middle. Only the part in the damaged rectangle of the page is drawn;
+  // whole enlargements sample the nearest pixel, reductions filter.
+  void PaintViewport(QPainter& painter, const TImageViewport& viewport, const QRect& damaged) {
+    const QRect page = QRect(0, 0, viewport.PageWidth(), viewport.PageHeight()) & damaged;
+    if (page.isEmpty()) return;
+    painter.setClipRect(page);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, viewport.Shrinks());
+    const double zoom = viewport.Zoom();
+    const int height = FImage.height();
+    painter.translate(-viewport.ScrollX(), -viewport.ScrollY());
+    painter.scale(zoom, zoom);
+    painter.translate(0, height);
+    painter.scale(1, -1);
+    // The image pixels under the page, one more around for the filter.
+    const double left = (viewport.ScrollX() + page.left()) / zoom, top = (viewport.ScrollY() + page.top()) / zoom;
+    QRect source(static_cast<int>(left) - 1, 0, static_cast<int>(page.width() / zoom) + 3, 0);
+    const int firstRow = static_cast<int>(top) - 1, rows = static_cast<int>(page.height() / zoom) + 3;
+    source.setTop(height - (firstRow + rows));
+    source.setHeight(rows);
+    source &= FImage.rect();
+    if (!source.isEmpty()) painter.drawImage(source, FImage, source);
+  }
+
+  // Stretched to the view, or centred in it, as the About box's icon is.
+  void PaintPlaced(QPainter& painter, TImage& view) {
     QRect target(0, 0, FImage.width(), FImage.height());
     if (view.Stretch())
       target = rect();
-    else if (view.Center())
+    else
       target.moveTo((width() - FImage.width()) / 2, (height() - FImage.height()) / 2);
-    QPainter painter(this);
-    // Flipped top to bottom about the target's middle.
     painter.translate(0, 2 * target.top() + target.height());
     painter.scale(1, -1);
     painter.drawImage(target, FImage);
   }
 
- private:
   void Prepare(TImage& view) {
     TGraphic* graphic = view.Picture().Graphic();
     if (!graphic || graphic->Empty()) return;
@@ -124,6 +338,12 @@ class TImageWidget : public TBridge<QWidget> {
   QImage FImage;
   std::unique_ptr<TBitmap> FConverted;
   bool FDirty = true;
+  QScrollBar FHorizontal{Qt::Horizontal};
+  QScrollBar FVertical{Qt::Vertical};
+  bool FUpdatingBars = false;
+  bool FSpaceHeld = false;
+  bool FPanning = false;
+  QPoint FPanFrom;
 };
 
 }  // namespace
@@ -174,16 +394,20 @@ void TImage::PictureChanged() {
   if (FAutoSize && FPicture->Width() > 0 && FPicture->Height() > 0)
     SetBounds(Left(), Top(), FPicture->Width(), FPicture->Height());
   static_cast<TImageWidget*>(Impl().Widget())->Invalidate();
+  FViewport.SetImageSize(FPicture->Width(), FPicture->Height());
+  ViewChanged(true);
 }
+
+void TImage::ShowViewport() { static_cast<TImageWidget*>(Impl().Widget())->ShowViewport(); }
 
 void TImage::SetStretch(bool value) {
   FStretch = value;
-  Impl().Widget()->update();
+  ShowViewport();
 }
 
 void TImage::SetCenter(bool value) {
   FCenter = value;
-  Impl().Widget()->update();
+  ShowViewport();
 }
 
 void TImage::SetTransparent(bool value) {

@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <map>
 
 #include "platform/base/Exceptions.h"
+#include "platform/controls/ActnList.h"
 #include "platform/controls/ControlsText.h"
 #include "platform/controls/ExtCtrls.h"
 #include "platform/controls/Win32Bridge.h"
@@ -91,7 +93,7 @@ void TPanel::SetBorderWidth(int width) {
 // ---- TImage
 
 // What the view paints from: the picture's 32-bit rows, or a converted copy
-// made on the first paint after a change.
+// made on the first paint after a change; and a drag that pans the image.
 class TImageRows {
  public:
   void Invalidate() {
@@ -113,6 +115,10 @@ class TImageRows {
     return FBitmap;
   }
 
+  bool SpaceHeld = false;
+  bool Panning = false;
+  int PanX = 0, PanY = 0;
+
  private:
   std::unique_ptr<TBitmap> FConverted;
   TBitmap* FBitmap = nullptr;
@@ -126,6 +132,37 @@ std::map<const TImage*, std::unique_ptr<TImageRows>>& ViewRows() {
   return rows;
 }
 
+TViewportKey ViewportKeyOf(unsigned vk, bool ctrl) {
+  static const std::pair<unsigned, TViewportKey::TKind> keys[] = {
+      {VK_LEFT, TViewportKey::Left},   {VK_RIGHT, TViewportKey::Right},    {VK_UP, TViewportKey::Up},
+      {VK_DOWN, TViewportKey::Down},   {VK_PRIOR, TViewportKey::PageUp},   {VK_NEXT, TViewportKey::PageDown},
+      {VK_HOME, TViewportKey::Home},   {VK_END, TViewportKey::End},
+  };
+  TViewportKey key;
+  key.Ctrl = ctrl;
+  for (const auto& [code, kind] : keys)
+    if (code == vk) key.Kind = kind;
+  return key;
+}
+
+// The image pixels under the page and where they go: whole pixels, so a
+// part of the first and last may lie outside the page.
+void PaintViewport(w32::TPaintTarget& target, const TBitmap& bitmap, const TImageViewport& viewport) {
+  const double zoom = viewport.Zoom();
+  const int width = bitmap.Width(), height = bitmap.Height();
+  const int left = std::clamp(static_cast<int>(viewport.ScrollX() / zoom), 0, width);
+  const int top = std::clamp(static_cast<int>(viewport.ScrollY() / zoom), 0, height);
+  const int right = std::clamp(static_cast<int>(std::ceil((viewport.ScrollX() + viewport.PageWidth()) / zoom)), left, width);
+  const int bottom = std::clamp(static_cast<int>(std::ceil((viewport.ScrollY() + viewport.PageHeight()) / zoom)), top, height);
+  if (right == left || bottom == top) return;
+  const int x0 = static_cast<int>(std::lround(left * zoom)) - viewport.ScrollX();
+  const int y0 = static_cast<int>(std::lround(top * zoom)) - viewport.ScrollY();
+  const int x1 = static_cast<int>(std::lround(right * zoom)) - viewport.ScrollX();
+  const int y1 = static_cast<int>(std::lround(bottom * zoom)) - viewport.ScrollY();
+  target.RowsPart(bitmap.ReadOnlyBits(), width, height, w32::TGeometry{left, top, right - left, bottom - top},
+                  w32::TGeometry{x0, y0, x1 - x0, y1 - y0}, viewport.Shrinks());
+}
+
 }  // namespace
 
 TImage::TImage(TComponent* owner)
@@ -137,6 +174,7 @@ TImage::TImage(TComponent* owner)
   Impl().SetPainter([this](w32::TPaintTarget& target) {
     TBitmap* bitmap = ViewRows().at(this)->Rows(*this);
     if (!bitmap) return;
+    if (Scrolls()) return PaintViewport(target, *bitmap, FViewport);
     const int width = bitmap->Width(), height = bitmap->Height();
     int left = 0, top = 0, targetWidth = width, targetHeight = height;
     if (FStretch) {
@@ -146,6 +184,57 @@ TImage::TImage(TComponent* owner)
     }
     target.Rows(bitmap->ReadOnlyBits(), width, height, left, top, targetWidth, targetHeight);
   });
+  // The whole window: the bars the viewport asks for take their room in it.
+  Impl().OnResized = [this] {
+    FViewport.SetViewSize(Width(), Height(), w32::ScrollBarThickness());
+    ViewChanged(false);
+  };
+  Impl().OnScrolled = [this](bool horizontal, int position) {
+    if (horizontal)
+      FViewport.ScrollTo(position, FViewport.ScrollY());
+    else
+      FViewport.ScrollTo(FViewport.ScrollX(), position);
+    ViewChanged(false);
+  };
+  Impl().OnWheel = [this](double steps, bool horizontal, const w32::TMouseState& state, int x, int y) {
+    if (!Scrolls()) return;
+    if (state.Ctrl) {
+      if (steps > 0) FViewport.ZoomIn(x, y);
+      if (steps < 0) FViewport.ZoomOut(x, y);
+      return ViewChanged(true);
+    }
+    FViewport.Wheel(steps, horizontal || state.Shift);
+    ViewChanged(false);
+  };
+  Impl().OnKeyDown = [this](unsigned vk, const w32::TMouseState& state) {
+    if (!Scrolls()) return false;
+    if (vk == VK_SPACE) return ViewRows().at(this)->SpaceHeld = true;
+    if (vk == 'F' && !state.Ctrl && !state.Shift) return Fit(), true;
+    if (!FViewport.Key(ViewportKeyOf(vk, state.Ctrl))) return false;
+    ViewChanged(false);
+    return true;
+  };
+  Impl().OnKeyUp = [this](unsigned vk) {
+    if (vk == VK_SPACE) ViewRows().at(this)->SpaceHeld = false;
+  };
+  // The middle button, or the left one while Space is held, drags the image.
+  Impl().OnMousePress = [this](int button, const w32::TMouseState&, int x, int y) {
+    TImageRows& rows = *ViewRows().at(this);
+    if (!Scrolls() || !(button == 2 || (button == 0 && rows.SpaceHeld))) return;
+    rows.Panning = true, rows.PanX = x, rows.PanY = y;
+    if (button == 2) SetMouseCapture(true);
+  };
+  Impl().OnMouseMove = [this](const w32::TMouseState& state, int x, int y) {
+    TImageRows& rows = *ViewRows().at(this);
+    if (!rows.Panning) return;
+    if (!state.Middle && !state.Left) {
+      rows.Panning = false;
+      return;
+    }
+    FViewport.ScrollBy(rows.PanX - x, rows.PanY - y);
+    rows.PanX = x, rows.PanY = y;
+    ViewChanged(false);
+  };
 }
 
 TImage::~TImage() {
@@ -158,17 +247,28 @@ void TImage::PictureChanged() {
     SetBounds(Left(), Top(), FPicture->Width(), FPicture->Height());
   auto found = ViewRows().find(this);
   if (found != ViewRows().end()) found->second->Invalidate();
+  FViewport.SetImageSize(FPicture->Width(), FPicture->Height());
+  ViewChanged(true);
+}
+
+void TImage::ShowViewport() {
+  const bool scrolls = Scrolls();
+  w32::TScrollBarState horizontal{scrolls && FViewport.HorizontalBar(), FViewport.MaxScrollX(),
+                                  FViewport.PageWidth(), FViewport.ScrollX(), FViewport.LineStep()};
+  w32::TScrollBarState vertical{scrolls && FViewport.VerticalBar(), FViewport.MaxScrollY(), FViewport.PageHeight(),
+                                FViewport.ScrollY(), FViewport.LineStep()};
+  w32::SetScrollBars(Impl().Window(), horizontal, vertical);
   w32::Repaint(Impl().Window());
 }
 
 void TImage::SetStretch(bool value) {
   FStretch = value;
-  w32::Repaint(Impl().Window());
+  ShowViewport();
 }
 
 void TImage::SetCenter(bool value) {
   FCenter = value;
-  w32::Repaint(Impl().Window());
+  ShowViewport();
 }
 
 void TImage::SetTransparent(bool value) {

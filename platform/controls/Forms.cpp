@@ -77,6 +77,17 @@ TButton* TForm::CancelButton() const {
   return found;
 }
 
+TButton* TForm::EscapeButton() const {
+  if (TButton* cancel = CancelButton()) return cancel;
+  if (!FModal) return nullptr;
+  TButton* only = nullptr;
+  int buttons = 0;
+  ForEachControl(const_cast<TForm&>(*this), [&](TControl& control) {
+    if (auto* button = dynamic_cast<TButton*>(&control)) ++buttons, only = button;
+  });
+  return buttons == 1 ? only : nullptr;
+}
+
 std::vector<TActionList*> TForm::ActionLists() const {
   std::vector<TActionList*> lists;
   for (int i = 0; i < ComponentCount(); ++i)

@@ -68,6 +68,13 @@ class TForm : public TControl {
   const TFontSpec& Font() const { return FFont; }
   void SetFont(const TFontSpec& font);
 
+  // The smallest client size the user can give the window by resizing it.
+  // The program itself may size it smaller (the capture's strip); the limit
+  // holds again once it is restored above it.
+  int MinClientWidth() const { return FMinClientWidth; }
+  int MinClientHeight() const { return FMinClientHeight; }
+  void SetMinClientSize(int width, int height);
+
   bool AutoScroll() const { return FAutoScroll; }
   void SetAutoScroll(bool autoScroll) { FAutoScroll = autoScroll; }
   bool KeyPreview() const { return FKeyPreview; }
@@ -94,6 +101,9 @@ class TForm : public TControl {
   // The button pressed by Enter / Escape.
   TButton* DefaultButton() const;
   TButton* CancelButton() const;
+  // What Escape presses: the cancel button, or else a modal form's only
+  // button (a box with nothing but "OK").
+  TButton* EscapeButton() const;
   // Offers a stored shortcut to the action lists of this form; true when an
   // action took it.
   bool IsShortCut(uint16_t shortCut);
@@ -143,6 +153,8 @@ class TForm : public TControl {
   [[noreturn]] static void ThrowMissingMethod(const std::string& name);
 
   TFontSpec FFont;
+  int FMinClientWidth = 0;
+  int FMinClientHeight = 0;
   // The resolution the description was laid out at, and whether the form
   // is scaled from it to the screen's.
   int FPixelsPerInch = 96;

@@ -62,7 +62,7 @@ class TFormWidget : public TBridge<QWidget> {
 
  private:
   // Enter presses the focused button or else the default one, Escape the
-  // cancel button.
+  // cancel or only button.
   static bool DialogKey(TForm& form, QKeyEvent& event) {
     if (event.modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier)) return false;
     TButton* button = nullptr;
@@ -70,7 +70,7 @@ class TFormWidget : public TBridge<QWidget> {
       button = dynamic_cast<TButton*>(form.ActiveControl());
       if (!button) button = form.DefaultButton();
     } else if (event.key() == Qt::Key_Escape) {
-      button = form.CancelButton();
+      button = form.EscapeButton();
     }
     if (!button || !button->Enabled() || !button->Showing()) return false;
     ostrane::controls::Guarded(button, [&] { button->Click(); });
@@ -245,6 +245,12 @@ uint16_t ShortCutOf(int qtKey, Qt::KeyboardModifiers modifiers) {
     for (const auto& [key, code] : keys)
       if (key == qtKey) vk = code;
   }
+  // The plus and minus keys; "+" needs Shift on most layouts, which then
+  // does not count.
+  const bool keypad = modifiers & Qt::KeypadModifier;
+  if (qtKey == Qt::Key_Plus || qtKey == Qt::Key_Equal) vk = keypad ? VK_ADD : VK_OEM_PLUS;
+  if (qtKey == Qt::Key_Minus) vk = keypad ? VK_SUBTRACT : VK_OEM_MINUS;
+  if (qtKey == Qt::Key_Plus) modifiers &= ~Qt::ShiftModifier;
   if (!vk) return 0;
   TShiftState shift = ShiftOf(modifiers, Qt::NoButton);
   return ShortCut(static_cast<uint8_t>(vk), shift);
@@ -290,25 +296,39 @@ void TForm::SetBounds(int left, int top, int width, int height) {
 int TForm::ClientWidth() const { return Impl().Widget()->width(); }
 int TForm::ClientHeight() const { return Impl().Widget()->height(); }
 
+namespace {
+
 // At least one pixel: Qt unmaps a top-level of no width or height, which
 // would end the pointer grab of a capture that shrinks its form.
-// A dialog's fixed size is replaced, not resized within (which it clamps).
+// A dialog's fixed size is replaced, not resized within (which it clamps);
+// a sizeable form's minimum gives way to a smaller size the program sets.
+void ResizeClient(QWidget* widget, QSize size, bool dialog, int minWidth, int minHeight) {
+  size = size.expandedTo(QSize(1, 1));
+  if (dialog) return widget->setFixedSize(size);
+  widget->setMinimumSize(std::min(minWidth, size.width()), std::min(minHeight, size.height()));
+  widget->resize(size);
+}
+
+}  // namespace
+
 void TForm::SetClientWidth(int width) {
   QWidget* widget = Impl().Widget();
-  const QSize size(std::max(width, 1), widget->height());
-  if (FBorderStyle == TFormBorderStyle::bsDialog)
-    widget->setFixedSize(size);
-  else
-    widget->resize(size);
+  ResizeClient(widget, QSize(width, widget->height()), FBorderStyle == TFormBorderStyle::bsDialog, FMinClientWidth,
+               FMinClientHeight);
 }
 
 void TForm::SetClientHeight(int height) {
   QWidget* widget = Impl().Widget();
-  const QSize size(widget->width(), std::max(height, 1));
-  if (FBorderStyle == TFormBorderStyle::bsDialog)
-    widget->setFixedSize(size);
-  else
-    widget->resize(size);
+  ResizeClient(widget, QSize(widget->width(), height), FBorderStyle == TFormBorderStyle::bsDialog, FMinClientWidth,
+               FMinClientHeight);
+}
+
+void TForm::SetMinClientSize(int width, int height) {
+  FMinClientWidth = std::max(width, 0);
+  FMinClientHeight = std::max(height, 0);
+  if (FBorderStyle == TFormBorderStyle::bsDialog) return;
+  SetClientWidth(std::max(ClientWidth(), FMinClientWidth));
+  SetClientHeight(std::max(ClientHeight(), FMinClientHeight));
 }
 
 RECT TForm::ClientRect() const { return RECT{0, 0, ClientWidth(), ClientHeight()}; }
@@ -379,7 +399,7 @@ void TForm::SetBorderStyle(TFormBorderStyle style) {
     widget->setFixedSize(widget->size());
   } else {
     widget->setWindowFlags(Qt::Window);
-    widget->setMinimumSize(0, 0);
+    widget->setMinimumSize(std::min(FMinClientWidth, widget->width()), std::min(FMinClientHeight, widget->height()));
     widget->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
   }
 }

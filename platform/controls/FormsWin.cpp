@@ -25,7 +25,7 @@ TForm* FormOfWindow(w32::TWindow window) {
 }
 
 // Enter presses the focused button or else the default one, Escape the
-// cancel button.
+// cancel or only button.
 bool DialogKey(TForm& form, unsigned vk, unsigned shift) {
   if (shift & ~1u) return false;
   TButton* button = nullptr;
@@ -33,7 +33,7 @@ bool DialogKey(TForm& form, unsigned vk, unsigned shift) {
     button = dynamic_cast<TButton*>(form.ActiveControl());
     if (!button) button = form.DefaultButton();
   } else if (vk == VK_ESCAPE) {
-    button = form.CancelButton();
+    button = form.EscapeButton();
   }
   if (!button || !button->Enabled() || !button->Showing()) return false;
   ostrane::controls::Guarded(button, [&] { button->Click(); });
@@ -47,6 +47,8 @@ bool FormKey(unsigned vk, unsigned shift, w32::TWindow window) {
   TForm* form = FormOfWindow(window);
   if (!form || vk > 0xFF) return false;
   if (vk == VK_TAB && (shift & ~1u) == 0) return w32::FocusNextTabStop(form->Impl().Window(), shift & 1u);
+  // "+" needs Shift on most layouts, which then does not count.
+  if (vk == VK_OEM_PLUS) shift &= ~1u;
   bool handled = false;
   ostrane::controls::Guarded(form, [&] { handled = form->IsShortCut(ShortCut(static_cast<uint8_t>(vk), shift)); });
   return handled || DialogKey(*form, vk, shift);
@@ -99,8 +101,24 @@ int TForm::Height() const { return TControl::Height(); }
 void TForm::SetWidth(int width) { SetBounds(Left(), Top(), width, Height()); }
 void TForm::SetHeight(int height) { SetBounds(Left(), Top(), Width(), height); }
 
+// A size the program sets below the minimum (the capture's strip) lowers
+// it for the while.
 void TForm::SetBounds(int left, int top, int width, int height) {
-  w32::SetGeometry(Impl().Window(), w32::TGeometry{left, top, std::max(width, 1), std::max(height, 1)});
+  width = std::max(width, 1), height = std::max(height, 1);
+  if (FMinClientWidth > 0 || FMinClientHeight > 0) {
+    const w32::TGeometry minimum = w32::OuterSizeFor(Impl().Window(), FMinClientWidth, FMinClientHeight);
+    const w32::TGeometry frame = w32::OuterSizeFor(Impl().Window(), 0, 0);
+    w32::SetMinClientSize(Impl().Window(), std::min(minimum.Width, width) - frame.Width,
+                          std::min(minimum.Height, height) - frame.Height);
+  }
+  w32::SetGeometry(Impl().Window(), w32::TGeometry{left, top, width, height});
+}
+
+void TForm::SetMinClientSize(int width, int height) {
+  FMinClientWidth = std::max(width, 0);
+  FMinClientHeight = std::max(height, 0);
+  SetClientWidth(std::max(ClientWidth(), FMinClientWidth));
+  SetClientHeight(std::max(ClientHeight(), FMinClientHeight));
 }
 
 int TForm::ClientWidth() const { return w32::ClientSize(Impl().Window()).Width; }
@@ -131,6 +149,7 @@ void TForm::SetVisible(bool visible) {
     return;
   }
   if (!wasShown && FPosition == TPosition::poScreenCenter) w32::CenterOnScreen(Impl().Window());
+  if (!wasShown && FPosition == TPosition::poDesigned) w32::StepAsideFromTwins(Impl().Window());
   w32::ShowNativeWindow(Impl().Window(), true);
   if (!wasShown && OnShow) OnShow(this);
 }
@@ -166,12 +185,19 @@ TModalResult TForm::ShowModal() {
       w32::EnableNativeWindow(form->Impl().Window(), false);
       disabled.push_back(form);
     }
+  // Owned by the form it is shown over, it stays above that form and has
+  // no taskbar button of its own.
+  const w32::TWindow owner = ostrane::controls::DialogOwner();
+  w32::SetOwnerWindow(Impl().Window(), owner == Impl().Window() ? 0 : owner);
   TScopeExit restore([&] {
+    // Enabled again before this one hides, so the activation goes back to
+    // the owner.
     for (TForm* form : disabled)
       if (std::find(AllForms().begin(), AllForms().end(), form) != AllForms().end())
         w32::EnableNativeWindow(form->Impl().Window(), true);
     FModal = false;
     w32::ShowNativeWindow(Impl().Window(), false);
+    w32::SetOwnerWindow(Impl().Window(), 0);
     TControl::SetVisible(false);
   });
   FModalResult = mrNone;

@@ -55,11 +55,13 @@ void TMenuItem::ActionChange(TBasicAction& action) {
   Changed();
 }
 
-void TMenuItem::Add(TMenuItem* item) {
+void TMenuItem::Add(TMenuItem* item) { Insert(Count(), item); }
+
+void TMenuItem::Insert(int index, TMenuItem* item) {
   if (item->FParent) item->FParent->Remove(item);
   item->FParent = this;
   item->FMenu = FMenu;
-  FItems.push_back(item);
+  FItems.insert(FItems.begin() + std::clamp(index, 0, Count()), item);
   Changed();
 }
 

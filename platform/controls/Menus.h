@@ -35,6 +35,8 @@ class TMenuItem : public TComponent {
   int Count() const { return static_cast<int>(FItems.size()); }
   TMenuItem* Items(int index) const { return FItems.at(index); }
   void Add(TMenuItem* item);
+  // Puts the item before the one at the index (at the end past the last).
+  void Insert(int index, TMenuItem* item);
   void Remove(TMenuItem* item);
 
   virtual void Click();

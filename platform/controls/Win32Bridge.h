@@ -23,6 +23,15 @@ class TControlImpl : public ostrane::win32::TWindowSink {
   std::function<void()> OnClicked;
   // Raised when the user asks a top-level to close.
   std::function<void()> OnCloseAsked;
+  // A view's own input: keys, wheel, pointer moves, its scroll bars.
+  std::function<bool(unsigned vk, const ostrane::win32::TMouseState& state)> OnKeyDown;
+  std::function<void(unsigned vk)> OnKeyUp;
+  std::function<void(double steps, bool horizontal, const ostrane::win32::TMouseState& state, int x, int y)> OnWheel;
+  std::function<void(const ostrane::win32::TMouseState& state, int x, int y)> OnMouseMove;
+  std::function<void(bool horizontal, int position)> OnScrolled;
+  // Before the control's own mouse-down; after a size change.
+  std::function<void(int button, const ostrane::win32::TMouseState& state, int x, int y)> OnMousePress;
+  std::function<void()> OnResized;
 
   void MouseDown(int button, const ostrane::win32::TMouseState& state, int x, int y) override;
   void MouseUp(int button, const ostrane::win32::TMouseState& state, int x, int y) override;
@@ -32,6 +41,11 @@ class TControlImpl : public ostrane::win32::TWindowSink {
   void Clicked() override;
   void CloseAsked() override;
   void Paint(ostrane::win32::TPaintTarget& target) override;
+  bool KeyDown(unsigned vk, const ostrane::win32::TMouseState& state) override;
+  void KeyUp(unsigned vk) override;
+  void Wheel(double steps, bool horizontal, const ostrane::win32::TMouseState& state, int x, int y) override;
+  void MouseMove(const ostrane::win32::TMouseState& state, int x, int y) override;
+  void Scrolled(bool horizontal, int position) override;
 
  private:
   TControl& FControl;

@@ -4,8 +4,10 @@
 #include <commdlg.h>
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <memory>
+#include <string_view>
 
 #include "platform/base/WideText.h"
 
@@ -26,6 +28,12 @@ struct TWindowData {
   HBRUSH Brush = nullptr;
   HFONT Font = nullptr;
   bool OwnBackground = false;
+  // The smallest client size a resize by the user leaves a top-level.
+  int MinClientWidth = 0, MinClientHeight = 0;
+  // A view's scroll bars' line steps, horizontal and vertical.
+  int ScrollLine[2] = {1, 1};
+  // The top-level has had its first place on the screen.
+  bool Placed = false;
   ~TWindowData() {
     if (Brush) DeleteObject(Brush);
     if (Font) DeleteObject(Font);
@@ -99,6 +107,22 @@ class TDcTarget : public TPaintTarget {
     info.bmiHeader.biCompression = BI_RGB;
     SetStretchBltMode(FDc, COLORONCOLOR);
     StretchDIBits(FDc, left, top, targetWidth, targetHeight, 0, 0, width, height, bits, &info, DIB_RGB_COLORS,
+                  SRCCOPY);
+  }
+  void RowsPart(const uint8_t* bits, int width, int height, const TGeometry& source, const TGeometry& target,
+                bool smooth) override {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    SetStretchBltMode(FDc, smooth ? HALFTONE : COLORONCOLOR);
+    if (smooth) SetBrushOrgEx(FDc, 0, 0, nullptr);
+    // A bottom-up bitmap's source rectangle is measured from its bottom row.
+    StretchDIBits(FDc, target.Left, target.Top, target.Width, target.Height, source.Left,
+                  height - source.Top - source.Height, source.Width, source.Height, bits, &info, DIB_RGB_COLORS,
                   SRCCOPY);
   }
 
@@ -217,9 +241,85 @@ LRESULT CALLBACK OwnProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
     case WM_SIZE:
       Safely([&] { data->Sink->Resized(); });
       return 0;
+    case WM_HSCROLL:
+    case WM_VSCROLL: {
+      const int bar = message == WM_HSCROLL ? SB_HORZ : SB_VERT;
+      SCROLLINFO info{};
+      info.cbSize = sizeof(info), info.fMask = SIF_ALL;
+      GetScrollInfo(window, bar, &info);
+      const int line = data->ScrollLine[bar == SB_HORZ ? 0 : 1];
+      int position = info.nPos;
+      switch (LOWORD(wParam)) {
+        case SB_LINEUP: position -= line; break;
+        case SB_LINEDOWN: position += line; break;
+        case SB_PAGEUP: position -= static_cast<int>(info.nPage); break;
+        case SB_PAGEDOWN: position += static_cast<int>(info.nPage); break;
+        case SB_THUMBTRACK:
+        case SB_THUMBPOSITION: position = info.nTrackPos; break;
+        case SB_TOP: position = info.nMin; break;
+        case SB_BOTTOM: position = info.nMax; break;
+        default: return 0;
+      }
+      Safely([&] { data->Sink->Scrolled(bar == SB_HORZ, position); });
+      return 0;
+    }
+    case WM_MOUSEWHEEL:
+    case WM_MOUSEHWHEEL: {
+      POINT at{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+      // The system sends the wheel to the focus; a view under the pointer
+      // takes it from the window holding it.
+      if (data->Kind != TWindowKind::View) {
+        HWND under = WindowFromPoint(at);
+        TWindowData* view = DataOf(under);
+        if (under != window && view && view->Kind == TWindowKind::View)
+          return SendMessageW(under, message, wParam, lParam);
+        return DefWindowProcW(window, message, wParam, lParam);
+      }
+      ::ScreenToClient(window, &at);
+      double steps = GET_WHEEL_DELTA_WPARAM(wParam) / static_cast<double>(WHEEL_DELTA);
+      // A tilt to the right scrolls right, as a turn away scrolls up.
+      if (message == WM_MOUSEHWHEEL) steps = -steps;
+      Safely([&] { data->Sink->Wheel(steps, message == WM_MOUSEHWHEEL, MouseState(GET_KEYSTATE_WPARAM(wParam), false), at.x, at.y); });
+      return 0;
+    }
+    case WM_MOUSEMOVE:
+      Safely([&] { data->Sink->MouseMove(MouseState(wParam, false), static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))); });
+      return 0;
+    case WM_KEYDOWN: {
+      TMouseState state;
+      state.Shift = GetKeyState(VK_SHIFT) < 0, state.Ctrl = GetKeyState(VK_CONTROL) < 0;
+      bool taken = false;
+      Safely([&] { taken = data->Sink->KeyDown(static_cast<unsigned>(wParam), state); });
+      if (taken) return 0;
+      return DefWindowProcW(window, message, wParam, lParam);
+    }
+    case WM_KEYUP:
+      Safely([&] { data->Sink->KeyUp(static_cast<unsigned>(wParam)); });
+      return DefWindowProcW(window, message, wParam, lParam);
+    case WM_GETDLGCODE:
+      // A view keeps the arrow keys and the characters it is sent.
+      if (data->Kind == TWindowKind::View) return DLGC_WANTARROWS | DLGC_WANTCHARS;
+      return DefWindowProcW(window, message, wParam, lParam);
+    case WM_GETMINMAXINFO:
+      if (data->MinClientWidth > 0 || data->MinClientHeight > 0) {
+        RECT r{0, 0, data->MinClientWidth, data->MinClientHeight};
+        AdjustWindowRectEx(&r, static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE)), FALSE,
+                           static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE)));
+        auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
+        info->ptMinTrackSize.x = std::max<LONG>(info->ptMinTrackSize.x, r.right - r.left);
+        info->ptMinTrackSize.y = std::max<LONG>(info->ptMinTrackSize.y, r.bottom - r.top);
+        return 0;
+      }
+      return DefWindowProcW(window, message, wParam, lParam);
     case WM_CLOSE:
       Safely([&] { data->Sink->CloseAsked(); });
       return 0;
+    case WM_LBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+      // A press in a view gives it the focus, so the keys scroll it.
+      if (data->Kind == TWindowKind::View && GetFocus() != window) SetFocus(window);
+      if (CommonMessage(window, *data, message, wParam, lParam, result)) return result;
+      return DefWindowProcW(window, message, wParam, lParam);
     default:
       if (CommonMessage(window, *data, message, wParam, lParam, result)) return result;
       return DefWindowProcW(window, message, wParam, lParam);
@@ -378,6 +478,10 @@ void SetParentWindow(TWindow window, TWindow parent) {
   SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
 }
 
+void SetOwnerWindow(TWindow window, TWindow owner) {
+  SetWindowLongPtrW(Hwnd(window), GWLP_HWNDPARENT, static_cast<LONG_PTR>(owner));
+}
+
 void SetFrameKind(TWindow window, TWindowKind kind) {
   HWND hwnd = Hwnd(window);
   if (TWindowData* data = DataOf(hwnd)) data->Kind = kind;
@@ -397,6 +501,31 @@ TGeometry Geometry(TWindow window) {
 
 void SetGeometry(TWindow window, const TGeometry& g) {
   MoveWindow(Hwnd(window), g.Left, g.Top, std::max(g.Width, 0), std::max(g.Height, 0), TRUE);
+}
+
+void SetScrollBars(TWindow window, const TScrollBarState& horizontal, const TScrollBarState& vertical) {
+  HWND hwnd = Hwnd(window);
+  TWindowData* data = DataOf(hwnd);
+  if (!data) return;
+  data->ScrollLine[0] = std::max(horizontal.Line, 1);
+  data->ScrollLine[1] = std::max(vertical.Line, 1);
+  for (const auto& [bar, state] : {std::pair{SB_HORZ, horizontal}, std::pair{SB_VERT, vertical}}) {
+    SCROLLINFO info{};
+    info.cbSize = sizeof(info), info.fMask = SIF_ALL | SIF_DISABLENOSCROLL;
+    info.nMin = 0;
+    // The system's range includes the page: the last position is nMax - nPage + 1.
+    info.nMax = state.Show ? state.Max + state.Page - 1 : 0;
+    info.nPage = state.Show ? static_cast<UINT>(std::max(state.Page, 1)) : 0;
+    info.nPos = state.Position;
+    ShowScrollBar(hwnd, bar, state.Show);
+    if (state.Show) SetScrollInfo(hwnd, bar, &info, TRUE);
+  }
+}
+
+int ScrollBarThickness() { return GetSystemMetrics(SM_CXVSCROLL); }
+
+void SetMinClientSize(TWindow window, int width, int height) {
+  if (TWindowData* data = DataOf(Hwnd(window))) data->MinClientWidth = width, data->MinClientHeight = height;
 }
 
 TGeometry ClientSize(TWindow window) {
@@ -497,6 +626,56 @@ void CenterOnScreen(TWindow window) {
   const int width = r.right - r.left, height = r.bottom - r.top;
   SetWindowPos(hwnd, nullptr, area.left + (area.right - area.left - width) / 2,
                area.top + (area.bottom - area.top - height) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+namespace {
+
+struct TTwinSearch {
+  HWND Self;
+  POINT At;
+  bool Found = false;
+};
+
+// Whether another shown form of this program (this one or another start of
+// it) has its top-left corner at the point.
+bool FormAt(HWND self, POINT at) {
+  TTwinSearch search{self, at};
+  EnumWindows(
+      [](HWND window, LPARAM param) -> BOOL {
+        auto& s = *reinterpret_cast<TTwinSearch*>(param);
+        wchar_t name[std::size(kFormClass) + 1] = {};
+        RECT r;
+        if (window == s.Self || !IsWindowVisible(window) || !GetClassNameW(window, name, std::size(name)) ||
+            std::wstring_view(name) != kFormClass || !GetWindowRect(window, &r) || r.left != s.At.x ||
+            r.top != s.At.y)
+          return TRUE;
+        s.Found = true;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.Found;
+}
+
+}  // namespace
+
+void StepAsideFromTwins(TWindow window) {
+  HWND hwnd = Hwnd(window);
+  TWindowData* data = DataOf(hwnd);
+  if (!data || data->Placed) return;
+  data->Placed = true;
+  RECT r, area;
+  GetWindowRect(hwnd, &r);
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+  const int step = GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYSIZEFRAME);
+  const int width = r.right - r.left, height = r.bottom - r.top;
+  POINT at{r.left, r.top};
+  // Bounded: a screen full of copies ends with this one over one of them.
+  for (int tries = 0; tries < 32 && FormAt(hwnd, at); ++tries) {
+    at = {at.x + step, at.y + step};
+    if (at.x + width > area.right || at.y + height > area.bottom) at = {area.left, area.top};
+  }
+  if (at.x != r.left || at.y != r.top)
+    SetWindowPos(hwnd, nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void Focus(TWindow window) { SetFocus(Hwnd(window)); }

@@ -37,6 +37,10 @@ class TPaintTarget {
   // rectangle (stretched when its size differs).
   virtual void Rows(const uint8_t* bits, int width, int height, int left, int top, int targetWidth,
                     int targetHeight) = 0;
+  // A part of such rows (sourceTop counted from the top row) drawn into the
+  // rectangle: enlarged with the nearest pixel, reduced smoothly.
+  virtual void RowsPart(const uint8_t* bits, int width, int height, const TGeometry& source,
+                        const TGeometry& target, bool smooth) = 0;
 };
 
 // The events of one window, raised from its window procedure. Nothing
@@ -55,6 +59,22 @@ class TWindowSink {
   virtual void Clicked() = 0;
   virtual void CloseAsked() = 0;
   virtual void Paint(TPaintTarget& target) = 0;
+  // A key pressed or released while the window has the focus (virtual-key
+  // code); true when it was taken.
+  virtual bool KeyDown(unsigned, const TMouseState&) { return false; }
+  virtual void KeyUp(unsigned) {}
+  // A wheel turn in notches (positive away from the user), client point.
+  virtual void Wheel(double, bool, const TMouseState&, int, int) {}
+  virtual void MouseMove(const TMouseState&, int, int) {}
+  // A scroll bar of the window moved to the position.
+  virtual void Scrolled(bool, int) {}
+};
+
+// The scroll bars a view shows: range 0 to Max, the page's length, the
+// position; a bar with Show false is hidden.
+struct TScrollBarState {
+  bool Show = false;
+  int Max = 0, Page = 1, Position = 0, Line = 1;
 };
 
 enum class TWindowKind {
@@ -75,6 +95,8 @@ TWindowSink* SinkOf(TWindow window);
 TWindowSink* OwnSinkAt(TWindow window);
 
 void SetParentWindow(TWindow window, TWindow parent);
+// The top-level a top-level stays above (0: none), as a dialog its form.
+void SetOwnerWindow(TWindow window, TWindow owner);
 void SetFrameKind(TWindow window, TWindowKind kind);
 // Child windows: in the parent's client coordinates; top-levels: on the
 // screen. Width and height are the outer size.
@@ -83,6 +105,11 @@ void SetGeometry(TWindow window, const TGeometry& geometry);
 // The client size of a top-level, and the outer size it needs for one.
 TGeometry ClientSize(TWindow window);
 TGeometry OuterSizeFor(TWindow window, int clientWidth, int clientHeight);
+// The view's scroll bars, and the thickness the system gives them.
+void SetScrollBars(TWindow window, const TScrollBarState& horizontal, const TScrollBarState& vertical);
+int ScrollBarThickness();
+// The smallest client size the user can resize a top-level to (0: none).
+void SetMinClientSize(TWindow window, int width, int height);
 void ClientToScreen(TWindow window, int& x, int& y);
 void ScreenToClient(TWindow window, int& x, int& y);
 
@@ -101,6 +128,11 @@ void SetLabelWrap(TWindow window, bool wrap);
 void Repaint(TWindow window);
 void Raise(TWindow window);
 void CenterOnScreen(TWindow window);
+// On a top-level's first show: where another form of the program already
+// stands with the same top-left corner (a second start of the program),
+// moves down and right by a title bar's height until none does, so that
+// both stay in sight.
+void StepAsideFromTwins(TWindow window);
 
 void Focus(TWindow window);
 TWindow FocusedWindow();

@@ -44,6 +44,7 @@ class TAccessibleDesktop : public TDesktopBackend {
   bool ResizeInPlace(HWND window, const std::function<void()>& resize) override {
     return FInner->ResizeInPlace(window, resize);
   }
+  std::optional<TPointerImage> PointerImage() override { return FInner->PointerImage(); }
   std::vector<TMonitorInfo> Monitors() override { return FInner->Monitors(); }
 
   // WindowFromPoint, cancelled when cancel is set meanwhile (the lookup's

@@ -98,3 +98,5 @@ std::vector<TAccessibleControl> AccessibleControls(HWND window) {
 }
 
 std::vector<TMonitorInfo> GetMonitors() { return DesktopBackend().Monitors(); }
+
+std::optional<TPointerImage> GetPointerImage() { return DesktopBackend().PointerImage(); }

@@ -5,11 +5,13 @@
 // their own; without a display every lookup finds none.
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/desktop/AccessibleLookup.h"
 #include "platform/desktop/Monitors.h"
+#include "platform/desktop/PointerImage.h"
 #include "platform/desktop/WindowHandle.h"
 #include "platform/gdi/Gdi.h"
 
@@ -47,6 +49,8 @@ std::vector<TAccessibleControl> AccessibleControls(HWND window);
 // The monitors in the system's order, each with a handle that the window
 // functions take as they take a window's; empty when the system does not say.
 std::vector<TMonitorInfo> GetMonitors();
+// The pointer's image and its place now; nothing when the system does not say.
+std::optional<TPointerImage> GetPointerImage();
 
 // Owns a context of GetWindowDC and returns it when it goes.
 class TWindowDC {

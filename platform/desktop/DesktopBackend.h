@@ -11,6 +11,7 @@
 
 #include "platform/desktop/AccessibleLookup.h"
 #include "platform/desktop/Monitors.h"
+#include "platform/desktop/PointerImage.h"
 #include "platform/desktop/WindowHandle.h"
 #include "platform/gdi/Gdi.h"
 
@@ -52,6 +53,8 @@ class TDesktopBackend {
   }
   // The monitors in the system's order; none when the system does not say.
   virtual std::vector<TMonitorInfo> Monitors() { return {}; }
+  // The pointer's image and place; nothing when the system does not say.
+  virtual std::optional<TPointerImage> PointerImage() { return std::nullopt; }
 };
 
 // Finds none, measures nothing, reads nothing.

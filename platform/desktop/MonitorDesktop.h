@@ -34,6 +34,7 @@ class TMonitorDesktop : public TDesktopBackend {
   bool ResizeInPlace(HWND window, const std::function<void()>& resize) override {
     return FInner->ResizeInPlace(window, resize);
   }
+  std::optional<TPointerImage> PointerImage() override { return FInner->PointerImage(); }
   std::vector<TMonitorInfo> Monitors() override;
 
   // Whether the handle stands for a monitor.

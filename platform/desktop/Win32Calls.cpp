@@ -120,6 +120,65 @@ std::vector<TMonitor> Monitors() {
   return monitors;
 }
 
+namespace {
+
+// The bitmap's rows as 32-bit top-down pixels.
+std::vector<uint32_t> BitmapRows(HBITMAP bitmap, int width, int height) {
+  std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  HDC dc = CreateCompatibleDC(nullptr);
+  if (!dc || GetDIBits(dc, bitmap, 0, height, pixels.data(), &info, DIB_RGB_COLORS) != height) pixels.clear();
+  if (dc) DeleteDC(dc);
+  return pixels;
+}
+
+uint32_t Premultiplied(uint32_t argb) {
+  const uint32_t a = argb >> 24;
+  auto channel = [&](int shift) { return (((argb >> shift) & 0xFF) * a + 127) / 255 << shift; };
+  return (a << 24) | channel(16) | channel(8) | channel(0);
+}
+
+}  // namespace
+
+// A colour cursor with its own alpha, or with the mask for it; a
+// monochrome one as black and white (the screen-inverting part as black).
+bool CursorImage(TCursorImage& cursor) {
+  CURSORINFO info{};
+  info.cbSize = sizeof info;
+  if (!GetCursorInfo(&info) || !(info.flags & CURSOR_SHOWING) || !info.hCursor) return false;
+  ICONINFO icon{};
+  if (!GetIconInfo(info.hCursor, &icon)) return false;
+  std::unique_ptr<std::remove_pointer_t<HBITMAP>, decltype(&DeleteObject)> mask(icon.hbmMask, DeleteObject),
+      color(icon.hbmColor, DeleteObject);
+  BITMAP maskInfo{};
+  if (!mask || !GetObjectW(mask.get(), sizeof maskInfo, &maskInfo)) return false;
+  const int width = maskInfo.bmWidth, height = color ? maskInfo.bmHeight : maskInfo.bmHeight / 2;
+  std::vector<uint32_t> andXor = BitmapRows(mask.get(), width, maskInfo.bmHeight);
+  std::vector<uint32_t> colors = color ? BitmapRows(color.get(), width, height) : std::vector<uint32_t>();
+  if (andXor.empty() || (color && colors.empty())) return false;
+  const size_t count = static_cast<size_t>(width) * height;
+  cursor = {info.ptScreenPos.x, info.ptScreenPos.y, static_cast<int>(icon.xHotspot), static_cast<int>(icon.yHotspot),
+            width, height, std::vector<uint32_t>(count)};
+  bool alpha = false;
+  for (uint32_t c : colors) alpha = alpha || (c >> 24) != 0;
+  for (size_t i = 0; i < count; ++i) {
+    const bool transparent = (andXor[i] & 0xFFFFFF) != 0;
+    if (color)
+      cursor.Pixels[i] = alpha ? Premultiplied(colors[i]) : transparent ? 0 : 0xFF000000 | (colors[i] & 0xFFFFFF);
+    else
+      cursor.Pixels[i] = transparent && !(andXor[count + i] & 0xFFFFFF) ? 0
+                         : !transparent && (andXor[count + i] & 0xFFFFFF) ? 0xFFFFFFFF
+                                                                          : 0xFF000000;
+  }
+  return true;
+}
+
 bool ReadScreenPixels(int x, int y, int width, int height, uint8_t* bgrx, ptrdiff_t stride) {
   TScreenDc source;
   if (!source.Get()) return false;

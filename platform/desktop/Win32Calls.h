@@ -37,6 +37,12 @@ struct TMonitor {
 };
 // The monitors in the order the system enumerates them.
 std::vector<TMonitor> Monitors();
+struct TCursorImage {
+  int X = 0, Y = 0, HotX = 0, HotY = 0, Width = 0, Height = 0;
+  std::vector<uint32_t> Pixels;  // premultiplied ARGB, top-down
+};
+// The cursor the screen shows now; false when none shows.
+bool CursorImage(TCursorImage& cursor);
 // Copies width x height pixels the screen shows at (x, y), a part of the
 // screen, into top-down blue, green, red, zero rows, stride bytes apart;
 // false when the screen's context cannot be had.

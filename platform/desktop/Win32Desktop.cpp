@@ -85,6 +85,12 @@ class TWin32Desktop : public TDesktopBackend {
   std::unique_ptr<TDeviceSurface> ScreenSurface(const RECT& rect) override {
     return std::make_unique<TWin32WindowSurface>(TBounds{rect.left, rect.top, rect.right, rect.bottom});
   }
+  std::optional<TPointerImage> PointerImage() override {
+    w32::TCursorImage cursor;
+    if (!w32::CursorImage(cursor)) return std::nullopt;
+    return TPointerImage{POINT{cursor.X, cursor.Y}, POINT{cursor.HotX, cursor.HotY}, cursor.Width, cursor.Height,
+                         std::move(cursor.Pixels)};
+  }
   std::vector<TMonitorInfo> Monitors() override {
     std::vector<TMonitorInfo> monitors;
     for (const w32::TMonitor& m : w32::Monitors())

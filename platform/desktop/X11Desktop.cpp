@@ -10,6 +10,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
 #include <X11/extensions/Xrandr.h>
 #include <X11/extensions/shape.h>
 
@@ -86,6 +87,7 @@ class TX11Desktop : public TDesktopBackend {
   std::optional<TAccessibleWindow> AccessibleWindow(HWND window) override;
   std::unique_ptr<TDeviceSurface> ScreenSurface(const RECT& rect) override;
   std::vector<TMonitorInfo> Monitors() override;
+  std::optional<TPointerImage> PointerImage() override;
 
   // Reads the screen block at (x, y) in root coordinates; off screen black.
   void ReadScreen(int x, int y, int width, int height, uint8_t* bgrx, ptrdiff_t stride);
@@ -571,6 +573,27 @@ std::vector<TMonitorInfo> TX11Desktop::Monitors() {
     if (m.width > 0 && m.height > 0) monitors.push_back(std::move(monitor));
   }
   return monitors;
+}
+
+// XFixes hands the cursor's premultiplied pixels in longs, 32 bits used.
+std::optional<TPointerImage> TX11Desktop::PointerImage() {
+  int eventBase = 0, errorBase = 0;
+  if (!XFixesQueryExtension(Dpy(), &eventBase, &errorBase)) return std::nullopt;
+  int major = 0, minor = 0;
+  XFixesQueryVersion(Dpy(), &major, &minor);
+  if (major < 1) return std::nullopt;
+  TX11ErrorTrap trap(Dpy());
+  TXPtr<XFixesCursorImage> cursor(XFixesGetCursorImage(Dpy()));
+  if (!cursor || trap.Failed()) return std::nullopt;
+  TPointerImage image;
+  image.Position = POINT{cursor->x, cursor->y};
+  image.Hotspot = POINT{cursor->xhot, cursor->yhot};
+  image.Width = cursor->width;
+  image.Height = cursor->height;
+  const size_t count = static_cast<size_t>(cursor->width) * cursor->height;
+  image.Pixels.reserve(count);
+  for (size_t i = 0; i < count; ++i) image.Pixels.push_back(static_cast<uint32_t>(cursor->pixels[i]));
+  return image;
 }
 
 std::unique_ptr<TDesktopBackend> OpenX11DesktopBackend() {

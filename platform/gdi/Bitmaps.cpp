@@ -163,7 +163,8 @@ void ClearFillBytes(const TSurface& surface) {
 
 }  // namespace
 
-std::unique_ptr<TBitmapObject> NewBitmap(int width, int height, bool topDown, TPixelLayout layout) {
+std::unique_ptr<TBitmapObject> NewBitmap(int width, int height, bool topDown, TPixelLayout layout,
+                                         TPreparedPixels prepared) {
   if (width <= 0 || height <= 0 || !ValidBitsPerPixel(layout.BitsPerPixel)) return nullptr;
   auto bitmap = std::make_unique<TBitmapObject>();
   TSurface& surface = bitmap->Surface;
@@ -172,7 +173,13 @@ std::unique_ptr<TBitmapObject> NewBitmap(int width, int height, bool topDown, TP
   surface.TopDown = topDown;
   surface.Stride = static_cast<size_t>(DibRowBytes(static_cast<uint64_t>(width), layout.BitsPerPixel));
   try {
-    bitmap->Storage = AllocatePixels(CheckedSize({surface.Stride, static_cast<uint64_t>(height)}));
+    uint64_t bytes = CheckedSize({surface.Stride, static_cast<uint64_t>(height)});
+    if (prepared.Block && prepared.Bytes >= bytes) {
+      ShrinkPixels(prepared.Block, bytes);
+      bitmap->Storage = std::move(prepared.Block);
+    } else {
+      bitmap->Storage = AllocatePixels(bytes);
+    }
   } catch (const EOutOfMemory&) {
     return nullptr;
   } catch (const std::bad_alloc&) {
@@ -200,10 +207,18 @@ bool DescribeDib(const BITMAPINFO* info, UINT usage, HDC dc, TDibDescription& ou
 using namespace Gdi;
 
 HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section, DWORD /*offset*/) {
+  if (section != 0) {
+    if (bits) *bits = nullptr;
+    return HBITMAP{};
+  }
+  return CreateDIBSectionIn(dc, info, usage, bits, TPreparedPixels{});
+}
+
+HBITMAP CreateDIBSectionIn(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, TPreparedPixels memory) {
   if (bits) *bits = nullptr;
   TDibDescription dib;
-  if (section != 0 || !DescribeDib(info, usage, dc, dib)) return HBITMAP{};
-  auto bitmap = NewBitmap(dib.Width, dib.Height, dib.TopDown, dib.Layout);
+  if (!DescribeDib(info, usage, dc, dib)) return HBITMAP{};
+  auto bitmap = NewBitmap(dib.Width, dib.Height, dib.TopDown, dib.Layout, std::move(memory));
   if (!bitmap) return HBITMAP{};
   bitmap->IsSection = true;
   bitmap->SectionHeader = info->bmiHeader;

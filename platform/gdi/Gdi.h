@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/base/Memory.h"
+
 using BYTE = uint8_t;
 using WORD = uint16_t;
 using DWORD = uint32_t;
@@ -174,6 +176,14 @@ int GetDeviceBitsPerPixel(HDC dc);
 // ---- Bitmaps
 
 HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section, DWORD offset);
+// Zeroed memory made ready ahead (AllocateResidentPixels) for a section.
+struct TPreparedPixels {
+  TPixelBlock Block;
+  uint64_t Bytes = 0;
+};
+// CreateDIBSection with its rows in the prepared memory when it holds them
+// (the pages past them are given back), else in memory of its own.
+HBITMAP CreateDIBSectionIn(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, TPreparedPixels memory);
 int GetDIBits(HDC dc, HBITMAP bitmap, UINT startScan, UINT scanLines, void* bits, BITMAPINFO* info, UINT usage);
 int SetDIBits(HDC dc, HBITMAP bitmap, UINT startScan, UINT scanLines, const void* bits, const BITMAPINFO* info,
               UINT usage);

@@ -272,9 +272,11 @@ struct TDibDescription {
 // an image larger than physical memory).
 bool DescribeDib(const BITMAPINFO* info, UINT usage, HDC dc, TDibDescription& out);
 
-// A bitmap object holding zeroed pixels of the layout; none when the size
-// cannot be allocated. Rows are 4-byte aligned.
-std::unique_ptr<TBitmapObject> NewBitmap(int width, int height, bool topDown, TPixelLayout layout);
+// A bitmap object holding zeroed pixels of the layout, in the prepared
+// memory when it is large enough; none when the size cannot be allocated.
+// Rows are 4-byte aligned.
+std::unique_ptr<TBitmapObject> NewBitmap(int width, int height, bool topDown, TPixelLayout layout,
+                                         TPreparedPixels prepared = {});
 
 // ---- Transfers
 

@@ -317,10 +317,18 @@ struct TPendingCopy {
   std::thread Worker;
 };
 
+// Memory for the next image, made resident by a thread of its own.
+struct TReservedMemory {
+  TPreparedPixels Memory;  // none when it could not be made
+  std::thread Worker;
+};
+
 struct TBitmap::TImpl {
   BITMAPINFO Info{};  // layout of the rows; kept while empty for the next sizing
   std::shared_ptr<TSharedImage> Image;  // none while empty
   std::unique_ptr<TPendingCopy> Pending;
+  std::unique_ptr<TReservedMemory> Reserved;
+  uint64_t LargestImageBytes = 0;
   HDC DC;
   HGDIOBJ DefaultBitmap;
   bool DefaultSaved = false;
@@ -333,6 +341,7 @@ struct TBitmap::TImpl {
   TImpl& operator=(const TImpl&) = delete;
   ~TImpl() {
     DropPending();
+    TakeReserved();
     DropPalette();
     // The context goes first: the image is deleted with its last holder,
     // which it cannot be while still selected.
@@ -373,6 +382,47 @@ struct TBitmap::TImpl {
     return result;
   }
 
+  // A section for a new image of the bitmap: in the memory made ready for
+  // it when that is large enough.
+  TNewSection CreateForImage(const BITMAPINFO& info) {
+    TPreparedPixels memory = TakeReserved();
+    CheckedSize({RowBytesOf(info), static_cast<uint64_t>(info.bmiHeader.biHeight)});
+    TNewSection result;
+    void* bits = nullptr;
+    result.Owner = TGdiOwner(CreateDIBSectionIn(HDC{}, &info, DIB_RGB_COLORS, &bits, std::move(memory)));
+    if (!result.Owner.Get() || !bits) throw EOutOfResources(RtlText::SOutOfResources);
+    result.Bits = static_cast<uint8_t*>(bits);
+    return result;
+  }
+
+  void StartReserving(uint64_t bytes) {
+    bytes = std::max(bytes, LargestImageBytes);
+    if (Reserved || bytes == 0) return;
+    auto reserved = std::make_unique<TReservedMemory>();
+    TReservedMemory* made = reserved.get();
+    try {
+      reserved->Worker = std::thread([made, bytes] {
+        try {
+          made->Memory = TPreparedPixels{AllocateResidentPixels(bytes), bytes};
+        } catch (...) {
+          // The sizing allocates itself, and reports what fails.
+          made->Memory = TPreparedPixels{};
+        }
+      });
+    } catch (const std::system_error&) {
+      return;  // no thread: the sizing allocates
+    }
+    Reserved = std::move(reserved);
+  }
+
+  // The memory made ready, once it is; none when nothing was reserved.
+  TPreparedPixels TakeReserved() {
+    if (!Reserved) return {};
+    Reserved->Worker.join();
+    std::unique_ptr<TReservedMemory> done = std::move(Reserved);
+    return std::move(done->Memory);
+  }
+
   // The image into the context, for the canvas to draw on.
   void Select() {
     HGDIOBJ previous = SelectObject(DC, Section());
@@ -397,6 +447,7 @@ struct TBitmap::TImpl {
     Deselect();
     std::shared_ptr<TSharedImage> old = std::exchange(Image, std::move(image));
     Info = info;
+    LargestImageBytes = std::max<uint64_t>(LargestImageBytes, ImageBytes());
     DropPalette();
     if (!DC || !Image) return;
     // A locked canvas keeps drawing into its context.
@@ -496,6 +547,13 @@ void TBitmap::PrepareToWrite() {
 
 void TBitmap::PrepareToWriteSoon() { FImpl->StartCopy(); }
 
+void TBitmap::ReserveSoon(int width, int height) {
+  BITMAPINFO info = FImpl->Info;
+  info.bmiHeader.biWidth = std::max(width, 0);
+  info.bmiHeader.biHeight = std::max(height, 0);
+  FImpl->StartReserving(RowBytesOf(info) * static_cast<uint64_t>(info.bmiHeader.biHeight));
+}
+
 bool TBitmap::SharesImageWith(const TBitmap& other) const {
   return FImpl->Image && FImpl->Image == other.FImpl->Image;
 }
@@ -518,7 +576,7 @@ void TBitmap::SetSize(int width, int height) {
   if (!width || !height) {
     FImpl->Install(TNewSection{}, info);
   } else {
-    TNewSection section = FImpl->Create(info);
+    TNewSection section = FImpl->CreateForImage(info);
     if (FImpl->Image) {
       FillWhite(section.Bits, info, std::min(width, ImageWidth()), std::min(height, ImageHeight()));
       CopyKeptArea(FImpl->Bits(), FImpl->Info, section.Bits, info);
@@ -531,18 +589,23 @@ void TBitmap::SetSize(int width, int height) {
 }
 
 void TBitmap::SetSizeForDrawing(int width, int height) {
-  if (FImpl->Image || width <= 0 || height <= 0) return SetSize(width, height);
+  if (FImpl->Image) return SetSize(width, height);
+  NewImageForDrawing(width, height);
+}
+
+void TBitmap::NewImageForDrawing(int width, int height) {
+  if (width <= 0 || height <= 0) return SetSize(width, height);
   BITMAPINFO info = FImpl->Info;
   info.bmiHeader.biWidth = width;
   info.bmiHeader.biHeight = height;
-  FImpl->Install(FImpl->Create(info), info);
+  FImpl->Install(FImpl->CreateForImage(info), info);
   Changed();
 }
 
 uint8_t* TBitmap::NewImage(const BITMAPINFO& source) {
   BITMAPINFO info = Normalized(source);
   if (info.bmiHeader.biWidth <= 0 || info.bmiHeader.biHeight <= 0) throw EInvalidGraphic(RtlText::SInvalidBitmap);
-  TNewSection section = FImpl->Create(info);
+  TNewSection section = FImpl->CreateForImage(info);
   uint8_t* bits = section.Bits;
   FImpl->Install(std::move(section), info);
   FPixelFormat = FormatOf(info);

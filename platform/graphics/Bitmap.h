@@ -52,6 +52,10 @@ class TBitmap : public TGraphic {
 
   // Sizes at once; a new area is filled white, the kept area keeps its pixels.
   void SetSize(int width, int height);
+  // Replaces the image by one of the size whose rows start zeroed, for an
+  // image drawn over all of it: what the bitmap held is dropped, not kept,
+  // also at the size it has. Nothing (empty) for a size of none.
+  void NewImageForDrawing(int width, int height);
 
   TCanvas& Canvas();
   // The bitmap's handle, created when first asked for a non-empty bitmap;
@@ -112,6 +116,12 @@ class TBitmap : public TGraphic {
   // thread of its own, so that its next write finds the copy made instead
   // of making it then. Nothing for a bitmap holding its image alone.
   void PrepareToWriteSoon();
+  // The bitmap is about to get a new image of at most width x height (or
+  // of the largest it has held, when that is larger): memory for it is made
+  // resident on a thread of its own, and the next sizing that makes a new
+  // image of at most that takes it instead of fresh pages, which fault on
+  // the writing thread. Nothing while memory is being reserved already.
+  void ReserveSoon(int width, int height);
 
  private:
   // A section of its own before the bitmap writes.

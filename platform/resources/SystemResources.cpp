@@ -38,13 +38,15 @@ std::vector<uint8_t> Rows(HBITMAP bitmap, int width, int height) {
 
 }  // namespace
 
+// The file by its UTF-16 name, so that any install path works; the block
+// is the same the ANSI functions read, and its keys and values are ASCII.
 uint32_t FileVersionInfoSize(const char* fileName) {
   DWORD handle = 0;
-  return GetFileVersionInfoSizeA(fileName, &handle);
+  return GetFileVersionInfoSizeW(WideText(fileName).c_str(), &handle);
 }
 
 bool FileVersionInfo(const char* fileName, uint32_t length, void* data) {
-  return GetFileVersionInfoA(fileName, 0, length, data) != FALSE;
+  return GetFileVersionInfoW(WideText(fileName).c_str(), 0, length, data) != FALSE;
 }
 
 bool QueryVersionValue(void* block, const char* subBlock, void** value, unsigned* length) {

@@ -64,6 +64,8 @@ class TChunkIDAT : public TChunk {
   // Refuses, with the PNG exception WriteChunk would raise, an image the
   // encoder cannot write, so that a save can fail before its first byte.
   void CheckWritable();
+  // How the last load inflated its data: whole in one call, or as a stream.
+  bool InflatedWhole() const { return FInflatedWhole; }
 
   // Fixed once per image: what ends up in one stored row.
   using TStoreRowRoutine = void (*)(const TRowFormat& format, const uint8_t* source, uint8_t* pixelRow,
@@ -84,20 +86,23 @@ class TChunkIDAT : public TChunk {
   int32_t FHeight = 0;
   int32_t FScanlineBytes = 0;
   uint32_t FPixelBytes = 0;
-  // Encoder rows: 0 previous (unfiltered), 1 to 4 the filtered candidates,
-  // 5 the current row from the row encoder. Only during a save.
-  std::array<TZeroedBlock, 6> FRowSlots;
   // Decoder rows: filter-type byte then the row bytes. Only during a load.
   std::array<TZeroedBlock, 2> FScanlineBuffers;
   uint8_t FCurrentScanline = 0;
   int64_t FChunkEnd = 0;
 
-  // Reading (ChunkIDATRead.cpp).
+  // Reading (ChunkIDATRead.cpp). Filtered rows come from a row source:
+  // the streaming inflater, or the whole data inflated in one call.
+  class TRowSource;
+  class TStreamedRows;
+  class TWholeRows;
+  bool ReadWhole(TStream& stream, const TChunkName& chunkType, int32_t length);
+  void ReadStreamed(TStream& stream, const TChunkName& chunkType, int32_t length);
+  uint64_t InflatedSize() const;
   int32_t ReadInflated(TZlibStreamState& state, uint8_t* dest, int32_t count, int64_t& chunkEnd, uint32_t& crc);
   void SwitchToNextChunk(TZlibStreamState& state, int64_t& chunkEnd, uint32_t& crc);
-  void UnfilterScanline();
-  void DecodeSequentialRows(TZlibStreamState& state, uint32_t& crc);
-  void DecodeAdam7Passes(TZlibStreamState& state, uint32_t& crc);
+  void DecodeSequentialRows(TRowSource& rows);
+  void DecodeAdam7Passes(TRowSource& rows);
   void BuildGreyRamp();
   void ChooseRowRoutines();
   void FinishLastChunk(TZlibStreamState& state, uint32_t& crc);
@@ -105,13 +110,8 @@ class TChunkIDAT : public TChunk {
   TStorePassRowRoutine FStorePassRow = nullptr;
   TDecodeRowRoutine FDecodeRow = nullptr;
   bool FInputEnded = false;
+  bool FInflatedWhole = false;
 
   // Writing (ChunkIDATWrite.cpp).
-  void EncodeSequentialRows(TStream& stream, TZlibStreamState& state);
-  void EncodeAdam7Passes(TStream& stream, TZlibStreamState& state);
   TEncodeRowRoutine PickRowEncoder(bool interlaced) const;
-  uint8_t ChooseRowFilter();
-  void DeflateRowBytes(TZlibStreamState& state, const uint8_t* data, uint32_t count);
-  void FinishImageData(TZlibStreamState& state);
-  void EmitImageDataChunk(TStream& stream, const uint8_t* data, uint32_t length);
 };

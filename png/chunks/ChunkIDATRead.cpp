@@ -1,10 +1,12 @@
-// Image-data decoding: streaming inflate across consecutive IDAT chunks,
-// row unfiltering, Adam7 and the per-format row routines that store rows
+// Image-data decoding: whole or streaming inflate across consecutive IDAT
+// chunks, row unfiltering, Adam7 and the per-format row routines that store rows
 // into the header chunk's pixel buffer.
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "platform/base/Streams.h"
 #include "png/ByteOrder.h"
@@ -13,6 +15,7 @@
 #include "png/PngMessages.h"
 #include "png/PngObject.h"
 #include "png/PngRowSink.h"
+#include "png/WholeInflate.h"
 #include "png/ZlibHelpers.h"
 #include "png/chunks/ChunkIDAT.h"
 #include "png/chunks/ChunkIHDR.h"
@@ -556,6 +559,116 @@ void TChunkIDAT::BuildGreyRamp() {
   FPngObject->AdoptPalette(palette);
 }
 
+// Where the filtered rows of a load come from, one after another.
+class TChunkIDAT::TRowSource {
+ public:
+  virtual ~TRowSource() = default;
+  // The next count bytes of filtered data (a row, its filter-type byte
+  // first) and the reconstructed row before it; false once the data has
+  // ended. The row stays valid until the call after next.
+  virtual bool Next(int32_t count, uint8_t*& row, const uint8_t*& previous) = 0;
+  // An Adam7 pass of rows of count bytes begins: its first row has an
+  // all-zero row before it.
+  virtual void BeginPass(int32_t count) = 0;
+};
+
+// Rows inflated from the stream as they are needed, into the two
+// scanline buffers in turn.
+class TChunkIDAT::TStreamedRows final : public TRowSource {
+ public:
+  TStreamedRows(TChunkIDAT& chunk, TZlibStreamState& state, uint32_t& crc) : FChunk(chunk), FState(state), FCrc(crc) {}
+  bool Next(int32_t count, uint8_t*& row, const uint8_t*& previous) override {
+    uint8_t& current = FChunk.FCurrentScanline;
+    row = FChunk.FScanlineBuffers[current].get();
+    // A row obtained only in part is still stored.
+    if (FChunk.ReadInflated(FState, row, count, FChunk.FChunkEnd, FCrc) == 0) return false;
+    previous = FChunk.FScanlineBuffers[1 - current].get();
+    current = static_cast<uint8_t>(1 - current);
+    return true;
+  }
+  void BeginPass(int32_t count) override {
+    std::memset(FChunk.FScanlineBuffers[1 - FChunk.FCurrentScanline].get(), 0, static_cast<size_t>(count) + 1);
+  }
+
+ private:
+  TChunkIDAT& FChunk;
+  TZlibStreamState& FState;
+  uint32_t& FCrc;
+};
+
+// Rows of the whole image data, inflated in one call; each is
+// reconstructed in place and is then the previous row of the next.
+class TChunkIDAT::TWholeRows final : public TRowSource {
+ public:
+  TWholeRows(uint8_t* data, uint64_t size, int32_t rowBytes)
+      : FNext(data),
+        FEnd(data + size),
+        FZeros(AllocateZeroed(static_cast<uint64_t>(rowBytes) + 1)),
+        FPrevious(FZeros.get()) {}
+  bool Next(int32_t count, uint8_t*& row, const uint8_t*& previous) override {
+    if (FEnd - FNext < count) return false;
+    row = FNext;
+    previous = FPrevious;
+    FPrevious = FNext;
+    FNext += count;
+    return true;
+  }
+  void BeginPass(int32_t) override { FPrevious = FZeros.get(); }
+
+ private:
+  uint8_t* FNext;
+  const uint8_t* FEnd;
+  TZeroedBlock FZeros;
+  const uint8_t* FPrevious;
+};
+
+namespace {
+
+constexpr uint8_t IdatType[4] = {'I', 'D', 'A', 'T'};
+
+// Appends the data of the IDAT chunks that follow one another from the
+// stream's position (the first chunk's data, of length bytes) to data,
+// each chunk's CRC checked, and leaves the stream before the first chunk
+// that is not IDAT. False, with the stream anywhere, when a CRC is wrong,
+// the stream ends inside a chunk or the data would pass budget bytes: the
+// streaming reader then reads the data and meets the fault where it lies.
+bool GatherImageData(TStream& stream, uint32_t length, uint64_t budget, std::vector<uint8_t>& data) {
+  for (;;) {
+    if (length > budget - data.size() || int64_t{length} > stream.Remaining()) return false;
+    const size_t at = data.size();
+    data.resize(at + length);
+    uint8_t crc[4];
+    if (stream.Read(data.data() + at, length) != length || stream.Read(crc, 4) != 4 ||
+        LoadBigEndian32(crc) != ChunkCrc(IdatType, data.data() + at, length))
+      return false;
+    const int64_t next = stream.Position();
+    uint8_t frame[8];
+    if (stream.Read(frame, 8) != 8 || std::memcmp(frame + 4, IdatType, 4) != 0) {
+      stream.SetPosition(next);
+      return true;
+    }
+    length = LoadBigEndian32(frame);
+  }
+}
+
+}  // namespace
+
+uint64_t TChunkIDAT::InflatedSize() const {
+  const TIHDRHeader& h = FHeaderChunk->Header();
+  if (FPngObject->InterlaceMethod() == imNone)
+    return CheckedSize({static_cast<uint64_t>(FScanlineBytes) + 1, static_cast<uint64_t>(FHeight)});
+  if (FPngObject->InterlaceMethod() != imAdam7) return 0;
+  uint64_t total = 0;
+  for (int pass = 0; pass < 7; ++pass) {
+    const int32_t bytes = PngRowBytes(static_cast<uint32_t>(Adam7PassWidth(pass, FWidth)), h.ColorType, h.BitDepth);
+    if (bytes == 0 || FHeight <= Adam7RowStart[pass]) continue;
+    const uint64_t rows = static_cast<uint64_t>(FHeight - Adam7RowStart[pass] + Adam7RowStep[pass] - 1) /
+                          static_cast<uint64_t>(Adam7RowStep[pass]);
+    total = CheckedAdd(total, CheckedSize({static_cast<uint64_t>(bytes) + 1, rows}));
+  }
+  return total;
+}
+
 bool TChunkIDAT::ReadChunk(TStream& stream, const TChunkName& chunkType, int32_t length) {
   FHeaderChunk = &OwnerHeader();
   FWidth = static_cast<int32_t>(FHeaderChunk->Header().Width);
@@ -565,8 +678,41 @@ bool TChunkIDAT::ReadChunk(TStream& stream, const TChunkName& chunkType, int32_t
   FPixelBytes = geometry.PixelBytes;
   ChooseRowRoutines();
   if (FHeaderChunk->UsesPalette()) BuildGreyRamp();
-  uint32_t crc = UpdateCrc32(0xFFFFFFFFu, chunkType.data(), 4);
+  FInflatedWhole = ReadWhole(stream, chunkType, length);
+  if (!FInflatedWhole) ReadStreamed(stream, chunkType, length);
+  FScanlineBytes = geometry.RowBytes;
+  return true;
+}
 
+bool TChunkIDAT::ReadWhole(TStream& stream, const TChunkName&, int32_t length) {
+  const uint64_t inflated = InflatedSize();
+  if (inflated == 0 || inflated > FPngObject->WholeInflateLimit()) return false;
+  const int64_t start = stream.Position();
+  // Room for the framing of stored blocks and an encoder's slack; data
+  // beyond it is not image data worth holding whole.
+  const uint64_t budget = inflated + inflated / 64 + 65536;
+  std::vector<uint8_t> compressed;
+  compressed.reserve(static_cast<size_t>(std::min<uint64_t>(budget, static_cast<uint64_t>(stream.Remaining()))));
+  if (!GatherImageData(stream, static_cast<uint32_t>(length > 0 ? length : 0), budget, compressed)) {
+    stream.SetPosition(start);
+    return false;
+  }
+  // Mapped on its own, in huge pages where the kernel has them: fewer
+  // faults than the allocator's pages, which cost more than the inflate.
+  TPixelBlock rows = AllocatePixels(inflated);
+  if (!InflateExactly(compressed.data(), compressed.size(), rows.get(), static_cast<size_t>(inflated))) {
+    stream.SetPosition(start);
+    return false;
+  }
+  std::vector<uint8_t>().swap(compressed);
+  TWholeRows source(rows.get(), inflated, FScanlineBytes);
+  if (FPngObject->InterlaceMethod() == imNone) DecodeSequentialRows(source);
+  if (FPngObject->InterlaceMethod() == imAdam7) DecodeAdam7Passes(source);
+  return true;
+}
+
+void TChunkIDAT::ReadStreamed(TStream& stream, const TChunkName& chunkType, int32_t length) {
+  uint32_t crc = UpdateCrc32(0xFFFFFFFFu, chunkType.data(), 4);
   TZlibStreamState state;
   InitInflateState(stream, state);
   // zlib checks its Adler-32 one byte at a time, a fifth of the decoding
@@ -581,12 +727,11 @@ bool TChunkIDAT::ReadChunk(TStream& stream, const TChunkName& chunkType, int32_t
   FScanlineBuffers[1] = AllocateZeroed(rowSize);
   FCurrentScanline = 1;
 
-  if (FPngObject->InterlaceMethod() == imNone) DecodeSequentialRows(state, crc);
-  if (FPngObject->InterlaceMethod() == imAdam7) DecodeAdam7Passes(state, crc);
-  FScanlineBytes = geometry.RowBytes;
+  TStreamedRows source(*this, state, crc);
+  if (FPngObject->InterlaceMethod() == imNone) DecodeSequentialRows(source);
+  if (FPngObject->InterlaceMethod() == imAdam7) DecodeAdam7Passes(source);
   FinishLastChunk(state, crc);
   EndInflateState(state);
-  return true;
 }
 
 void TChunkIDAT::FinishLastChunk(TZlibStreamState& state, uint32_t& crc) {
@@ -654,20 +799,14 @@ int32_t TChunkIDAT::ReadInflated(TZlibStreamState& state, uint8_t* dest, int32_t
   return count - static_cast<int32_t>(z.avail_out);
 }
 
-void TChunkIDAT::UnfilterScanline() {
-  uint8_t* current = FScanlineBuffers[FCurrentScanline].get();
-  const uint8_t* previous = FScanlineBuffers[1 - FCurrentScanline].get();
-  UnfilterRow(current[0], current + 1, previous + 1, static_cast<uint32_t>(FScanlineBytes), FPixelBytes);
-}
-
-void TChunkIDAT::DecodeSequentialRows(TZlibStreamState& state, uint32_t& crc) {
+void TChunkIDAT::DecodeSequentialRows(TRowSource& rows) {
   TChunkIHDR& h = *FHeaderChunk;
   TPNGRowSink* sink = FPngObject->RowSink();
   TDecodeRowRoutine decodeRow = FDecodeRow;
   int64_t targetBytes = h.RowBytes();
   if (sink) {
-    const TRoutines bgrx = BgrxRoutinesFor(h.Header().ColorType, h.Header().BitDepth,
-                                           !IsIdentity(FPngObject->GammaTable()));
+    const TRoutines bgrx =
+        BgrxRoutinesFor(h.Header().ColorType, h.Header().BitDepth, !IsIdentity(FPngObject->GammaTable()));
     switch (sink->Begin(*FPngObject, bgrx.DecodeRow != nullptr)) {
       case TPNGRowCells::rcRefused:
         sink = nullptr;
@@ -690,13 +829,13 @@ void TChunkIDAT::DecodeSequentialRows(TZlibStreamState& state, uint32_t& crc) {
   };
   int32_t r = 0;
   for (; r < FHeight; ++r) {
-    uint8_t* row = FScanlineBuffers[FCurrentScanline].get();
-    if (ReadInflated(state, row, FScanlineBytes + 1, FChunkEnd, crc) == 0) break;
+    uint8_t* row;
+    const uint8_t* previous;
+    if (!rows.Next(FScanlineBytes + 1, row, previous)) break;
     // Unfiltering and storing in one pass over the row.
     const TPNGRowTarget into = target(r);
-    decodeRow(format, row, FScanlineBuffers[1 - FCurrentScanline].get(), into.Pixels, into.Alpha, into.LowBytes);
+    decodeRow(format, row, previous, into.Pixels, into.Alpha, into.LowBytes);
     if (sink) sink->Stored(r);
-    FCurrentScanline = static_cast<uint8_t>(1 - FCurrentScanline);
   }
   for (; sink && r < FHeight; ++r) {
     const TPNGRowTarget into = target(r);
@@ -707,25 +846,25 @@ void TChunkIDAT::DecodeSequentialRows(TZlibStreamState& state, uint32_t& crc) {
   }
 }
 
-void TChunkIDAT::DecodeAdam7Passes(TZlibStreamState& state, uint32_t& crc) {
+void TChunkIDAT::DecodeAdam7Passes(TRowSource& rows) {
   TChunkIHDR& h = *FHeaderChunk;
   const int64_t rowBytes = h.RowBytes();
   for (int pass = 0; pass < 7; ++pass) {
     FScanlineBytes =
         PngRowBytes(static_cast<uint32_t>(Adam7PassWidth(pass, FWidth)), h.Header().ColorType, h.Header().BitDepth);
-    std::memset(FScanlineBuffers[1 - FCurrentScanline].get(), 0, static_cast<size_t>(FScanlineBytes) + 1);
+    rows.BeginPass(FScanlineBytes);
     // An empty pass has no bytes in the stream, not even filter bytes.
     if (FScanlineBytes == 0) continue;
     const TRowFormat format{FWidth, FScanlineBytes, FPngObject->GammaTable().data()};
     for (int32_t r = Adam7RowStart[pass]; r < FHeight; r += Adam7RowStep[pass]) {
-      uint8_t* row = FScanlineBuffers[FCurrentScanline].get();
-      if (ReadInflated(state, row, FScanlineBytes + 1, FChunkEnd, crc) == 0) return;
-      UnfilterScanline();
+      uint8_t* row;
+      const uint8_t* previous;
+      if (!rows.Next(FScanlineBytes + 1, row, previous)) return;
+      UnfilterRow(row[0], row + 1, previous + 1, static_cast<uint32_t>(FScanlineBytes), FPixelBytes);
       const int64_t bottomUp = rowBytes * (FHeight - 1 - r);
       FStorePassRow(format, pass, row + 1, h.Pixels() + bottomUp,
                     h.AlphaPlane() ? h.AlphaPlane() + int64_t{FWidth} * r : nullptr,
                     h.LowBytes() ? h.LowBytes() + bottomUp : nullptr);
-      FCurrentScanline = static_cast<uint8_t>(1 - FCurrentScanline);
     }
   }
 }

@@ -1,10 +1,16 @@
 // Image-data encoding: every save re-encodes the header chunk's pixel
 // buffer. Each row is brought into PNG sample order by a row encoder,
-// filtered with a filter type chosen per row, deflated, and the compressed
-// stream is cut into IDAT chunks of exactly FMaxIdatSize bytes but the last.
+// filtered with a filter type chosen per row, deflated (large images in
+// pieces on every core), and the compressed stream is cut into IDAT chunks
+// of exactly FMaxIdatSize bytes but the last.
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
+#include <deque>
+#include <future>
+#include <memory>
+#include <vector>
 #if defined(__x86_64__) || defined(__i386__)
 #include <tmmintrin.h>
 #endif
@@ -16,6 +22,7 @@
 #include "png/PngErrors.h"
 #include "png/PngMessages.h"
 #include "png/PngObject.h"
+#include "png/WorkerPool.h"
 #include "png/ZlibHelpers.h"
 #include "png/chunks/ChunkIDAT.h"
 #include "png/chunks/ChunkIHDR.h"
@@ -313,115 +320,124 @@ void CheckEncodable(const TChunkIHDR& header, const TPNGObject& owner) {
     RaisePngError<EPNGZLIBError>(std::string(PngText::SZlibError) + ZlibErrorText(Z_STREAM_ERROR));
 }
 
-// The row of a slot, behind its filter-type byte.
-inline uint8_t* RowOf(const TZeroedBlock& slot) { return slot.get() + 1; }
-
-// Releases the row slots on every way out of a save.
-struct TRowSlotRelease {
-  std::array<TZeroedBlock, 6>& Slots;
-  ~TRowSlotRelease() {
-    for (TZeroedBlock& slot : Slots) slot.reset();
-  }
+// The rows of the filtered stream in their order: the image's rows, or
+// the Adam7 passes' rows pass after pass, each a filter-type byte and the
+// row's bytes. Passes without columns or rows have no bytes at all.
+struct TStreamRow {
+  int PassIndex = 0;  // into the walk's passes
+  int Pass = 0;       // Adam7 pass (0 without interlace)
+  int32_t Y = 0;      // image row
+  int32_t Step = 1;   // to the pass's next image row
+  int32_t Bytes = 0;  // without the filter-type byte
+  int32_t Index = 0;  // within the pass
+  uint64_t Offset = 0;
+  bool FirstOfPass() const { return Index == 0; }
 };
 
-}  // namespace
-
-void TChunkIDAT::CheckWritable() { CheckEncodable(OwnerHeader(), *Owner()); }
-
-bool TChunkIDAT::WriteChunk(TStream& stream) {
-  TPNGObject& owner = *Owner();
-  FHeaderChunk = &OwnerHeader();
-  CheckEncodable(*FHeaderChunk, owner);
-  // The header's own write has made a 2-bit image a 4-bit one already in
-  // every save; the same rule here keeps the encoder whole without it.
-  FHeaderChunk->SetBitDepth(WrittenBitDepth(FHeaderChunk->Header()));
-  FWidth = static_cast<int32_t>(FHeaderChunk->Header().Width);
-  FHeight = static_cast<int32_t>(FHeaderChunk->Header().Height);
-  const TRowGeometry geometry = owner.RowGeometry();
-  FScanlineBytes = geometry.RowBytes;
-  FPixelBytes = geometry.PixelBytes ? geometry.PixelBytes : 1;
-
-  TRowSlotRelease release{FRowSlots};
-  // Each slot has one byte in front of its row for the filter type, so
-  // that one deflate call takes a whole filtered row.
-  const uint64_t slotBytes = CheckedAdd(static_cast<uint64_t>(FScanlineBytes), 1);
-  FRowSlots[CurrentRowSlot] = AllocateZeroed(slotBytes);
-  FRowSlots[0] = AllocateZeroed(slotBytes);
-  for (int t = int(TFilter::pfSub); t <= int(TFilter::pfPaeth); ++t)
-    if (owner.Filters() & FilterBit(TFilter(t))) FRowSlots[t] = AllocateZeroed(slotBytes);
-
-  TZlibStreamState state;
-  InitDeflateState(stream, owner.CompressionLevel(), static_cast<uint32_t>(owner.MaxIdatSize()), state);
-  if (state.Kind != TZlibStreamState::TKind::Deflate) RaisePngError<EPNGOutMemory>(PngText::SOutMemory);
-  if (owner.InterlaceMethod() == imAdam7)
-    EncodeAdam7Passes(stream, state);
-  else
-    EncodeSequentialRows(stream, state);
-  EndDeflateState(state);
-  return true;
-}
-
-TChunkIDAT::TEncodeRowRoutine TChunkIDAT::PickRowEncoder(bool interlaced) const {
-  const TIHDRHeader& h = FHeaderChunk->Header();
-  const TEncoderPair pair = EncodersFor(h.ColorType, h.BitDepth);
-  if (!interlaced && h.BitDepth == 8 && IsIdentity(Owner()->InverseGammaTable())) {
-    const bool shuffle = HasShuffle();
-    if (h.ColorType == ctRgb) return shuffle ? EncodeRgb8IdentityRowSsse3 : &EncodeRgb8IdentityRow;
-    if (h.ColorType == ctRgbAlpha) return shuffle ? EncodeRgba8IdentityRowSsse3 : &EncodeRgba8IdentityRow;
-  }
-  return interlaced ? pair.Adam7 : pair.Sequential;
-}
-
-void TChunkIDAT::EncodeSequentialRows(TStream&, TZlibStreamState& state) {
-  // The filter-type byte and the row in one call.
-  const auto deflateFilteredRow = [&](TZlibStreamState& z, uint8_t filter) {
-    uint8_t* framed = FRowSlots[filter].get();
-    framed[0] = filter;
-    DeflateRowBytes(z, framed, static_cast<uint32_t>(FScanlineBytes) + 1);
-  };
-  const TEncodeRowRoutine encode = PickRowEncoder(false);
-  const TRowEncodeFormat format{FWidth, FHeaderChunk->BitCount(), Owner()->InverseGammaTable().data()};
-  const TPNGObject& owner = *Owner();
-  for (int32_t y = 0; y < FHeight; ++y) {
-    encode(format, 0, owner.PixelRow(y), owner.AlphaRow(y), RowOf(FRowSlots[CurrentRowSlot]));
-    deflateFilteredRow(state, ChooseRowFilter());
-  }
-  FinishImageData(state);
-}
-
-void TChunkIDAT::EncodeAdam7Passes(TStream&, TZlibStreamState& state) {
-  const auto deflateFilteredRow = [&](TZlibStreamState& z, uint8_t filter) {
-    uint8_t* framed = FRowSlots[filter].get();
-    framed[0] = filter;
-    DeflateRowBytes(z, framed, static_cast<uint32_t>(FScanlineBytes) + 1);
-  };
-  const TEncodeRowRoutine encode = PickRowEncoder(true);
-  const TRowEncodeFormat format{FWidth, FHeaderChunk->BitCount(), Owner()->InverseGammaTable().data()};
-  const TPNGObject& owner = *Owner();
-  const TIHDRHeader& h = FHeaderChunk->Header();
-  for (int pass = 0; pass < 7; ++pass) {
-    FScanlineBytes = PngRowBytes(static_cast<uint32_t>(Adam7PassWidth(pass, FWidth)), h.ColorType, h.BitDepth);
-    // Every pass starts from an all-zero previous row.
-    std::memset(RowOf(FRowSlots[0]), 0, static_cast<size_t>(FScanlineBytes));
-    if (FScanlineBytes == 0) continue;
-    for (int32_t y = Adam7RowStart[pass]; y < FHeight; y += Adam7RowStep[pass]) {
-      encode(format, pass, owner.PixelRow(y), owner.AlphaRow(y), RowOf(FRowSlots[CurrentRowSlot]));
-      deflateFilteredRow(state, ChooseRowFilter());
+class TRowWalk {
+ public:
+  TRowWalk(bool interlaced, const TIHDRHeader& h, int32_t rowBytes) {
+    const auto height = static_cast<int32_t>(h.Height);
+    if (!interlaced) {
+      Add(0, 0, 1, rowBytes, height);
+      return;
+    }
+    for (int pass = 0; pass < 7; ++pass) {
+      const int32_t bytes = PngRowBytes(static_cast<uint32_t>(Adam7PassWidth(pass, static_cast<int32_t>(h.Width))),
+                                        h.ColorType, h.BitDepth);
+      const int32_t first = Adam7RowStart[pass], step = Adam7RowStep[pass];
+      if (bytes > 0 && height > first) Add(pass, first, step, bytes, (height - first + step - 1) / step);
     }
   }
-  FScanlineBytes = owner.RowGeometry().RowBytes;
-  FinishImageData(state);
-}
+  uint64_t Total() const { return FTotal; }
+  // The row whose bytes, filter-type byte included, hold stream byte offset.
+  TStreamRow RowAt(uint64_t offset) const {
+    int i = 0;
+    while (i + 1 < static_cast<int>(FPasses.size()) && FPasses[i + 1].Offset <= offset) ++i;
+    const TPass& p = FPasses[i];
+    return Row(i, static_cast<int32_t>((offset - p.Offset) / (uint64_t(p.Bytes) + 1)));
+  }
+  // The row after row; false after the last.
+  bool Next(TStreamRow& row) const {
+    if (row.Index + 1 < FPasses[row.PassIndex].Rows) {
+      row = Row(row.PassIndex, row.Index + 1);
+      return true;
+    }
+    if (row.PassIndex + 1 >= static_cast<int>(FPasses.size())) return false;
+    row = Row(row.PassIndex + 1, 0);
+    return true;
+  }
 
-uint8_t TChunkIDAT::ChooseRowFilter() {
-  const TFilterSet filters = Owner()->Filters();
-  const uint32_t n = static_cast<uint32_t>(FScanlineBytes);
+ private:
+  struct TPass {
+    int Pass;
+    int32_t First, Step, Bytes, Rows;
+    uint64_t Offset;
+  };
+  void Add(int pass, int32_t first, int32_t step, int32_t bytes, int32_t rows) {
+    FPasses.push_back({pass, first, step, bytes, rows, FTotal});
+    FTotal = CheckedAdd(FTotal, CheckedSize({uint64_t(bytes) + 1, uint64_t(rows)}));
+  }
+  TStreamRow Row(int i, int32_t index) const {
+    const TPass& p = FPasses[i];
+    return {i,
+            p.Pass,
+            p.First + index * p.Step,
+            p.Step,
+            p.Bytes,
+            index,
+            p.Offset + uint64_t(index) * (uint64_t(p.Bytes) + 1)};
+  }
+  std::vector<TPass> FPasses;
+  uint64_t FTotal = 0;
+};
+
+// Filters one row after another of one image, each against the row before
+// it. Slots: 0 the previous row (unfiltered), 1 to 4 the candidates of the
+// allowed filters, 5 the current row from the row encoder; each has a
+// byte in front of its row for the filter type, so that the filtered row
+// goes to deflate in one piece.
+class TRowFilterer {
+ public:
+  TRowFilterer(TFilterSet filters, uint32_t pixelBytes, int32_t rowBytes) : FFilters(filters), FPixelBytes(pixelBytes) {
+    const uint64_t slotBytes = CheckedAdd(static_cast<uint64_t>(rowBytes), 1);
+    FSlots[CurrentRowSlot] = AllocateZeroed(slotBytes);
+    FSlots[0] = AllocateZeroed(slotBytes);
+    for (int t = int(TFilter::pfSub); t <= int(TFilter::pfPaeth); ++t)
+      if (filters & FilterBit(TFilter(t))) FSlots[t] = AllocateZeroed(slotBytes);
+  }
+  // Where the row encoder puts the current row.
+  uint8_t* Current() { return RowOf(FSlots[CurrentRowSlot]); }
+  // The first row of the image or of a pass has zeros above it.
+  void ClearPrevious(int32_t bytes) { std::memset(RowOf(FSlots[0]), 0, static_cast<size_t>(bytes)); }
+  // The current row becomes the previous one as it is, unfiltered.
+  void KeepAsPrevious() { std::swap(FSlots[0], FSlots[CurrentRowSlot]); }
+  // Filters the current row of n bytes with the filter type the row
+  // chooses; returns the filter-type byte followed by the filtered row,
+  // valid until the next call. The current row becomes the previous one.
+  const uint8_t* Filter(uint32_t n) {
+    const uint8_t best = Choose(n);
+    uint8_t* framed = FSlots[best].get();
+    framed[0] = best;
+    return framed;
+  }
+
+ private:
+  static uint8_t* RowOf(const TZeroedBlock& slot) { return slot.get() + 1; }
+  uint8_t Choose(uint32_t n);
+
+  std::array<TZeroedBlock, 6> FSlots;
+  TFilterSet FFilters;
+  uint32_t FPixelBytes;
+};
+
+uint8_t TRowFilterer::Choose(uint32_t n) {
   const uint32_t s = FPixelBytes;
-  const uint8_t* raw = RowOf(FRowSlots[CurrentRowSlot]);
-  const uint8_t* above = RowOf(FRowSlots[0]);
+  const uint8_t* raw = RowOf(FSlots[CurrentRowSlot]);
+  const uint8_t* above = RowOf(FSlots[0]);
   // The candidate of filter type t in slot t (None: the row itself).
   auto candidate = [&](uint8_t t) -> const uint8_t* {
-    uint8_t* out = RowOf(FRowSlots[t]);
+    uint8_t* out = RowOf(FSlots[t]);
     switch (TFilter(t)) {
       case TFilter::pfSub:
         FilterSubRow(raw, out, n, s);
@@ -441,9 +457,9 @@ uint8_t TChunkIDAT::ChooseRowFilter() {
   };
 
   uint8_t best = 0;
-  if (filters != 0 && filters != FilterBit(TFilter::pfNone)) {
-    if (std::has_single_bit(filters)) {
-      best = static_cast<uint8_t>(std::countr_zero(filters));
+  if (FFilters != 0 && FFilters != FilterBit(TFilter::pfNone)) {
+    if (std::has_single_bit(FFilters)) {
+      best = static_cast<uint8_t>(std::countr_zero(FFilters));
       candidate(best);
     } else {
       // Types in order, a later one only for a strictly longer run; once a
@@ -452,7 +468,7 @@ uint8_t TChunkIDAT::ChooseRowFilter() {
       const uint32_t wholeRow = n > 2 ? n - 2 : 0;
       uint32_t bestRun = 0;
       for (uint8_t t = 0; t <= uint8_t(TFilter::pfPaeth); ++t) {
-        if (!(filters & FilterBit(TFilter(t)))) continue;
+        if (!(FFilters & FilterBit(TFilter(t)))) continue;
         const uint32_t run = RepeatRun(candidate(t), n);
         if (run > bestRun) {
           best = t;
@@ -464,48 +480,28 @@ uint8_t TChunkIDAT::ChooseRowFilter() {
   }
   // The current row becomes the previous one (and the None candidate); the
   // old previous row is overwritten by the next row encoded into slot 5.
-  std::swap(FRowSlots[0], FRowSlots[CurrentRowSlot]);
+  std::swap(FSlots[0], FSlots[CurrentRowSlot]);
   return best;
 }
 
-void TChunkIDAT::DeflateRowBytes(TZlibStreamState& state, const uint8_t* data, uint32_t count) {
-  z_stream& z = state.ZStream;
-  // zlib's input pointer is not const in its interface but is only read.
-  z.next_in = const_cast<Bytef*>(data);
-  z.avail_in = count;
-  while (z.avail_in > 0) {
-    // Only a damaged stream record fails here; without the check the loop
-    // would never end.
-    if (deflate(&z, Z_NO_FLUSH) == Z_STREAM_ERROR)
-      RaisePngError<EPNGZLIBError>(std::string(PngText::SZlibError) + ZlibErrorText(Z_STREAM_ERROR));
-    if (z.avail_out == 0) {
-      EmitImageDataChunk(*state.Stream, state.Buffer.get(), state.BufferSize);
-      z.next_out = state.Buffer.get();
-      z.avail_out = state.BufferSize;
-    }
-  }
-}
+// What every writer of one save needs: the rows in stream order and how
+// each is encoded and filtered.
+struct TEncodeJob {
+  const TPNGObject* Owner;
+  TChunkIDAT::TEncodeRowRoutine Encode;
+  TRowEncodeFormat Format;
+  TRowWalk Walk;
+  int32_t RowBytes;  // of the whole width, the longest row
+  uint32_t PixelBytes;
+  int Level;
+  uint32_t MaxIdatSize;
 
-void TChunkIDAT::FinishImageData(TZlibStreamState& state) {
-  z_stream& z = state.ZStream;
-  z.next_in = nullptr;
-  z.avail_in = 0;
-  for (;;) {
-    const int result = deflate(&z, Z_FINISH);
-    if (result == Z_STREAM_END) break;
-    if (result == Z_STREAM_ERROR)
-      RaisePngError<EPNGZLIBError>(std::string(PngText::SZlibError) + ZlibErrorText(result));
-    // Z_FINISH returns before the end only with the buffer full.
-    if (z.avail_out < state.BufferSize)
-      EmitImageDataChunk(*state.Stream, state.Buffer.get(), state.BufferSize - z.avail_out);
-    z.next_out = state.Buffer.get();
-    z.avail_out = state.BufferSize;
+  void EncodeRow(const TStreamRow& row, TRowFilterer& filterer) const {
+    Encode(Format, row.Pass, Owner->PixelRow(row.Y), Owner->AlphaRow(row.Y), filterer.Current());
   }
-  if (z.avail_out < state.BufferSize)
-    EmitImageDataChunk(*state.Stream, state.Buffer.get(), state.BufferSize - z.avail_out);
-}
+};
 
-void TChunkIDAT::EmitImageDataChunk(TStream& stream, const uint8_t* data, uint32_t length) {
+void EmitImageDataChunk(TStream& stream, const uint8_t* data, uint32_t length) {
   static constexpr uint8_t type[4] = {'I', 'D', 'A', 'T'};
   uint8_t frame[8];
   StoreBigEndian32(frame, length);
@@ -517,4 +513,268 @@ void TChunkIDAT::EmitImageDataChunk(TStream& stream, const uint8_t* data, uint32
   stream.WriteBuffer(frame, 8);
   stream.WriteBuffer(data, length);
   stream.WriteBuffer(crc, 4);
+}
+
+[[noreturn]] void RaiseStreamError() {
+  RaisePngError<EPNGZLIBError>(std::string(PngText::SZlibError) + ZlibErrorText(Z_STREAM_ERROR));
+}
+
+// ---- One zlib stream for the whole image, as small images are written:
+// the same bytes as other encoders' at the same level and filters.
+
+void DeflateRowBytes(TZlibStreamState& state, const uint8_t* data, uint32_t count) {
+  z_stream& z = state.ZStream;
+  // zlib's input pointer is not const in its interface but is only read.
+  z.next_in = const_cast<Bytef*>(data);
+  z.avail_in = count;
+  while (z.avail_in > 0) {
+    // Only a damaged stream record fails here; without the check the loop
+    // would never end.
+    if (deflate(&z, Z_NO_FLUSH) == Z_STREAM_ERROR) RaiseStreamError();
+    if (z.avail_out == 0) {
+      EmitImageDataChunk(*state.Stream, state.Buffer.get(), state.BufferSize);
+      z.next_out = state.Buffer.get();
+      z.avail_out = state.BufferSize;
+    }
+  }
+}
+
+void FinishImageData(TZlibStreamState& state) {
+  z_stream& z = state.ZStream;
+  z.next_in = nullptr;
+  z.avail_in = 0;
+  for (;;) {
+    const int result = deflate(&z, Z_FINISH);
+    if (result == Z_STREAM_END) break;
+    if (result == Z_STREAM_ERROR) RaiseStreamError();
+    // Z_FINISH returns before the end only with the buffer full.
+    if (z.avail_out < state.BufferSize)
+      EmitImageDataChunk(*state.Stream, state.Buffer.get(), state.BufferSize - z.avail_out);
+    z.next_out = state.Buffer.get();
+    z.avail_out = state.BufferSize;
+  }
+  if (z.avail_out < state.BufferSize)
+    EmitImageDataChunk(*state.Stream, state.Buffer.get(), state.BufferSize - z.avail_out);
+}
+
+void WriteSingleStream(TStream& stream, const TEncodeJob& job) {
+  TZlibStreamState state;
+  InitDeflateState(stream, job.Level, job.MaxIdatSize, state);
+  if (state.Kind != TZlibStreamState::TKind::Deflate) RaisePngError<EPNGOutMemory>(PngText::SOutMemory);
+  TRowFilterer filterer(job.Owner->Filters(), job.PixelBytes, job.RowBytes);
+  TStreamRow row = job.Walk.RowAt(0);
+  do {
+    if (row.FirstOfPass()) filterer.ClearPrevious(row.Bytes);
+    job.EncodeRow(row, filterer);
+    DeflateRowBytes(state, filterer.Filter(static_cast<uint32_t>(row.Bytes)), static_cast<uint32_t>(row.Bytes) + 1);
+  } while (job.Walk.Next(row));
+  FinishImageData(state);
+  EndDeflateState(state);
+}
+
+// ---- Large images: the filtered stream cut into pieces that workers
+// deflate at once, each with the 32 KiB before it as preset dictionary
+// and ending in a sync flush (the last one finishes), so that the pieces
+// joined are one zlib stream whose Adler-32 is the pieces' combined.
+
+constexpr uint32_t DictionaryBytes = 32768;
+
+// Bytes [from, to) of the filtered stream, into out. The rows around the
+// range are filtered in full, the one above its first row included.
+void FilterRange(const TEncodeJob& job, uint64_t from, uint64_t to, uint8_t* out) {
+  TRowFilterer filterer(job.Owner->Filters(), job.PixelBytes, job.RowBytes);
+  TStreamRow row = job.Walk.RowAt(from);
+  if (!row.FirstOfPass()) {
+    TStreamRow above = row;
+    above.Y -= row.Step;
+    job.EncodeRow(above, filterer);
+    filterer.KeepAsPrevious();
+  }
+  for (;;) {
+    if (row.FirstOfPass()) filterer.ClearPrevious(row.Bytes);
+    job.EncodeRow(row, filterer);
+    const uint8_t* framed = filterer.Filter(static_cast<uint32_t>(row.Bytes));
+    const uint64_t begin = std::max(row.Offset, from);
+    const uint64_t end = std::min(row.Offset + uint64_t(row.Bytes) + 1, to);
+    std::memcpy(out + (begin - from), framed + (begin - row.Offset), static_cast<size_t>(end - begin));
+    if (end == to || !job.Walk.Next(row)) return;
+  }
+}
+
+struct TDeflatedPiece {
+  std::vector<uint8_t> Data;
+  uint32_t Adler = 1;  // of the piece's input
+  uint32_t Length = 0;
+};
+
+struct TDeflateEnd {
+  void operator()(z_stream* z) const { deflateEnd(z); }
+};
+
+TDeflatedPiece DeflatePiece(const TEncodeJob& job, uint64_t start, uint64_t end, bool last) {
+  const uint64_t from = start > DictionaryBytes ? start - DictionaryBytes : 0;
+  const TZeroedBlock input = AllocateZeroed(end - from);
+  FilterRange(job, from, end, input.get());
+  const auto dictionary = static_cast<uInt>(start - from);
+  TDeflatedPiece piece;
+  piece.Length = static_cast<uint32_t>(end - start);
+  piece.Adler = UpdateAdler32(1, input.get() + dictionary, piece.Length);
+
+  // zlib's default window, memory level and strategy, without its header
+  // and checksum, which belong to the whole stream.
+  z_stream z{};
+  if (deflateInit2(&z, job.Level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    RaisePngError<EPNGOutMemory>(PngText::SOutMemory);
+  const std::unique_ptr<z_stream, TDeflateEnd> ended(&z);
+  if (dictionary > 0 && deflateSetDictionary(&z, input.get(), dictionary) != Z_OK) RaiseStreamError();
+  z.next_in = input.get() + dictionary;
+  z.avail_in = piece.Length;
+  // Room for the sync flush's empty stored block beyond the bound.
+  piece.Data.resize(deflateBound(&z, piece.Length) + 16);
+  const int flush = last ? Z_FINISH : Z_SYNC_FLUSH;
+  for (;;) {
+    z.next_out = piece.Data.data() + z.total_out;
+    z.avail_out = static_cast<uInt>(piece.Data.size() - z.total_out);
+    const int result = deflate(&z, flush);
+    if (result == Z_STREAM_ERROR) RaiseStreamError();
+    if (last ? result == Z_STREAM_END : z.avail_in == 0 && z.avail_out > 0) break;
+    piece.Data.resize(piece.Data.size() * 2);
+  }
+  piece.Data.resize(z.total_out);
+  return piece;
+}
+
+// The zlib header zlib itself writes for a level (RFC 1950, 2.2): the
+// default window, the level's class, and the check bits.
+std::array<uint8_t, 2> ZlibHeader(int level) {
+  const unsigned levelClass = level < 2 ? 0 : level < 6 ? 1 : level == 6 ? 2 : 3;
+  unsigned header = 0x78u << 8 | levelClass << 6;
+  header += 31 - header % 31;
+  return {static_cast<uint8_t>(header >> 8), static_cast<uint8_t>(header)};
+}
+
+// Cuts the bytes appended into IDAT chunks of exactly the chunk size, but
+// the last.
+class TImageDataChunks {
+ public:
+  TImageDataChunks(TStream& stream, uint32_t chunkSize)
+      : FStream(stream), FBuffer(AllocateZeroed(chunkSize)), FSize(chunkSize) {}
+  void Append(const uint8_t* data, size_t count) {
+    while (count > 0) {
+      const size_t n = std::min<size_t>(count, FSize - FUsed);
+      std::memcpy(FBuffer.get() + FUsed, data, n);
+      FUsed += static_cast<uint32_t>(n);
+      data += n;
+      count -= n;
+      if (FUsed == FSize) Emit();
+    }
+  }
+  void Finish() {
+    if (FUsed > 0) Emit();
+  }
+
+ private:
+  void Emit() {
+    EmitImageDataChunk(FStream, FBuffer.get(), FUsed);
+    FUsed = 0;
+  }
+  TStream& FStream;
+  TZeroedBlock FBuffer;
+  uint32_t FSize;
+  uint32_t FUsed = 0;
+};
+
+// Pieces queued on the workers, oldest first. Every way out waits for the
+// ones still running: they read the image and the job.
+class TPiecesInFlight {
+ public:
+  ~TPiecesInFlight() {
+    for (std::future<TDeflatedPiece>& piece : FPieces)
+      if (piece.valid()) piece.wait();
+  }
+  size_t Count() const { return FPieces.size(); }
+  void Add(std::future<TDeflatedPiece> piece) { FPieces.push_back(std::move(piece)); }
+  TDeflatedPiece TakeOldest() {
+    std::future<TDeflatedPiece> oldest = std::move(FPieces.front());
+    FPieces.pop_front();
+    return oldest.get();
+  }
+
+ private:
+  std::deque<std::future<TDeflatedPiece>> FPieces;
+};
+
+void WritePieces(TStream& stream, const TEncodeJob& job, uint32_t pieceBytes) {
+  const std::shared_ptr<TWorkerPool> workers = SaveWorkers();
+  const uint64_t total = job.Walk.Total();
+  const uint64_t count = (total + pieceBytes - 1) / pieceBytes;
+  // Two pieces a worker: one deflating, one waiting, so that no worker
+  // idles while the oldest is written.
+  const size_t window = 2 * static_cast<size_t>(workers->Threads());
+  TImageDataChunks chunks(stream, job.MaxIdatSize);
+  const std::array<uint8_t, 2> header = ZlibHeader(job.Level);
+  chunks.Append(header.data(), header.size());
+  uint32_t adler = 1;
+  uint64_t queued = 0;
+  TPiecesInFlight inFlight;
+  auto queue = [&] {
+    const uint64_t start = queued * pieceBytes, end = std::min(start + pieceBytes, total);
+    const bool last = ++queued == count;
+    inFlight.Add(workers->Run([&job, start, end, last] { return DeflatePiece(job, start, end, last); }));
+  };
+  while (queued < count && inFlight.Count() < window) queue();
+  while (inFlight.Count() > 0) {
+    const TDeflatedPiece piece = inFlight.TakeOldest();
+    if (queued < count) queue();
+    chunks.Append(piece.Data.data(), piece.Data.size());
+    adler = static_cast<uint32_t>(adler32_combine(adler, piece.Adler, static_cast<z_off_t>(piece.Length)));
+  }
+  uint8_t trailer[4];
+  StoreBigEndian32(trailer, adler);
+  chunks.Append(trailer, 4);
+  chunks.Finish();
+}
+
+}  // namespace
+
+void TChunkIDAT::CheckWritable() { CheckEncodable(OwnerHeader(), *Owner()); }
+
+bool TChunkIDAT::WriteChunk(TStream& stream) {
+  TPNGObject& owner = *Owner();
+  FHeaderChunk = &OwnerHeader();
+  CheckEncodable(*FHeaderChunk, owner);
+  // The header's own write has made a 2-bit image a 4-bit one already in
+  // every save; the same rule here keeps the encoder whole without it.
+  FHeaderChunk->SetBitDepth(WrittenBitDepth(FHeaderChunk->Header()));
+  FWidth = static_cast<int32_t>(FHeaderChunk->Header().Width);
+  FHeight = static_cast<int32_t>(FHeaderChunk->Header().Height);
+  const TRowGeometry geometry = owner.RowGeometry();
+  FScanlineBytes = geometry.RowBytes;
+  FPixelBytes = geometry.PixelBytes ? geometry.PixelBytes : 1;
+  const bool interlaced = owner.InterlaceMethod() == imAdam7;
+  const TEncodeJob job{&owner,
+                       PickRowEncoder(interlaced),
+                       {FWidth, FHeaderChunk->BitCount(), owner.InverseGammaTable().data()},
+                       TRowWalk(interlaced, FHeaderChunk->Header(), FScanlineBytes),
+                       FScanlineBytes,
+                       FPixelBytes,
+                       owner.CompressionLevel(),
+                       static_cast<uint32_t>(owner.MaxIdatSize())};
+  const uint32_t pieceBytes = owner.DeflatePieceBytes();
+  if (pieceBytes > 0 && job.Walk.Total() >= owner.DeflatePiecesFrom())
+    WritePieces(stream, job, pieceBytes);
+  else
+    WriteSingleStream(stream, job);
+  return true;
+}
+
+TChunkIDAT::TEncodeRowRoutine TChunkIDAT::PickRowEncoder(bool interlaced) const {
+  const TIHDRHeader& h = FHeaderChunk->Header();
+  const TEncoderPair pair = EncodersFor(h.ColorType, h.BitDepth);
+  if (!interlaced && h.BitDepth == 8 && IsIdentity(Owner()->InverseGammaTable())) {
+    const bool shuffle = HasShuffle();
+    if (h.ColorType == ctRgb) return shuffle ? EncodeRgb8IdentityRowSsse3 : &EncodeRgb8IdentityRow;
+    if (h.ColorType == ctRgbAlpha) return shuffle ? EncodeRgba8IdentityRowSsse3 : &EncodeRgba8IdentityRow;
+  }
+  return interlaced ? pair.Adam7 : pair.Sequential;
 }

@@ -63,6 +63,8 @@ TEST(CommandLineTest, CaptureTargetsAndOutputs) {
   EXPECT_EQ(named.Target.Name, "Save *");
   EXPECT_EQ(named.Target.Control.value_or(""), "OK");
   EXPECT_TRUE(named.Clipboard);
+  EXPECT_FALSE(named.Pointer);
+  EXPECT_TRUE(Parse({"capture", "--root", "--pointer"}).Capture.Pointer);
   EXPECT_FALSE(named.ToStandardOutput());
 
   EXPECT_EQ(Parse({"capture", "--active"}).Capture.Target.Kind, TTargetKind::tkActive);
@@ -113,6 +115,7 @@ TEST(CommandLineTest, UsageErrorsSayWhatIsWrong) {
       {{"capture", "--active", "--control", "OK"}, "--control needs --name"},
       {{"capture", "--root", "extra"}, "capture takes no argument extra"},
       {{"capture", "--root", "--clipboard=yes"}, "--clipboard takes no value"},
+      {{"capture", "--root", "--pointer", "--pointer"}, "--pointer is given twice"},
       {{"list", "--all"}, "unknown option --all"},
       {{"list", "windows"}, "list takes no argument windows"},
       {{"list", "--tree", "--tree"}, "--tree is given twice"},

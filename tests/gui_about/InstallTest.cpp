@@ -1,7 +1,8 @@
 // The installed program: `cmake --install` into a fresh prefix gives the
-// executable with its version information, a desktop entry that
-// desktop-file-validate accepts, and theme icons that libpng (an
-// independent reader) decodes to exactly the drawn images.
+// stripped executable with its version information, a desktop entry that
+// desktop-file-validate accepts without a hint, and theme icons that libpng
+// (an independent reader) decodes to exactly the drawn images, beside the
+// scalable one.
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -11,6 +12,7 @@
 #include <sstream>
 
 #include "about/nbFileVersionInfo.h"
+#include "platform/resources/ElfSections.h"
 #include "tools/resgen/IconArt.h"
 #include "tests/resources/ResourceTestSupport.h"
 
@@ -72,11 +74,16 @@ class InstallTest : public ::testing::Test {
   static inline TRun GInstall;
 };
 
-TEST_F(InstallTest, ExecutableWithItsVersionInformation) {
+TEST_F(InstallTest, StrippedExecutableWithItsVersionInformation) {
   ASSERT_EQ(GInstall.Status, 0) << GInstall.Output;
   const fs::path exe = GPrefixPath / "bin" / "ostrane";
   ASSERT_TRUE(fs::exists(exe));
   EXPECT_NE(fs::status(exe).permissions() & fs::perms::owner_exec, fs::perms::none);
+  for (const char* section : {".symtab", ".debug_info", ".debug_line"}) {
+    SCOPED_TRACE(section);
+    EXPECT_FALSE(ReadElfSection(exe.string(), section));
+    EXPECT_TRUE(ReadElfSection(OSTRANE_BUILT_EXE, section)) << "the build's own copy keeps it";
+  }
   const Tnb_File_Version_Info info(exe.string());
   EXPECT_EQ(info.ProductName(), "Ostrane");
   EXPECT_EQ(info.FileVersion(), "1.0.1.2");
@@ -91,19 +98,21 @@ TEST_F(InstallTest, DesktopEntryIsValid) {
   ASSERT_TRUE(fs::exists(entry));
   const TRun validate = RunShell("desktop-file-validate '" + entry.string() + "'");
   EXPECT_EQ(validate.Status, 0) << validate.Output;
-  EXPECT_EQ(validate.Output.find("error"), std::string::npos) << validate.Output;
+  EXPECT_EQ(validate.Output, "") << "no error, warning or hint";
   auto keys = DesktopEntry(entry);
   EXPECT_EQ(keys["Name"], "Ostrane");
   EXPECT_EQ(keys["Comment"], "Captures and saves screen images");
-  EXPECT_EQ(keys["Categories"], "Graphics;Utility;");
-  EXPECT_EQ(keys["Exec"], "ostrane");
+  EXPECT_EQ(keys["Categories"], "Graphics;2DGraphics;RasterGraphics;Viewer;");
+  // "Open with" of the image types it opens passes the file's path.
+  EXPECT_EQ(keys["Exec"], "ostrane %f");
+  EXPECT_EQ(keys["MimeType"], "image/png;image/jpeg;image/bmp;image/x-icon;");
   EXPECT_EQ(keys["Icon"], "ostrane");
   EXPECT_EQ(keys["Type"], "Application");
 }
 
 TEST_F(InstallTest, ThemeIconsDecodeToTheDrawnImages) {
   ASSERT_EQ(GInstall.Status, 0) << GInstall.Output;
-  for (int size : {16, 32, 48, 64, 128}) {
+  for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
     SCOPED_TRACE(size);
     const std::string folder = std::to_string(size) + "x" + std::to_string(size);
     int width = 0, height = 0;
@@ -120,6 +129,18 @@ TEST_F(InstallTest, ThemeIconsDecodeToTheDrawnImages) {
     }
     EXPECT_EQ(differences, 0u);
   }
+}
+
+// The scalable icon is the hand-drawn image of the same design, on the
+// grid the theme expects.
+TEST_F(InstallTest, ScalableIconIsAnSvgImage) {
+  ASSERT_EQ(GInstall.Status, 0) << GInstall.Output;
+  std::ifstream in(GPrefixPath / "share" / "icons" / "hicolor" / "scalable" / "apps" / "ostrane.svg");
+  ASSERT_TRUE(in);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text.rfind("<?xml", 0), 0u);
+  EXPECT_NE(text.find("<svg xmlns=\"http://www.w3.org/2000/svg\""), std::string::npos);
+  EXPECT_NE(text.find("viewBox=\"0 0 256 256\""), std::string::npos);
 }
 
 }  // namespace

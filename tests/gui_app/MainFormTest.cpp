@@ -131,7 +131,26 @@ TEST_F(MainFormTest, ComponentsActionsAndShortcutsAsDescribed) {
   int count = 0;
   ExpectChildrenAsDescribed(*Form, description, *Form, count);
   EXPECT_EQ(count, 21) << "the window's components, in the description";
-  EXPECT_EQ(Form->ComponentCount(), count);
+  // Beside them the window makes its zoom commands (six actions in its
+  // list, four menu items and a separator) and the line showing the zoom.
+  EXPECT_EQ(Form->ComponentCount(), count + 12);
+  struct TZoomRow {
+    TAction* Action;
+    const char* Caption;
+    const char* ShortCutText;
+  };
+  for (const TZoomRow& row : {TZoomRow{Form->ZoomIn_Action1, "Zoom In", "Ctrl+Plus"},
+                              TZoomRow{Form->ZoomIn_Action2, "ZoomIn_Action2", "Ctrl+Num Plus"},
+                              TZoomRow{Form->ZoomOut_Action1, "Zoom Out", "Ctrl+Minus"},
+                              TZoomRow{Form->ZoomOut_Action2, "ZoomOut_Action2", "Ctrl+Num Minus"},
+                              TZoomRow{Form->ActualSize_Action, "Actual Size", "Ctrl+0"},
+                              TZoomRow{Form->Fit_Action, "Fit", "Ctrl+9"}}) {
+    ASSERT_NE(row.Action, nullptr) << row.Caption;
+    EXPECT_EQ(row.Action->Caption(), row.Caption);
+    EXPECT_EQ(ShortCutToText(row.Action->ShortCut()), row.ShortCutText);
+    EXPECT_EQ(row.Action->ActionList(), Form->ActionList1);
+  }
+  EXPECT_EQ(Form->ViewStatus->Parent(), Form.get());
 }
 
 TEST_F(MainFormTest, PopupMenuItemsShowTheirActions) {
@@ -141,18 +160,25 @@ TEST_F(MainFormTest, PopupMenuItemsShowTheirActions) {
     const char* Caption;
     const char* ShortCutText;
   };
+  // The zoom commands' items, made by the window, go before the About item.
   const TItemRow items[] = {
       {Form->c1, Form->ImageCopy_Action1, "Copy", "Ctrl+C"},
       {Form->Paste1, Form->ImagePaste_Action1, "Paste", "Ctrl+V"},
       {Form->N1, nullptr, "-", ""},
       {Form->ImageSaveAction1, Form->ImageSave_Action, "Save", ""},
+      {nullptr, nullptr, "-", ""},
+      {nullptr, Form->ZoomIn_Action1, "Zoom In", "Ctrl+Plus"},
+      {nullptr, Form->ZoomOut_Action1, "Zoom Out", "Ctrl+Minus"},
+      {nullptr, Form->ActualSize_Action, "Actual Size", "Ctrl+0"},
+      {nullptr, Form->Fit_Action, "Fit", "Ctrl+9"},
       {Form->N2, nullptr, "-", ""},
       {Form->About1, Form->Action_nbAboutBox1, "About...", "F1"},
   };
   TMenuItem& root = Form->PopupMenu1->Items();
-  ASSERT_EQ(root.Count(), 6);
-  for (int i = 0; i < 6; ++i) {
-    const TItemRow& row = items[i];
+  ASSERT_EQ(root.Count(), static_cast<int>(std::size(items)));
+  for (int i = 0; i < root.Count(); ++i) {
+    TItemRow row = items[i];
+    if (!row.Item) row.Item = root.Items(i);
     EXPECT_EQ(root.Items(i), row.Item) << i;
     EXPECT_EQ(row.Item->Action(), row.Action) << i;
     EXPECT_EQ(row.Item->Caption(), row.Caption) << i;

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "platform/base/Streams.h"
 #include "png/PngCodec.h"
@@ -329,6 +330,34 @@ TEST_F(CommandLineAppTest, MonitorsAreListedAndTakenAlone) {
   EXPECT_NE(unknown.Errors.find("  monitor 3 low 300,780 400x300\n"), std::string::npos) << unknown.Errors;
 }
 
+// --pointer draws the pointer at its hotspot, over the window only when it
+// lies inside; without it the image never holds the pointer.
+TEST_F(CommandLineAppTest, ThePointerIsDrawnOnlyWhenAsked) {
+  TTestProcess target({OSTRANE_CAPTURE_TARGET, "--at", "300,200", "--title", "pointer target", "--cursor"},
+                      "/dev/null");
+  const TGeometry frame = Display.SteadyGeometry(Display.TopLevelFrame(Display.WaitForWindow("pointer target")));
+  const int x = frame.X + 150, y = frame.Y + 120;
+  Display.MovePointer(x, y);
+  const std::vector<std::string> window = {"--name", "pointer target"};
+  ASSERT_TRUE(WaitUntil([&] { return Display.CurrentCursor().Width == CaptureTarget::CursorSize; }, 5s));
+  std::vector<std::string> withPointer = window;
+  withPointer.push_back("--pointer");
+  const TTestImage plain = Capture(window), drawn = Capture(withPointer);
+  ASSERT_EQ(plain.Width, frame.Width);
+  TTestImage expected = plain;
+  const int left = x - frame.X - CaptureTarget::CursorHotX, top = y - frame.Y - CaptureTarget::CursorHotY;
+  for (int cy = 0; cy < CaptureTarget::CursorSize; ++cy)
+    for (int cx = 0; cx < CaptureTarget::CursorSize; ++cx) {
+      const bool edge = cx == 0 || cy == 0 || cx == CaptureTarget::CursorSize - 1 || cy == CaptureTarget::CursorSize - 1;
+      expected.At(left + cx, top + cy) = edge ? 0xFF0000 : 0x00FF00;
+    }
+  EXPECT_EQ(drawn, expected) << DescribeDifference(drawn, expected);
+  EXPECT_EQ(Capture(window), plain) << "nothing of the pointer without the option";
+  // The pointer outside the window: nothing is drawn.
+  Display.MovePointer(frame.X + frame.Width + 40, frame.Y + 10);
+  EXPECT_EQ(Capture(withPointer), plain);
+}
+
 TEST_F(CommandLineAppTest, TheClipboardIsServedUntilAnotherProgramTakesIt) {
   TTarget target(Display, TargetX, TargetY);
   ClearClipboard();
@@ -389,6 +418,42 @@ TEST_F(CommandLineAppTest, TheDelayComesBeforeTheTargetIsLookedFor) {
   ASSERT_TRUE(status.has_value());
   EXPECT_EQ(*status, 0);
   EXPECT_EQ(DecodePng(ReadFile(shot)), ChildImage("target red"));
+}
+
+// The delay counts down in the pointer monitor's top-right corner, never in
+// the image; --quiet shows nothing; Escape cancels with exit status 1.
+TEST_F(CommandLineAppTest, TheDelayCountsDownAndEscapeCancels) {
+  Display.MovePointer(700, 500);
+  const fs::path shot = Folder / "counted.png";
+  TTestProcess counted({OSTRANE_EXE, "capture", "--root", "--delay", "2", "-o", shot.string()}, "/dev/null");
+  const TWindowId countdown = Display.WaitForWindow("Ostrane countdown", 5s);
+  const TGeometry plate = Display.Geometry(countdown).value_or(TGeometry{});
+  EXPECT_EQ(plate.X + plate.Width, Display.ScreenWidth() - 24);
+  EXPECT_EQ(plate.Y, 24);
+  EXPECT_TRUE(WaitUntil([&] { return Display.ScreenArea(plate).Pixels[0] == 0x202020; }, 2s));
+  std::optional<int> status = counted.WaitExit(10s);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(*status, 0);
+  EXPECT_FALSE(Display.FindWindow("Ostrane countdown").has_value());
+  const TTestImage image = DecodePng(ReadFile(shot));
+  EXPECT_EQ(image.Crop(plate.X, plate.Y, plate.Width, plate.Height), Display.ScreenArea(plate))
+      << "the image shows the screen under the countdown";
+
+  TTestProcess quiet({OSTRANE_EXE, "capture", "--root", "--delay", "1.5", "--quiet", "-o", shot.string()},
+                     "/dev/null");
+  std::this_thread::sleep_for(700ms);
+  EXPECT_FALSE(Display.FindWindow("Ostrane countdown").has_value());
+  EXPECT_EQ(quiet.WaitExit(10s).value_or(-1), 0);
+
+  const std::string log = (Folder / "cancelled.log").string();
+  TTestProcess cancelled({OSTRANE_EXE, "capture", "--root", "--delay", "8", "-o", (Folder / "no.png").string()}, log);
+  Display.WaitForWindow("Ostrane countdown", 5s);
+  Display.KeyChord("Escape");
+  status = cancelled.WaitExit(5s);
+  ASSERT_TRUE(status.has_value()) << "Escape ends the countdown";
+  EXPECT_EQ(*status, 1);
+  EXPECT_EQ(ReadFile(log), "ostrane: the capture was cancelled with Escape.\n");
+  EXPECT_FALSE(fs::exists(Folder / "no.png"));
 }
 
 TEST_F(CommandLineAppTest, FailuresExitOneWithTheProgramsMessage) {

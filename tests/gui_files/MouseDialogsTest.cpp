@@ -42,7 +42,7 @@ constexpr int TypeItemHeight = 22;
 // A message box's only button sits in its bottom-right corner too.
 constexpr TPlace BoxButtonFromCorner{52, 23};
 // The view's pop-up menu opens at the pointer; its items from there.
-constexpr int MenuItemX = 40, MenuSaveY = 56, MenuAboutY = 80;
+constexpr int MenuItemX = 40, MenuSaveY = 56, MenuAboutY = 170;
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream file(path, std::ios::binary);
@@ -226,18 +226,36 @@ TEST_F(MouseDialogsTest, SaveDialogFromTheButtonAndTheMenuTakesClicks) {
   TGeometry dialog = OpenedByClick(SaveButton, "Save As");
   ClickFromCorner(dialog, CancelFromCorner);
   ASSERT_TRUE(Gone("Save As"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(Folder), fs::directory_iterator()), 2) << "Cancel saved nothing";
 
-  // From the menu: the name typed into the clicked field, then Save clicked.
+  // Save clicked at once takes the suggested name, of the image's time.
+  dialog = OpenedByClick(SaveButton, "Save As");
+  ClickFromCorner(dialog, AcceptFromCorner);
+  ASSERT_TRUE(Gone("Save As"));
+  std::optional<fs::path> suggested;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        for (const auto& entry : fs::directory_iterator(Folder))
+          if (entry.path().filename().string().starts_with("Ostrane 20")) suggested = entry.path();
+        return suggested.has_value();
+      },
+      10s));
+  const std::string name = suggested->filename().string();
+  EXPECT_EQ(name.size(), std::string("Ostrane 2027-01-03 10-15-00.png").size()) << name;
+  EXPECT_EQ(name.substr(name.size() - 4), ".png");
+
+  // From the menu: the suggestion replaced by the name typed into the
+  // clicked field, then Save clicked.
   ClickMenuItem(MenuSaveY);
   dialog = Opened("Save As");
   ClickAt(dialog.X + dialog.Width / 2, dialog.Y + dialog.Height - AcceptFromCorner.Y);
+  Display.KeyChord("Ctrl+a");
   Display.TypeText("saved");
   ClickFromCorner(dialog, AcceptFromCorner);
   ASSERT_TRUE(Gone("Save As"));
   ASSERT_TRUE(WaitUntil([&] { return fs::exists(Folder / "saved.png"); }, 10s));
   ASSERT_TRUE(WaitUntil([&] { return ReadFile(Folder / "saved.png").size() > 8; }, 5s));
   EXPECT_EQ(DecodePng(ReadFile(Folder / "saved.png")), Picture);
-  EXPECT_EQ(std::distance(fs::directory_iterator(Folder), fs::directory_iterator()), 3) << "Cancel saved nothing";
 }
 
 TEST_F(MouseDialogsTest, AboutBoxFromTheMenuClosesByItsOkClick) {

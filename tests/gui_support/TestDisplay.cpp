@@ -248,6 +248,27 @@ void TTestDisplay::KeyChord(const std::string& chord) {
   Sync();
 }
 
+namespace {
+
+KeySym KeyNamed(const std::string& name) {
+  KeySym sym = name == "Ctrl" ? XK_Control_L : name == "Shift" ? XK_Shift_L : name == "Alt" ? XK_Alt_L
+                                                                              : XStringToKeysym(name.c_str());
+  if (sym == NoSymbol) throw std::runtime_error("unknown key " + name);
+  return sym;
+}
+
+}  // namespace
+
+void TTestDisplay::PressKey(const std::string& name) {
+  FImpl->FakeKey(KeyNamed(name), true);
+  Sync();
+}
+
+void TTestDisplay::ReleaseKey(const std::string& name) {
+  FImpl->FakeKey(KeyNamed(name), false);
+  Sync();
+}
+
 void TTestDisplay::TypeText(const std::string& ascii) {
   for (char c : ascii) {
     bool shift = (c >= 'A' && c <= 'Z');
@@ -380,6 +401,18 @@ void TTestDisplay::Activate(TWindowId window) {
     XSetInputFocus(FImpl->Dpy, window, RevertToParent, CurrentTime);
   }
   Sync();
+}
+
+void TTestDisplay::MoveResize(TWindowId window, int x, int y, int width, int height) {
+  XMoveResizeWindow(FImpl->Dpy, window, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  Sync();
+}
+
+std::optional<std::pair<int, int>> TTestDisplay::MinSizeHint(TWindowId window) {
+  XSizeHints hints{};
+  long supplied = 0;
+  if (!XGetWMNormalHints(FImpl->Dpy, window, &hints, &supplied) || !(hints.flags & PMinSize)) return std::nullopt;
+  return std::pair{hints.min_width, hints.min_height};
 }
 
 void TTestDisplay::RequestClose(TWindowId window) {

@@ -62,6 +62,9 @@ class TTestDisplay {
   // Ctrl, Shift, Alt, the key any keysym name.
   void KeyChord(const std::string& chord);
   void TypeText(const std::string& ascii);
+  // Holds a key (a name as in KeyChord) down until released.
+  void PressKey(const std::string& name);
+  void ReleaseKey(const std::string& name);
   // Pointer position in root coordinates.
   std::pair<int, int> PointerPosition();
 
@@ -93,6 +96,12 @@ class TTestDisplay {
   TWindowId ActiveWindow();
   // Asks the window manager to activate the window, or sets the focus.
   void Activate(TWindowId window);
+  // Asks for a new place and size of the window's own rectangle, as a user
+  // dragging its frame would: the window manager (when there is one)
+  // applies the window's size hints.
+  void MoveResize(TWindowId window, int x, int y, int width, int height);
+  // The smallest size the window's hints (WM_NORMAL_HINTS) allow, if any.
+  std::optional<std::pair<int, int>> MinSizeHint(TWindowId window);
   // Asks the window to close (WM_DELETE_WINDOW), as a close button does.
   void RequestClose(TWindowId window);
 

@@ -26,6 +26,7 @@
 #include "imagefiles/OpenImages.h"
 #include "imagefiles/SafeSave.h"
 #include "imagefiles/SaveImages.h"
+#include "platform/base/FileSystem.h"
 #include "platform/base/Exceptions.h"
 #include "platform/base/Streams.h"
 #include "platform/graphics/Bitmap.h"
@@ -71,7 +72,7 @@ class TFakeUi : public TImageFileUi {
   std::optional<std::string> Answer;
   int AnswerFilter = 1;
   bool Replace = false;
-  std::string AskedDefaultExt, AskedFilter;
+  std::string AskedDefaultExt, AskedFilter, AskedInitialDir, AskedFileName;
   bool AskedOverwritePrompt = false;
   int Dialogs = 0;
   std::vector<std::pair<std::string, std::string>> Boxes;  // title, text
@@ -91,6 +92,8 @@ bool TFakeDialog<Dialog>::Execute() {
   ++FUi.Dialogs;
   FUi.AskedDefaultExt = this->DefaultExt();
   FUi.AskedFilter = this->Filter();
+  FUi.AskedInitialDir = this->InitialDir();
+  FUi.AskedFileName = this->FileName();
   if (auto* save = dynamic_cast<TSaveDialog*>(this)) FUi.AskedOverwritePrompt = save->OverwritePrompt();
   std::optional<std::string> answer = std::exchange(FUi.Answer, std::nullopt);
   if (!answer) return false;
@@ -299,6 +302,32 @@ TEST_F(ImageFilesTest, DialogsAskWithTheFiltersAndDefaultExtension) {
   EXPECT_TRUE(Ui.Boxes.empty());
   EXPECT_TRUE(ViewUnchanged());
   EXPECT_TRUE(FolderEntries().empty());
+}
+
+// Save suggests a name of the image's time in the folder last used, at
+// first the pictures folder; Open starts in the folder last used too.
+TEST_F(ImageFilesTest, DialogsStartInTheFolderLastUsedWithANameOfTheImagesTime) {
+  std::tm local{};
+  local.tm_year = 127, local.tm_mon = 0, local.tm_mday = 3, local.tm_hour = 9, local.tm_min = 5, local.tm_sec = 7;
+  local.tm_isdst = -1;
+  const std::time_t imageTime = std::mktime(&local);
+  Ui.Answer.reset();
+  SavePictureFile(View, 100, imageTime);
+  EXPECT_EQ(Ui.AskedFileName, "Ostrane 2027-01-03 09-05-07.png");
+  EXPECT_EQ(Ui.AskedInitialDir, PicturesFolder());
+  fs::create_directories(Folder / "shots");
+  Save(Path("shots/first.png"));
+  Ui.Answer.reset();
+  SavePictureFile(View, 100, imageTime);
+  EXPECT_EQ(Ui.AskedInitialDir, Path("shots"));
+  Ui.Answer.reset();
+  OpenPictureFile(View);
+  EXPECT_EQ(Ui.AskedInitialDir, Path("shots"));
+  EXPECT_EQ(Ui.AskedFileName, "") << "Open suggests no name";
+  Open(Path("first.png"));
+  Ui.Answer.reset();
+  OpenPictureFile(View);
+  EXPECT_EQ(Ui.AskedInitialDir, Folder.string()) << "the folder of the file asked for, opened or not";
 }
 
 TEST_F(ImageFilesTest, OpenFailuresAndTheirMessages) {

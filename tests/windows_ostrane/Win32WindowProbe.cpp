@@ -5,6 +5,13 @@
 //   probe child TITLE TEXT  the screen point at the middle of the child
 //                           window with that text
 //   probe point TITLE X Y   the screen point of a point of the client area
+//   probe owner TITLE       the title of the top-level's owner
+//   probe console [none] PROGRAM ARGS...  runs the program with no standard
+//       handles given, in a console of the probe's own (as a start from
+//       cmd.exe without redirection) or with none anywhere (as a start from
+//       Explorer), and prints the console's text and the exit status
+//   probe origins TITLE     the top-left corner of every shown top-level
+//                           with that title, one a line
 // A top-level is found by its exact title; exit status 1 when none is shown.
 
 #include <windows.h>
@@ -27,6 +34,66 @@ std::wstring TextOf(HWND window) {
   return text;
 }
 
+// A command line the program splits back into these arguments.
+std::wstring Quoted(const std::wstring& argument) {
+  std::wstring quoted = L"\"";
+  size_t slashes = 0;
+  for (wchar_t c : argument) {
+    if (c == L'\\') {
+      ++slashes;
+      continue;
+    }
+    quoted.append(c == L'"' ? slashes * 2 + 1 : slashes, L'\\');
+    slashes = 0;
+    quoted.push_back(c);
+  }
+  quoted.append(slashes * 2, L'\\');
+  return quoted + L"\"";
+}
+
+std::string ConsoleText() {
+  HANDLE console = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (console == INVALID_HANDLE_VALUE || !GetConsoleScreenBufferInfo(console, &info)) return "(no console)\n";
+  std::string text;
+  for (SHORT row = 0; row <= info.dwCursorPosition.Y; ++row) {
+    std::wstring line(static_cast<size_t>(info.dwSize.X), L' ');
+    DWORD read = 0;
+    ReadConsoleOutputCharacterW(console, line.data(), info.dwSize.X, COORD{0, row}, &read);
+    line.resize(read);
+    while (!line.empty() && line.back() == L' ') line.pop_back();
+    text += Utf8(line) + "\n";
+  }
+  CloseHandle(console);
+  return text;
+}
+
+int RunInConsole(int argc, wchar_t** argv) {
+  int first = 2;
+  const bool none = first < argc && std::wstring(argv[first]) == L"none";
+  if (none) ++first;
+  if (first >= argc) return 2;
+  std::wstring commandLine;
+  for (int i = first; i < argc; ++i) commandLine += (i > first ? L" " : L"") + Quoted(argv[i]);
+  FreeConsole();
+  if (!none && !AllocConsole()) return 3;
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, none ? DETACHED_PROCESS : 0, nullptr,
+                      nullptr, &startup, &process))
+    return 4;
+  WaitForSingleObject(process.hProcess, 60000);
+  DWORD status = 259;
+  GetExitCodeProcess(process.hProcess, &status);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  std::printf("%sexit %lu\n", none ? "" : ConsoleText().c_str(), status);
+  return 0;
+}
+
 }  // namespace
 
 struct TFind {
@@ -37,12 +104,32 @@ struct TFind {
 int wmain(int argc, wchar_t** argv) {
   if (argc < 3) return 2;
   const std::wstring command = argv[1];
+  if (command == L"console") return RunInConsole(argc, argv);
+  if (command == L"origins") {
+    TFind find{argv[2]};
+    EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+          RECT r;
+          if (IsWindowVisible(window) && TextOf(window) == reinterpret_cast<TFind*>(data)->Text &&
+              GetWindowRect(window, &r))
+            std::printf("%ld %ld\n", r.left, r.top);
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&find));
+    return 0;
+  }
   HWND top = FindWindowW(nullptr, argv[2]);
   if (!top || !IsWindowVisible(top)) return 1;
   if (command == L"size") {
     RECT r;
     GetWindowRect(top, &r);
     std::printf("%ld %ld\n", r.right - r.left, r.bottom - r.top);
+    return 0;
+  }
+  if (command == L"owner") {
+    HWND owner = GetWindow(top, GW_OWNER);
+    if (!owner) return 1;
+    std::printf("%s\n", Utf8(TextOf(owner)).c_str());
     return 0;
   }
   if (command == L"point" && argc == 5) {

@@ -6,12 +6,24 @@
 #    client, reads it back as image/png through Wine's clipboard bridge.
 # 2. A release over one of the target's controls takes exactly that control;
 #    a release on its frame takes the frame.
-# 3. The About box (F1) shows the version from the executable's resource.
+# 3. The About box (F1) shows the version from the executable's resource;
+#    it is owned by the main window and stays above it when that is
+#    activated; Enter and Escape close it.
 # 4. Save and Open go through the common dialogs.
 # 5. The command line prints the version and captures the frame to a file.
+# 6. Names outside the ANSI code page (Cyrillic, accented Latin, Japanese):
+#    the start file, patterns of --name matched against such a title, files
+#    written under exactly the name given, a program installed in such a
+#    folder reading its own version.
+# 7. Started from a console without redirection, the program prints there
+#    (UTF-8 text as the console shows it); started without one, it still
+#    captures; redirected, the PNG goes out byte for byte.
+# 8. A second start while the first runs opens down and right of it.
 # Pixels are compared through ImageMagick, an independent reader.
 set -euo pipefail
 [ -n "${OSTRANE_TRACE:-}" ] && set -x
+# Wine hands the programs their arguments from the terminal's encoding.
+export LC_ALL=C.UTF-8
 wine=$1 prefix=$2 ostrane=$3 target=$4 probe=$5
 work=$(mktemp -d)
 winwork="Z:$(echo "$work" | tr / '\\')"
@@ -57,7 +69,8 @@ drag() {
 }
 
 convert -size 64x48 gradient:red-blue -depth 8 "BMP3:$work/start.bmp"
-"$wine" "$prefix" "$ostrane" "$winwork\\start.bmp" &
+cp "$work/start.bmp" "$work/fénêtre_снимок.bmp"
+"$wine" "$prefix" "$ostrane" "$winwork\\fénêtre_снимок.bmp" &
 pids+=($!)
 wait_for shown '^Ostrane$' || fail "Ostrane.exe did not show its window"
 main=$(window '^Ostrane$')
@@ -100,8 +113,21 @@ wait_for shown '^About Ostrane$' || fail "F1 did not open the About box"
 texts=$("$wine" "$prefix" "$probe" texts 'About Ostrane' | tr -d '\r')
 grep -qx 'Version 1.0.1.2' <<<"$texts" || fail "the About box shows: $texts"
 echo "The About box shows Version 1.0.1.2"
-xdotool key Return
+[ "$("$wine" "$prefix" "$probe" owner 'About Ostrane' | tr -d '\r')" = Ostrane ] || fail "the About box has no owner"
+about=$(window '^About Ostrane$')
+xdotool windowactivate "$main" 2>/dev/null || true
+sleep 1
+stacking=$(xprop -root _NET_CLIENT_LIST_STACKING | grep -o '0x[0-9a-f]*' | xargs printf '%d\n')
+[ "$(grep -nx "$about" <<<"$stacking" | cut -d: -f1)" -gt "$(grep -nx "$main" <<<"$stacking" | cut -d: -f1)" ] ||
+  fail "activating the main window raised it over the About box"
+xdotool windowactivate --sync "$about" key Return
 wait_for bash -c "! xdotool search --onlyvisible --name '^About Ostrane$' >/dev/null 2>&1" || fail "the About box did not close"
+xdotool windowactivate --sync "$main" key F1
+wait_for shown '^About Ostrane$' || fail "F1 did not open the About box again"
+sleep 0.5
+xdotool key Escape
+wait_for bash -c "! xdotool search --onlyvisible --name '^About Ostrane$' >/dev/null 2>&1" || fail "Escape did not close the About box"
+echo "The About box: owned by the main window, above it when that is activated, closed by Enter and by Escape"
 
 # 4. Save and Open through the common dialogs: the frame's image saved,
 # the start image opened again.
@@ -135,3 +161,63 @@ version=$("$wine" "$prefix" "$ostrane" --version | tr -d '\r' | head -1)
   fail "the capture command failed"
 [ "$(size "$work/command.png")" = "$expected" ] || fail "the command captured $(size "$work/command.png"), not the frame"
 echo "The command line: --version and a capture of the frame"
+
+# 6. Unicode names.
+title='Тест — 画面 fénêtre'
+"$wine" "$prefix" "$target" 600 450 "$title" &
+pids+=($!)
+wait_for shown "^$title\$" || fail "the target titled $title did not come up"
+sleep 1
+"$wine" "$prefix" "$ostrane" list | tr -d '\r' | grep -q " $title\$" || fail "list does not show the title $title"
+unicode=$("$wine" "$prefix" "$probe" size "$title" | tr -d '\r')
+while IFS='|' read -r pattern name; do
+  "$wine" "$prefix" "$ostrane" capture --name "$pattern" -o "$winwork\\$name" </dev/null ||
+    fail "capture --name '$pattern' -o $name failed"
+  [ -s "$work/$name" ] || fail "no file is named $name: $(ls "$work")"
+  [ "$(size "$work/$name")" = "$unicode" ] || fail "$name holds $(size "$work/$name"), not the frame $unicode"
+done <<'EOF'
+Тест*|café.png
+*画面 FéNêTRE|корень.jpg
+?ест — ?? f*|スクリーン_снимок.bmp
+EOF
+echo "Unicode: --name matched the title; -o wrote café.png, корень.jpg, スクリーン_снимок.bmp"
+mkdir "$work/Программы"
+cp "$ostrane" "$work/Программы/Ostrane.exe"
+version=$("$wine" "$prefix" "$winwork\\Программы\\Ostrane.exe" --version | tr -d '\r' | head -1)
+[ "$version" = "Ostrane 1.0.1.2" ] || fail "Ostrane.exe in Программы printed: $version"
+echo "Unicode: the program in Программы read its own version"
+
+# 7. The console.
+winostrane="Z:$(echo "$ostrane" | tr / '\\')"
+in_console() { "$wine" "$prefix" "$probe" console "$@" </dev/null | tr -d '\r'; }
+out=$(in_console "$winostrane" --help)
+grep -q '^Usage: ostrane \[FILE\]' <<<"$out" && grep -qx 'exit 0' <<<"$out" || fail "--help in a console showed: $out"
+out=$(in_console "$winostrane" capture --name 'Нет такого окна*' -o "$winwork\\none.png")
+grep -qx 'ostrane: no window title matches "Нет такого окна\*"' <<<"$out" && grep -qx 'exit 3' <<<"$out" ||
+  fail "an unmatched --name in a console showed: $out"
+out=$(in_console "$winostrane" capture --root)
+grep -q '^ostrane: not writing a PNG image to a terminal' <<<"$out" && grep -qx 'exit 2' <<<"$out" ||
+  fail "a PNG for the console showed: $out"
+out=$(in_console none "$winostrane" capture --name "$title" -o "$winwork\\unattached.png")
+[ "$out" = "exit 0" ] && [ -s "$work/unattached.png" ] || fail "a start without a console showed: $out"
+"$wine" "$prefix" "$ostrane" capture --name "$title" >"$work/stdout.png" </dev/null || fail "capture to standard output failed"
+[ "$(pixels "$work/stdout.png")" = "$(pixels "$work/café.png")" ] || fail "the PNG on standard output is not the capture"
+echo "Console: --help and errors shown in the console that started it; a capture without one; a redirected PNG intact"
+
+# 8. A second start of the program, with the same file, while the first
+# runs: its window stands down and right of the first one, not on it.
+mainTitle=$(xdotool getwindowname "$main")
+"$wine" "$prefix" "$ostrane" "$winwork\\start.bmp" &
+second=$!
+pids+=($second)
+origins() { "$wine" "$prefix" "$probe" origins "$mainTitle" | tr -d '\r' | sort -n; }
+two_shown() { [ "$(origins | wc -l)" -ge 2 ]; }
+wait_for two_shown || fail "the second start showed no window"
+sleep 1
+mapfile -t corners < <(origins)
+[ "${#corners[@]}" = 2 ] || fail "the two windows' corners: ${corners[*]}"
+read -r x1 y1 <<<"${corners[0]}"
+read -r x2 y2 <<<"${corners[1]}"
+[ "$x2" -gt "$x1" ] && [ "$y2" -gt "$y1" ] || fail "the second window opened at $x2,$y2 over the first at $x1,$y1"
+echo "A second start opened at $x2,$y2, beside the first at $x1,$y1"
+kill "$second" 2>/dev/null || true

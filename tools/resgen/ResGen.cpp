@@ -4,11 +4,13 @@
 //
 //   ostrane_resgen --res OUT [--file-version A.B.C.D] [--product-version A.B.C.D]
 //                  [--string-table 040904E4] [--translation 0409,04E4]
-//                  [--string KEY=VALUE]... [--icon-dir DIR] [--rc SCRIPT --ico ICON]
+//                  [--string KEY=VALUE]... [--icon-dir DIR [--theme-size N]...]
+//                  [--rc SCRIPT --ico ICON]
 //
 // The icon's images are PNG streams written by the program's PNG codec;
-// with --icon-dir they are also written as DIR/NxN/apps/ostrane.png, the
-// layout of the desktop's icon theme. With --rc the same resources are also
+// with --icon-dir the icon is also drawn at each --theme-size (the group's
+// sizes without one) and written as DIR/NxN/apps/ostrane.png, the layout of
+// the desktop's icon theme. With --rc the same resources are also
 // written as a resource script for windres, its icon as the file --ico.
 
 #include <cstdio>
@@ -18,6 +20,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tools/resgen/IconArt.h"
 #include "tools/resgen/PngFrames.h"
@@ -38,6 +41,7 @@ struct TOptions {
   std::string IconDir;
   std::string ScriptFile;
   std::string IconFile;
+  std::vector<int> ThemeSizes;
   TVersionResource Version;
 };
 
@@ -53,6 +57,10 @@ TOptions ParseOptions(int argc, char** argv) {
       options.ResFile = value;
     } else if (arg == "--icon-dir") {
       options.IconDir = value;
+    } else if (arg == "--theme-size") {
+      const int size = std::stoi(value);
+      if (size < 1 || size > 1024) throw std::invalid_argument("--theme-size out of range: " + value);
+      options.ThemeSizes.push_back(size);
     } else if (arg == "--rc") {
       options.ScriptFile = value;
     } else if (arg == "--ico") {
@@ -77,12 +85,14 @@ TOptions ParseOptions(int argc, char** argv) {
   }
   if (options.ResFile.empty()) throw std::invalid_argument("--res is required");
   if (options.ScriptFile.empty() != options.IconFile.empty()) throw std::invalid_argument("--rc needs --ico");
+  if (options.ThemeSizes.empty()) options.ThemeSizes.assign(std::begin(IconSizes), std::end(IconSizes));
   return options;
 }
 
-std::vector<TIconFrame> DrawIconFrames() {
+template <typename TSizes>
+std::vector<TIconFrame> DrawIconFrames(const TSizes& sizes) {
   std::vector<TIconFrame> frames;
-  for (int size : IconSizes) frames.push_back({size, size, 32, EncodePngIconImage(DrawProgramIcon(size))});
+  for (int size : sizes) frames.push_back({size, size, 32, EncodePngIconImage(DrawProgramIcon(size))});
   return frames;
 }
 
@@ -121,14 +131,14 @@ int main(int argc, char** argv) {
     TPngCodecScope codec;
     TResourceFileWriter res;
     res.Add(TResourceId::Of(RT_VERSION), TResourceId::Of(1), EnglishUs, BuildVersionBlock(options.Version));
-    const std::vector<TIconFrame> frames = DrawIconFrames();
+    const std::vector<TIconFrame> frames = DrawIconFrames(IconSizes);
     for (size_t i = 0; i < frames.size(); ++i)
       res.Add(TResourceId::Of(RT_ICON), TResourceId::Of(static_cast<uint16_t>(FirstIconId + i)), EnglishUs,
               frames[i].Data);
     res.Add(TResourceId::Of(RT_GROUP_ICON), TResourceId::Of("MAINICON"), EnglishUs,
             BuildIconGroup(frames, FirstIconId));
     WriteFile(options.ResFile, res.Bytes());
-    if (!options.IconDir.empty()) WriteThemeIcons(options.IconDir, frames);
+    if (!options.IconDir.empty()) WriteThemeIcons(options.IconDir, DrawIconFrames(options.ThemeSizes));
     if (!options.ScriptFile.empty()) {
       WriteFile(options.IconFile, BuildIconFile(frames));
       WriteFile(options.ScriptFile, BuildResourceScript(options.Version, options.IconFile));

@@ -1,7 +1,8 @@
 // A window to capture: a top-level with child windows of known colours and
 // a known pattern, all painted by the server from their backgrounds, so the
 // program needs no drawing of its own.
-//   ostrane_capture_target [--at X,Y] [--title TEXT] [--frame-extents L,R,T,B] [--focus-look]
+//   ostrane_capture_target [--at X,Y] [--title TEXT] [--frame-extents L,R,T,B] [--focus-look] [--cursor]
+// --cursor gives its windows the pointer of CaptureTarget::Cursor*.
 // It prints "ready WINDOW" once mapped and runs until killed or closed.
 
 #include <X11/Xatom.h>
@@ -45,15 +46,37 @@ Pixmap PatternPixmap(Display* display, Window window, int width, int height) {
   return pixmap;
 }
 
+// Opaque: a red frame one pixel wide round green.
+Cursor FramedCursor(Display* display, Window window) {
+  using namespace CaptureTarget;
+  unsigned char frame[CursorSize], full[CursorSize];
+  for (int y = 0; y < CursorSize; ++y) {
+    frame[y] = y == 0 || y == CursorSize - 1 ? 0xFF : 0x81;
+    full[y] = 0xFF;
+  }
+  Pixmap source = XCreateBitmapFromData(display, window, reinterpret_cast<char*>(frame), CursorSize, CursorSize);
+  Pixmap mask = XCreateBitmapFromData(display, window, reinterpret_cast<char*>(full), CursorSize, CursorSize);
+  XColor red{}, green{};
+  red.red = 0xFFFF;
+  green.green = 0xFFFF;
+  red.flags = green.flags = DoRed | DoGreen | DoBlue;
+  Cursor cursor = XCreatePixmapCursor(display, source, mask, &red, &green, CursorHotX, CursorHotY);
+  XFreePixmap(display, source);
+  XFreePixmap(display, mask);
+  return cursor;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   int atX = 100, atY = 100;
   std::string title = CaptureTarget::Title;
   std::vector<long> extents;
-  bool focusLook = false;
-  for (int i = 1; i < argc; ++i)
+  bool focusLook = false, framedCursor = false;
+  for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--focus-look")) focusLook = true;
+    if (!std::strcmp(argv[i], "--cursor")) framedCursor = true;
+  }
   for (int i = 1; i + 1 < argc; i += 2) {
     if (!std::strcmp(argv[i], "--at")) std::sscanf(argv[i + 1], "%d,%d", &atX, &atY);
     if (!std::strcmp(argv[i], "--title")) title = argv[i + 1];
@@ -73,6 +96,7 @@ int main(int argc, char** argv) {
   attributes.background_pixel = Pixel(display, CaptureTarget::Background);
   Window top = XCreateWindow(display, root, atX, atY, CaptureTarget::Width, CaptureTarget::Height, 0, CopyFromParent,
                              InputOutput, CopyFromParent, CWBackPixel, &attributes);
+  if (framedCursor) XDefineCursor(display, top, FramedCursor(display, top));
   XSizeHints hints{};
   hints.flags = USPosition | PPosition;
   hints.x = atX;

@@ -7,6 +7,8 @@
 namespace CaptureTarget {
 
 inline constexpr const char* Title = "Ostrane capture target";
+// The pointer of --cursor: CursorSize square, a red frame round green.
+inline constexpr int CursorSize = 8, CursorHotX = 2, CursorHotY = 3;
 inline constexpr int Width = 420;
 inline constexpr int Height = 300;
 inline constexpr uint32_t Background = 0x808080;

@@ -1,7 +1,7 @@
 // A Win32 program of known windows for the desktop tests: a BUTTON, an EDIT
 // and a panel of one colour holding another BUTTON. It closes on WM_CLOSE,
 // and on its own after a minute so a failed test never leaves it behind.
-//   ostrane_desktop_target [X Y]   (the top-level's screen position)
+//   ostrane_desktop_target [X Y [TITLE]]   (the top-level's screen position and title)
 
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX
@@ -57,12 +57,14 @@ void RegisterClasses(HINSTANCE instance) {
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   int x = 100, y = 100;
-  if (__argc >= 3) x = std::atoi(__argv[1]), y = std::atoi(__argv[2]);
+  const wchar_t* title = Title;
+  if (__argc >= 3) x = _wtoi(__wargv[1]), y = _wtoi(__wargv[2]);
+  if (__argc >= 4) title = __wargv[3];
   RegisterClasses(instance);
   RECT outer{0, 0, ClientWidth, ClientHeight};
   const DWORD style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
   AdjustWindowRect(&outer, style, FALSE);
-  HWND frame = CreateWindowExW(0, ClassName, Title, style, x, y, outer.right - outer.left, outer.bottom - outer.top,
+  HWND frame = CreateWindowExW(0, ClassName, title, style, x, y, outer.right - outer.left, outer.bottom - outer.top,
                                nullptr, nullptr, instance, nullptr);
   CreateChild(L"BUTTON", L"Press", BS_PUSHBUTTON, Button, frame);
   CreateChild(L"EDIT", L"some text", WS_BORDER | ES_AUTOHSCROLL, Edit, frame);
