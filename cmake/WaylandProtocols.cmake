@@ -25,6 +25,7 @@ endif()
 set(OSTRANE_WAYLAND_XML_wlr-screencopy-unstable-v1 ${OSTRANE_WLROOTS_SOURCE}/protocol/wlr-screencopy-unstable-v1.xml CACHE INTERNAL "")
 set(OSTRANE_WAYLAND_XML_wlr-layer-shell-unstable-v1 ${OSTRANE_WLROOTS_SOURCE}/protocol/wlr-layer-shell-unstable-v1.xml CACHE INTERNAL "")
 set(OSTRANE_WAYLAND_XML_wlr-virtual-pointer-unstable-v1 ${OSTRANE_WLROOTS_SOURCE}/protocol/wlr-virtual-pointer-unstable-v1.xml CACHE INTERNAL "")
+set(OSTRANE_WAYLAND_XML_xdg-shell ${WAYLAND_PROTOCOLS_DIR}/stable/xdg-shell/xdg-shell.xml CACHE INTERNAL "")
 set(OSTRANE_WAYLAND_XML_xdg-output-unstable-v1 ${WAYLAND_PROTOCOLS_DIR}/unstable/xdg-output/xdg-output-unstable-v1.xml CACHE INTERNAL "")
 
 function(ostrane_wayland_protocols target)

@@ -23,6 +23,8 @@ constexpr uint64_t FrameBit = uint64_t(1) << 40;
 // how often it is looked at meanwhile.
 constexpr std::chrono::milliseconds KeepPlaceFor{400};
 constexpr std::chrono::milliseconds KeepPlacePoll{10};
+constexpr std::chrono::milliseconds OwnWindowWait{500};
+constexpr std::chrono::milliseconds TransactionWait{250};
 
 void Blacken(uint8_t* bgrx, int width, int height, ptrdiff_t stride) {
   if (width <= 0) return;
@@ -95,6 +97,8 @@ class TWlrootsDesktop : public TDesktopBackend {
   std::unique_ptr<TWlrScreencopy> FScreencopy;
   uint64_t FRootId;
   std::thread FKeeper;
+  // XWayland's id of our own form, once it has shrunk for a drag.
+  uint64_t FOwnWindow = 0;
 };
 
 HWND TWlrootsDesktop::WindowFromPoint(POINT point) {
@@ -128,6 +132,7 @@ bool TWlrootsDesktop::ResizeInPlace(HWND window, const std::function<void()>& re
   TSwayLayout layout = Layout();
   const TSwayView* view = ViewOf(layout, window);
   resize();
+  if (view && view->XWindow) FOwnWindow = view->XWindow;
   if (!view || !view->Floating) return false;
   if (FKeeper.joinable()) FKeeper.join();
   FKeeper = std::thread(KeepPlace, FIpc, view->Id, view->Frame);
@@ -149,9 +154,25 @@ void TWlrootsDesktop::KeepPlace(TSwayIpc ipc, uint64_t id, RECT frame) {
   }
 }
 
+// Our form hides for the copy just before the target is activated; sway
+// may show it a moment longer than an X server would, so the activation
+// waits for it to go.
 bool TWlrootsDesktop::Focus(HWND window) {
   TSwayLayout layout = Layout();
   const TSwayView* view = ViewOf(layout, window);
+  const bool ours = view && FOwnWindow != 0 && view->XWindow == FOwnWindow;
+  const auto end = std::chrono::steady_clock::now() + OwnWindowWait;
+  if (!ours && FOwnWindow != 0) {
+    while (layout.View(FOwnWindow) && std::chrono::steady_clock::now() < end) {
+      std::this_thread::sleep_for(KeepPlacePoll);
+      layout = Layout();
+    }
+    // The tree shows what sway will show once its clients have drawn their
+    // new sizes; until then (its transaction's time-out at most) the screen
+    // may still show the form.
+    std::this_thread::sleep_for(TransactionWait);
+  }
+  view = ViewOf(layout, window);
   return view && FIpc.Command("[con_id=" + std::to_string(view->Id) + "] focus");
 }
 
