@@ -44,6 +44,7 @@ TForm1::TForm1(TComponent* owner) : TForm(owner) {
   InitFromDescription();
   TakeClientAreaForView();
   AddZoomCommands();
+  AddCaptureCommands();
 }
 
 // The description aligns the view's panel to the bottom at its designed
@@ -147,6 +148,32 @@ void TForm1::AddZoomCommands() {
   ViewStatus->SetTop(nbGetWindowsHandleButton1->Top() + (nbGetWindowsHandleButton1->Height() - ViewStatus->Height()) / 2);
   Image1->OnViewChange = [this](TObject* sender) { Image1ViewChange(sender); };
   Image1ViewChange(Image1);
+}
+
+// After the Save item: a separator, the two delayed captures and the
+// pointer's check item, which holds for the running program only.
+void TForm1::AddCaptureCommands() {
+  int at = 0;
+  while (at < PopupMenu1->Items().Count() && PopupMenu1->Items().Items(at) != ImageSaveAction1) ++at;
+  ++at;
+  auto add = [&](const std::string& caption, TNotifyEvent onClick) {
+    auto* item = new TMenuItem(this);
+    item->SetCaption(caption);
+    item->OnClick = std::move(onClick);
+    PopupMenu1->Items().Insert(at++, item);
+    return item;
+  };
+  add("-", nullptr);
+  CaptureIn3Seconds1 = add("Capture in 3 Seconds", [this](TObject*) {
+    nbGetWindowsHandleButton1->CaptureAfter(std::chrono::seconds(3));
+  });
+  CaptureIn10Seconds1 = add("Capture in 10 Seconds", [this](TObject*) {
+    nbGetWindowsHandleButton1->CaptureAfter(std::chrono::seconds(10));
+  });
+  IncludePointer1 = add("Include Pointer", [this](TObject*) {
+    IncludePointer1->SetChecked(!IncludePointer1->Checked());
+    nbGetWindowsHandleButton1->SetIncludePointer(IncludePointer1->Checked());
+  });
 }
 
 void TForm1::OpenStartFile(const std::string& fileName) {

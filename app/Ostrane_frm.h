@@ -47,6 +47,10 @@ class TForm1 : public TForm {
   TAction* ActualSize_Action = nullptr;
   TAction* Fit_Action = nullptr;
   TLabel* ViewStatus = nullptr;
+  // Delayed captures and the pointer in the image, in the pop-up menu.
+  TMenuItem* CaptureIn3Seconds1 = nullptr;
+  TMenuItem* CaptureIn10Seconds1 = nullptr;
+  TMenuItem* IncludePointer1 = nullptr;
 
   void nbGetWindowsHandleButton1NewBitmap(TObject* Sender, TBitmap* Bitmap);
   void Save_UIButtonClick(TObject* Sender);
@@ -67,5 +71,6 @@ class TForm1 : public TForm {
   // When the view's image came: captured, pasted or opened.
   std::time_t FImageTime = 0;
   void AddZoomCommands();
+  void AddCaptureCommands();
   TAction* AddViewAction(const std::string& caption, TShortCut shortCut, void (TImage::*command)());
 };

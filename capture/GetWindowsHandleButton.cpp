@@ -2,10 +2,12 @@
 
 #include <utility>
 
+#include "capture/PointerDrawing.h"
 #include "capture/WindowCopy.h"
 #include "platform/base/ScopeExit.h"
 #include "platform/controls/FormReader.h"
 #include "platform/controls/Forms.h"
+#include "platform/desktop/Countdown.h"
 #include "platform/desktop/Desktop.h"
 #include "platform/gdi/Gdi.h"
 
@@ -19,8 +21,13 @@ constexpr int ShrunkClientHeight = 0;
 constexpr int ShrunkClientWidth = 30;
 // A form this low at release is taken to be still shrunk.
 constexpr int RestoreBelowClientHeight = 10;
-// One timer period lets the desktop repaint before the copy.
+// How often the message loop wakes to see whether a countdown ended.
+constexpr unsigned CountdownPollInterval = 20;
+// The desktop repaints before the copy: the wait ends when the screen has
+// settled there, after one timer period at most.
 constexpr unsigned WaitInterval = 100;
+// How often the wait looks whether it has.
+constexpr unsigned SettleInterval = 2;
 
 }  // namespace
 
@@ -31,11 +38,16 @@ TnbGetWindowsHandleButton::TnbGetWindowsHandleButton(TComponent* owner) : TButto
   FWaitTimer->SetInterval(WaitInterval);
   FWaitTimer->SetEnabled(false);
   FWaitTimer->OnTimer = [this](TObject* sender) { WaitTimerTick(sender); };
+  FSettleTimer = std::make_unique<TTimer>(this);
+  FSettleTimer->SetInterval(SettleInterval);
+  FSettleTimer->SetEnabled(false);
+  FSettleTimer->OnTimer = [](TObject*) {};
 }
 
 TnbGetWindowsHandleButton::~TnbGetWindowsHandleButton() {
   FCaptureBitmap.reset();
   FWaitTimer.reset();
+  FSettleTimer.reset();
 }
 
 bool TnbGetWindowsHandleButton::ReadProperty(const std::string& name, const TFormValue& value, TReader& reader) {
@@ -108,23 +120,66 @@ void TnbGetWindowsHandleButton::RestoreParentForm() {
 }
 
 void TnbGetWindowsHandleButton::CaptureWindow(HWND target) {
-  if (!PrepareCaptureBitmap(target, *FCaptureBitmap)) return;
+  RECT rect;
+  if (!PrepareCaptureBitmap(target, *FCaptureBitmap, &rect)) return;
   TCanvas& canvas = FCaptureBitmap->Canvas();
   canvas.Lock();
   TScopeExit unlockAndShow([this, &canvas] {
     canvas.Unlock();
     ShowParentForm();
   });
-  ParentForm().Hide();
+  // Watched from before the form hides, so that no report of the desktop
+  // on what follows is missed.
+  TForm& form = ParentForm();
+  POINT client = form.ClientToScreen(POINT{0, 0});
+  std::unique_ptr<TScreenSettling> settling = WatchScreenSettling(
+      target, rect, form.Handle(), RECT{client.x, client.y, client.x + form.ClientWidth(), client.y + form.ClientHeight()});
+  form.Hide();
   SetForegroundWindow(target);
   // Raised twice in a row: a window manager still handling the activation
   // just asked for may restack by its own rules and undo a single raise;
   // the second request comes after it and stands.
   BringWindowToTop(target);
   BringWindowToTop(target);
-  FWaitTimer->SetEnabled(true);
-  while (FWaitTimer->Enabled()) Application->ProcessMessages();
+  WaitForSettledScreen(settling.get());
+  settling.reset();
   CopyWindowPixels(target, *FCaptureBitmap);
+  if (FIncludePointer) DrawPointer(target, *FCaptureBitmap);
+}
+
+void TnbGetWindowsHandleButton::CaptureAt(POINT screenPoint) {
+  HWND target = WindowFromPoint(screenPoint);
+  RECT rect;
+  if (!target || !GetWindowRect(target, &rect)) return ShowParentForm();
+  CaptureWindow(target);
+  if (FOnNewBitmap) FOnNewBitmap(this, FCaptureBitmap.get());
+}
+
+void TnbGetWindowsHandleButton::CaptureAfter(std::chrono::milliseconds delay) {
+  ParentForm().Hide();
+  {
+    TCountdown countdown(delay, true);
+    // The timer lets the message loop sleep between its ticks.
+    TTimer watch(nullptr);
+    watch.SetInterval(CountdownPollInterval);
+    watch.SetEnabled(true);
+    while (!countdown.Done()) Application->ProcessMessages();
+    if (countdown.Cancelled()) return ShowParentForm();
+  }
+  POINT pointer{};
+  if (!GetCursorPos(&pointer)) return ShowParentForm();
+  CaptureAt(pointer);
+}
+
+void TnbGetWindowsHandleButton::WaitForSettledScreen(TScreenSettling* settling) {
+  // One timer period at most; a short timer wakes the loop to look again.
+  FWaitTimer->SetEnabled(true);
+  FSettleTimer->SetEnabled(settling != nullptr);
+  TScopeExit stop([this] {
+    FWaitTimer->SetEnabled(false);
+    FSettleTimer->SetEnabled(false);
+  });
+  while (FWaitTimer->Enabled() && !(settling && settling->Settled())) Application->ProcessMessages();
 }
 
 void TnbGetWindowsHandleButton::ShowParentForm() {

@@ -2,9 +2,10 @@
 
 #include "platform/desktop/Desktop.h"
 
-bool PrepareCaptureBitmap(HWND target, TBitmap& bitmap) {
+bool PrepareCaptureBitmap(HWND target, TBitmap& bitmap, RECT* measured) {
   RECT rect;
   if (!GetWindowRect(target, &rect)) return false;
+  if (measured) *measured = rect;
   // Width and height in one sizing, and the old image dropped rather than
   // copied: the fill covers all of it.
   bitmap.NewImageForDrawing(rect.right - rect.left, rect.bottom - rect.top);

@@ -7,8 +7,9 @@
 #include "platform/gdi/Gdi.h"
 #include "platform/graphics/Bitmap.h"
 
-// Sizes the bitmap to the window's rectangle and fills it with the canvas's
-// brush; false, the bitmap untouched, when the rectangle cannot be had.
-bool PrepareCaptureBitmap(HWND target, TBitmap& bitmap);
+// Sizes the bitmap to the window's rectangle (given in measured, when
+// asked for) and fills it with the canvas's brush; false, the bitmap
+// untouched, when the rectangle cannot be had.
+bool PrepareCaptureBitmap(HWND target, TBitmap& bitmap, RECT* measured = nullptr);
 // Copies what the screen shows in the window's rectangle into the bitmap.
 void CopyWindowPixels(HWND target, TBitmap& bitmap);

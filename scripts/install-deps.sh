@@ -11,7 +11,7 @@ set -euo pipefail
 run_packages=(
   build-essential cmake ninja-build pkg-config
   zlib1g-dev libdeflate-dev libjpeg62-turbo-dev
-  qt6-base-dev qt6-qpa-plugins libgl-dev libx11-dev libxext-dev libxfixes-dev libxrandr-dev libx11-xcb-dev libxcb-shm0-dev fonts-liberation2
+  qt6-base-dev qt6-qpa-plugins libgl-dev libx11-dev libxext-dev libxfixes-dev libxdamage-dev libxrandr-dev libx11-xcb-dev libxcb-shm0-dev fonts-liberation2
   # the accessible controls of other programs, through the accessibility bus
   libatspi2.0-dev at-spi2-core
   # Wayland compositors' protocols: the client library, the scanner, the

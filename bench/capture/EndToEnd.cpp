@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "bench/capture/BenchX11.h"
@@ -33,7 +34,7 @@ double Max(const std::vector<double>& values) {
 }
 
 struct TResults {
-  std::vector<double> View, Png, WaitCpu, Ping, AfterCapture, AfterCopy;
+  std::vector<double> View, Png, WaitCpu, WaitSpan, Ping, AfterCapture, AfterCopy;
   std::map<std::string, std::vector<double>> Peers;
 };
 
@@ -73,8 +74,9 @@ void Print(const TResults& r, const std::string& what, int width, int height, do
   std::vector<double> later(r.Ping.begin() + 1, r.Ping.end());
   std::printf("\n  %-38s %9.1f ms  (longest of the later rounds; the first capture %.1f ms)\n",
               "longest unanswered ping", Max(later), r.Ping.front());
-  std::printf("  %-38s %9.2f ms  (%.2f ms per 100 ms)\n", "processor time 10 to 95 ms after release",
-              Median(r.WaitCpu), Median(r.WaitCpu) * 100 / 85);
+  double span = Median(r.WaitSpan);
+  std::printf("  %-38s %9.2f ms  over %.1f ms (%.2f ms per 100 ms)\n", "processor time from 10 ms to the view",
+              Median(r.WaitCpu), span, span > 0 ? Median(r.WaitCpu) * 100 / span : 0.0);
   std::printf("  %-38s %9.1f MiB\n", "resident when idle", idle / 1048576.0);
   std::printf("  %-38s %9.2f image sizes (last %.2f)\n", "resident above idle after a capture",
               Median(r.AfterCapture) / imageBytes, r.AfterCapture.back() / imageBytes);
@@ -95,21 +97,28 @@ int main(int argc, char** argv) {
     std::optional<double> readMs = ShmScreenReadMs(21);
     TProgramDriver driver(exe);
     std::vector<TPeer> peers = InstalledPeers();
-    TResults screen, window;
-    size_t screenPng = 0, windowPng = 0;
+    // The sizes alternate: the screen, the window, a window under the form;
+    // the screen, the window, a window under another window.
+    TResults screen, window, underForm, underOther;
+    size_t screenPng = 0, windowPng = 0, coveredPng = 0;
     const TArea area = driver.WindowArea();
-    // Interleaved, so that a slow moment of the machine falls on all alike;
-    // the program alternates between the sizes.
-    for (int round = 0; round < 2 * rounds; ++round) {
-      bool whole = round % 2 == 0;
-      TResults& results = whole ? screen : window;
-      TCaptureRun run = whole ? driver.Capture(round) : driver.CaptureWindow(round);
+    for (int round = 0; round < 3 * rounds; ++round) {
+      const int kind = round % 6;
+      const bool whole = kind % 3 == 0, uncovered = kind % 3 == 1;
+      const auto cover = kind == 2 ? TProgramDriver::TCover::ByOwnForm : TProgramDriver::TCover::ByOther;
+      TResults& results = whole ? screen : uncovered ? window : kind == 2 ? underForm : underOther;
+      TCaptureRun run = whole       ? driver.Capture(round)
+                        : uncovered ? driver.CaptureWindow(round)
+                                    : driver.CaptureCovered(round, cover);
       results.View.push_back(run.ReleaseToViewMs);
-      if (run.ReleaseToPngMs) results.Png.push_back(*run.ReleaseToPngMs), (whole ? screenPng : windowPng) = run.PngBytes;
+      size_t& pngBytes = whole ? screenPng : uncovered ? windowPng : coveredPng;
+      if (run.ReleaseToPngMs) results.Png.push_back(*run.ReleaseToPngMs), pngBytes = run.PngBytes;
       results.WaitCpu.push_back(run.WaitProcessorMs);
+      results.WaitSpan.push_back(run.WaitSpanMs);
       results.Ping.push_back(run.LongestPingMs);
       results.AfterCapture.push_back(static_cast<double>(run.ResidentAfterCapture - driver.IdleResident()));
       results.AfterCopy.push_back(static_cast<double>(run.ResidentAfterCopy - driver.IdleResident()));
+      if (!whole && !uncovered) continue;
       for (const TPeer& peer : peers) {
         std::optional<double> ms =
             RunPeerMs(peer, "/tmp/ostrane-bench-peer.png", whole ? std::nullopt : std::optional<TArea>(area));
@@ -122,6 +131,13 @@ int main(int argc, char** argv) {
           screenPng);
     std::printf("\n");
     Print(window, "Window", area.Width, area.Height, readMs.value_or(0), driver.IdleResident(), windowPng);
+    for (auto [results, cover, what] : {std::tuple{&underForm, TProgramDriver::TCover::ByOwnForm, "Window under the form"},
+                                        std::tuple{&underOther, TProgramDriver::TCover::ByOther,
+                                                   "Window under another window"}}) {
+      TArea covered = driver.CoveredArea(cover);
+      std::printf("\n");
+      Print(*results, what, covered.Width, covered.Height, readMs.value_or(0), driver.IdleResident(), coveredPng);
+    }
     if (!readMs) std::printf("  (no MIT-SHM: the floor is the wait alone)\n");
   } catch (const std::exception& error) {
     std::fprintf(stderr, "capture_end_to_end: %s\n", error.what());

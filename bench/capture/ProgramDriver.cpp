@@ -21,8 +21,6 @@ constexpr int ViewLeft = 1, ViewTop = 49;
 // The capture button's middle.
 constexpr int ButtonX = 480 + 52, ButtonY = 8 + 12;
 
-void SleepUntil(TClock::time_point when) { std::this_thread::sleep_until(when); }
-
 }  // namespace
 
 // A small window above everything in the screen's top-left corner, which the
@@ -32,7 +30,6 @@ void SleepUntil(TClock::time_point when) { std::this_thread::sleep_until(when); 
 struct TProgramDriver::TMarker {
   Display* Dpy = XOpenDisplay(nullptr);
   Window Self = 0;
-  Window Target = 0;
   TMarker() {
     if (!Dpy) throw std::runtime_error("no display");
     XSetWindowAttributes attributes{};
@@ -49,24 +46,33 @@ struct TProgramDriver::TMarker {
     XClearWindow(Dpy, Self);
     XSync(Dpy, False);
   }
-  void ShowTarget(const TArea& area, uint32_t color) {
-    if (!Target) {
-      Target = XCreateSimpleWindow(Dpy, DefaultRootWindow(Dpy), area.X, area.Y, static_cast<unsigned>(area.Width),
+  // A window painted by the server from its background, made and mapped
+  // on top at the first call, given the colour at every call.
+  void Paint(Window& window, const TArea& area, uint32_t color) {
+    if (!window) {
+      window = XCreateSimpleWindow(Dpy, DefaultRootWindow(Dpy), area.X, area.Y, static_cast<unsigned>(area.Width),
                                    static_cast<unsigned>(area.Height), 0, 0, color);
-      XStoreName(Dpy, Target, "Ostrane bench window");
+      XStoreName(Dpy, window, "Ostrane bench window");
       XSizeHints hints{};
       hints.flags = USPosition | PPosition;
       hints.x = area.X;
       hints.y = area.Y;
-      XSetWMNormalHints(Dpy, Target, &hints);
-      XMapRaised(Dpy, Target);
+      XSetWMNormalHints(Dpy, window, &hints);
+      XMapRaised(Dpy, window);
       XSync(Dpy, False);
       std::this_thread::sleep_for(300ms);  // mapped by the manager and painted
     }
-    XSetWindowBackground(Dpy, Target, color);
-    XClearWindow(Dpy, Target);
+    XSetWindowBackground(Dpy, window, color);
+    XClearWindow(Dpy, window);
     XSync(Dpy, False);
   }
+  // Raised above the others (through the manager, which honours it).
+  void Raise(Window window) {
+    XRaiseWindow(Dpy, window);
+    XSync(Dpy, False);
+    std::this_thread::sleep_for(50ms);
+  }
+  Window Target = 0, UnderForm = 0, UnderOther = 0, Coverer = 0;
 };
 
 TProgramDriver::TProgramDriver(const std::string& exe)
@@ -98,9 +104,8 @@ bool TProgramDriver::ViewShows(uint32_t color) {
 }
 
 TArea TProgramDriver::WindowArea() const {
-  // Right of and below the program's window, as far as the screen allows.
-  int x = std::min(FClient.X + FClient.Width + 40, FDisplay.ScreenWidth() / 4);
-  int y = std::min(FClient.Y + FClient.Height + 40, FDisplay.ScreenHeight() / 4);
+  // Right of the program's window, clear of it, as far as the screen allows.
+  int x = FClient.X + FClient.Width + 40, y = FClient.Y;
   return {x, y, std::min(1920, FDisplay.ScreenWidth() - x - 40), std::min(1080, FDisplay.ScreenHeight() - y - 40)};
 }
 
@@ -114,8 +119,33 @@ TCaptureRun TProgramDriver::Capture(int round) {
 TCaptureRun TProgramDriver::CaptureWindow(int round) {
   uint32_t color = MarkerColor(round) ^ 0x204060;
   TArea area = WindowArea();
-  FMarker->ShowTarget(area, color);
+  FMarker->Paint(FMarker->Target, area, color);
   return DragAndMeasure(area.X + area.Width / 2, area.Y + area.Height / 2, color);
+}
+
+TArea TProgramDriver::CoveredArea(TCover cover) const {
+  // Left of the uncovered window, below the program's top: under the
+  // program's form, or further down, under a small window of its own.
+  int x = FClient.X + 100, width = FClient.Width - 60;
+  if (cover == TCover::ByOwnForm) return {x, FClient.Y + 200, width, FClient.Height - 140};
+  int y = FClient.Y + FClient.Height + 100;
+  return {x, y, width, std::min(300, FDisplay.ScreenHeight() - y - 40)};
+}
+
+TCaptureRun TProgramDriver::CaptureCovered(int round, TCover cover) {
+  uint32_t color = MarkerColor(round) ^ 0x602040;
+  TArea area = CoveredArea(cover);
+  if (cover == TCover::ByOwnForm) {
+    FMarker->Paint(FMarker->UnderForm, area, color);
+    FMarker->Raise(FWindow);
+    // Below the form, where the window shows.
+    return DragAndMeasure(area.X + 20, FClient.Y + FClient.Height + 30, color);
+  }
+  FMarker->Paint(FMarker->UnderOther, area, color);
+  // Over the top-left part, the view's first pixel among it.
+  FMarker->Paint(FMarker->Coverer, {area.X - 40, area.Y - 40, area.Width / 2, area.Height / 2}, 0x305070);
+  FMarker->Raise(FMarker->Coverer);
+  return DragAndMeasure(area.X + area.Width * 3 / 4, area.Y + area.Height * 3 / 4, color);
 }
 
 TCaptureRun TProgramDriver::DragAndMeasure(int toX, int toY, uint32_t color) {
@@ -133,17 +163,31 @@ TCaptureRun TProgramDriver::DragAndMeasure(int toX, int toY, uint32_t color) {
 
   auto release = TClock::now();
   FDisplay.ReleaseButton(1);
-  SleepUntil(release + 10ms);
-  int64_t before = ProcessorNs(pid);
-  SleepUntil(release + 95ms);
-  run.WaitProcessorMs = (ProcessorNs(pid) - before) / 1e6;
+  // Processor time from 10 ms after the release until the view shows, or
+  // until 95 ms when it shows later: the wait, and the copy when it ends
+  // early.
   auto deadline = release + 10s;
+  std::optional<int64_t> from;
+  std::optional<TClock::time_point> fromAt;
+  auto sample = [&] {
+    auto now = TClock::now();
+    if (!from && now >= release + 10ms) from = ProcessorNs(pid), fromAt = now;
+    if (from && !run.WaitProcessorMs && now >= release + 95ms) {
+      run.WaitProcessorMs = (ProcessorNs(pid) - *from) / 1e6;
+      run.WaitSpanMs = Milliseconds(now - *fromAt);
+    }
+  };
   while (!ViewShows(color)) {
     if (TClock::now() > deadline) {
       std::string shot = GuiTest::SaveScreenshot(FDisplay, "bench-view-not-shown");
       throw std::runtime_error("the view did not show the capture (screenshot " + shot + ")");
     }
+    sample();
     std::this_thread::sleep_for(200us);
+  }
+  if (from && !run.WaitProcessorMs) {
+    run.WaitProcessorMs = (ProcessorNs(pid) - *from) / 1e6;
+    run.WaitSpanMs = Milliseconds(TClock::now() - *fromAt);
   }
   run.ReleaseToViewMs = Milliseconds(TClock::now() - release);
   run.ResidentAfterCapture = ResidentBytes(pid);

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <optional>
+#include <thread>
 #include <string>
 
 #include "bench/capture/BenchX11.h"
@@ -19,7 +20,9 @@ struct TCaptureRun {
   double ReleaseToViewMs = 0;
   std::optional<double> ReleaseToPngMs;  // nothing when no PNG came
   size_t PngBytes = 0;
-  double WaitProcessorMs = 0;  // processor time spent 10 to 95 ms after the release
+  // Processor time spent from 10 ms after the release until the view
+  // shows (at most until 95 ms), and that span.
+  double WaitProcessorMs = 0, WaitSpanMs = 0;
   double LongestPingMs = 0;
   int64_t ResidentAfterCapture = 0, ResidentAfterCopy = 0;
 };
@@ -40,9 +43,15 @@ class TProgramDriver {
   // One capture of the window (WindowArea), which nothing covers; its
   // background takes the new colour.
   TCaptureRun CaptureWindow(int round);
-  // A window of width x height (at most the screen's less a margin),
-  // placed clear of the program's own; shown from the first CaptureWindow.
+  // A window of up to 1920 x 1080 (the screen's less a margin), placed
+  // clear of the program's own; shown from the first CaptureWindow.
   TArea WindowArea() const;
+
+  // One capture of a window that the program's form covers in part, or a
+  // small window of another program; the view's first pixel lies under it.
+  enum class TCover { ByOwnForm, ByOther };
+  TCaptureRun CaptureCovered(int round, TCover cover);
+  TArea CoveredArea(TCover cover) const;
 
  private:
   uint32_t MarkerColor(int round) const;

@@ -124,6 +124,10 @@ void TControlImpl::Scrolled(bool horizontal, int position) {
   if (OnScrolled) ostrane::controls::Guarded(&FControl, [&] { OnScrolled(horizontal, position); });
 }
 
+void TControlImpl::DpiChanged(int pixelsPerInch, const ostrane::win32::TGeometry& suggested) {
+  if (OnDpiChanged) ostrane::controls::Guarded(&FControl, [&] { OnDpiChanged(pixelsPerInch, suggested); });
+}
+
 void ostrane::controls::ReleaseMouseCapture() { w32::ReleaseMouse(); }
 
 void ostrane::controls::PlaceControl(TControl& control, int left, int top, int width, int height) {

@@ -186,8 +186,13 @@ void TForm::ChangeScale(int m, int d) {
 // scaled to the screen's, so the form keeps its proportions.
 void TForm::Loaded() {
   TControl::Loaded();
-  const int screenPixelsPerInch = Screen ? Screen->PixelsPerInch() : FPixelsPerInch;
-  if (FScaled && screenPixelsPerInch != FPixelsPerInch) ChangeScale(screenPixelsPerInch, FPixelsPerInch);
+  ScaleToPixelsPerInch(Screen ? Screen->PixelsPerInch() : FPixelsPerInch);
+}
+
+void TForm::ScaleToPixelsPerInch(int pixelsPerInch) {
+  if (!FScaled || pixelsPerInch <= 0 || pixelsPerInch == FPixelsPerInch) return;
+  ChangeScale(pixelsPerInch, FPixelsPerInch);
+  FPixelsPerInch = pixelsPerInch;
 }
 
 TApplication::TApplication(TComponent* owner) : TComponent(owner) {}

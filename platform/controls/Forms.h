@@ -147,6 +147,8 @@ class TForm : public TControl {
   void AlignControls() override;
   void ChangeScale(int m, int d) override;
   void Loaded() override;
+  // Lays the form out anew for a screen of that resolution.
+  void ScaleToPixelsPerInch(int pixelsPerInch);
 
  private:
   friend class TApplication;
@@ -155,8 +157,8 @@ class TForm : public TControl {
   TFontSpec FFont;
   int FMinClientWidth = 0;
   int FMinClientHeight = 0;
-  // The resolution the description was laid out at, and whether the form
-  // is scaled from it to the screen's.
+  // The resolution the form is laid out at (the description's until it is
+  // scaled to the screen's), and whether it is scaled.
   int FPixelsPerInch = 96;
   bool FScaled = true;
   bool FAutoScroll = true;

@@ -76,6 +76,11 @@ TForm::TForm(TComponent* owner) : TControl(owner, std::make_unique<TControlImpl>
   AllForms().push_back(this);
   TControl::SetVisible(false);
   Impl().OnCloseAsked = [this] { Close(); };
+  // Moved to a screen of another dpi: laid out anew, where the system asks.
+  Impl().OnDpiChanged = [this](int pixelsPerInch, const w32::TGeometry& suggested) {
+    ScaleToPixelsPerInch(pixelsPerInch);
+    SetBounds(suggested.Left, suggested.Top, Width(), Height());
+  };
   SetClientWidth(320);
   SetClientHeight(240);
   SetColor(clBtnFace);

@@ -39,6 +39,12 @@ void TMenuItem::SetVisible(bool visible) {
   Changed();
 }
 
+void TMenuItem::SetChecked(bool checked) {
+  if (checked == FChecked) return;
+  FChecked = checked;
+  Changed();
+}
+
 void TMenuItem::SetAction(TBasicAction* action) {
   if (action == FAction) return;
   TBasicAction::Relink(*this, FAction, action);

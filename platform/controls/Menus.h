@@ -26,6 +26,9 @@ class TMenuItem : public TComponent {
   void SetEnabled(bool enabled);
   bool Visible() const { return FVisible; }
   void SetVisible(bool visible);
+  // A check mark beside the caption.
+  bool Checked() const { return FChecked; }
+  void SetChecked(bool checked);
   // The item takes caption, shortcut, enabled and visible state from its
   // action, and executes it when clicked.
   TBasicAction* Action() const { return FAction; }
@@ -58,6 +61,7 @@ class TMenuItem : public TComponent {
   TShortCut FShortCut = scNone;
   bool FEnabled = true;
   bool FVisible = true;
+  bool FChecked = false;
   TBasicAction* FAction = nullptr;
   TMenuItem* FParent = nullptr;
   std::vector<TMenuItem*> FItems;

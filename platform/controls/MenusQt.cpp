@@ -45,6 +45,8 @@ void AddItems(QMenu& menu, TMenuItem& parent, TPopupMenuImpl& impl) {
           Qt::QueuedConnection);
     }
     action->setEnabled(item->Enabled());
+    action->setCheckable(item->Checked());
+    action->setChecked(item->Checked());
     impl.Entries.emplace_back(item, action);
   }
 }
@@ -76,6 +78,8 @@ void TPopupMenu::ItemsChanged() {
   for (auto& [item, action] : FImpl->Entries) {
     if (!action) continue;
     action->setEnabled(item->Enabled());
+    action->setCheckable(item->Checked());
+    action->setChecked(item->Checked());
     if (item->Count() == 0) action->setText(ItemText(*item));
   }
 }

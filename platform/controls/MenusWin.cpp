@@ -34,6 +34,7 @@ std::vector<w32::TMenuEntry> Entries(TMenuItem& parent, TPopupMenuImpl& impl) {
     w32::TMenuEntry entry;
     entry.Text = item->IsLine() ? "-" : ItemText(*item);
     entry.Enabled = item->Enabled();
+    entry.Checked = item->Checked();
     if (item->Count() > 0) {
       entry.Children = Entries(*item, impl);
     } else if (!item->IsLine()) {

@@ -29,6 +29,7 @@ class TControlImpl : public ostrane::win32::TWindowSink {
   std::function<void(double steps, bool horizontal, const ostrane::win32::TMouseState& state, int x, int y)> OnWheel;
   std::function<void(const ostrane::win32::TMouseState& state, int x, int y)> OnMouseMove;
   std::function<void(bool horizontal, int position)> OnScrolled;
+  std::function<void(int pixelsPerInch, const ostrane::win32::TGeometry& suggested)> OnDpiChanged;
   // Before the control's own mouse-down; after a size change.
   std::function<void(int button, const ostrane::win32::TMouseState& state, int x, int y)> OnMousePress;
   std::function<void()> OnResized;
@@ -46,6 +47,7 @@ class TControlImpl : public ostrane::win32::TWindowSink {
   void Wheel(double steps, bool horizontal, const ostrane::win32::TMouseState& state, int x, int y) override;
   void MouseMove(const ostrane::win32::TMouseState& state, int x, int y) override;
   void Scrolled(bool horizontal, int position) override;
+  void DpiChanged(int pixelsPerInch, const ostrane::win32::TGeometry& suggested) override;
 
  private:
   TControl& FControl;

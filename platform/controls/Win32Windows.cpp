@@ -241,6 +241,12 @@ LRESULT CALLBACK OwnProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
     case WM_SIZE:
       Safely([&] { data->Sink->Resized(); });
       return 0;
+    case WM_DPICHANGED: {
+      const RECT& r = *reinterpret_cast<const RECT*>(lParam);
+      const TGeometry suggested{r.left, r.top, r.right - r.left, r.bottom - r.top};
+      Safely([&] { data->Sink->DpiChanged(HIWORD(wParam), suggested); });
+      return 0;
+    }
     case WM_HSCROLL:
     case WM_VSCROLL: {
       const int bar = message == WM_HSCROLL ? SB_HORZ : SB_VERT;
@@ -816,7 +822,7 @@ HMENU BuildMenu(const std::vector<TMenuEntry>& entries) {
       AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
       continue;
     }
-    UINT flags = MF_STRING | (entry.Enabled ? MF_ENABLED : MF_GRAYED);
+    UINT flags = MF_STRING | (entry.Enabled ? MF_ENABLED : MF_GRAYED) | (entry.Checked ? MF_CHECKED : MF_UNCHECKED);
     std::wstring text = WideText(entry.Text);
     if (!entry.Children.empty())
       AppendMenuW(menu, flags | MF_POPUP, reinterpret_cast<UINT_PTR>(BuildMenu(entry.Children)), text.c_str());
@@ -895,6 +901,8 @@ std::optional<TFileDialogResult> RunFileDialog(TWindow owner, const TFileDialogR
 namespace ostrane::win32 {
 
 void StartWindowSession() {
+  // Ostrane.exe's manifest makes it per-monitor aware; a program without
+  // one (the tests) takes the system's dpi as it is.
   SetProcessDPIAware();
   RegisterClasses();
 }

@@ -68,6 +68,9 @@ class TWindowSink {
   virtual void MouseMove(const TMouseState&, int, int) {}
   // A scroll bar of the window moved to the position.
   virtual void Scrolled(bool, int) {}
+  // A top-level moved to a screen of another resolution: its new pixels
+  // per inch and the place the system suggests for it on the screen.
+  virtual void DpiChanged(int, const TGeometry&) {}
 };
 
 // The scroll bars a view shows: range 0 to Max, the page's length, the
@@ -176,6 +179,7 @@ int ShowMessageBox(TWindow owner, const std::string& text, const std::string& ca
 struct TMenuEntry {
   std::string Text;  // "-": a separator
   bool Enabled = true;
+  bool Checked = false;
   unsigned Id = 0;   // 0 with children: a submenu
   std::vector<TMenuEntry> Children;
 };

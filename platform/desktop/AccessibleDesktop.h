@@ -44,7 +44,12 @@ class TAccessibleDesktop : public TDesktopBackend {
   bool ResizeInPlace(HWND window, const std::function<void()>& resize) override {
     return FInner->ResizeInPlace(window, resize);
   }
+  std::unique_ptr<TScreenSettling> WatchSettling(HWND target, const RECT& area, HWND own,
+                                                 const RECT& ownClient) override {
+    return FInner->WatchSettling(TopLevelOf(target), area, own, ownClient);
+  }
   std::optional<TPointerImage> PointerImage() override { return FInner->PointerImage(); }
+  std::optional<POINT> PointerPosition() override { return FInner->PointerPosition(); }
   std::vector<TMonitorInfo> Monitors() override { return FInner->Monitors(); }
 
   // WindowFromPoint, cancelled when cancel is set meanwhile (the lookup's

@@ -100,3 +100,15 @@ std::vector<TAccessibleControl> AccessibleControls(HWND window) {
 std::vector<TMonitorInfo> GetMonitors() { return DesktopBackend().Monitors(); }
 
 std::optional<TPointerImage> GetPointerImage() { return DesktopBackend().PointerImage(); }
+
+std::unique_ptr<TScreenSettling> WatchScreenSettling(HWND target, const RECT& area, HWND own, const RECT& ownClient) {
+  if (!target) return nullptr;
+  return DesktopBackend().WatchSettling(target, area, own, ownClient);
+}
+
+BOOL GetCursorPos(POINT* point) {
+  auto position = DesktopBackend().PointerPosition();
+  if (!point || !position) return FALSE;
+  *point = *position;
+  return TRUE;
+}

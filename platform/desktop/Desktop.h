@@ -5,6 +5,7 @@
 // their own; without a display every lookup finds none.
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -51,6 +52,8 @@ std::vector<TAccessibleControl> AccessibleControls(HWND window);
 std::vector<TMonitorInfo> GetMonitors();
 // The pointer's image and its place now; nothing when the system does not say.
 std::optional<TPointerImage> GetPointerImage();
+// Where the pointer is, in screen coordinates; FALSE when the system does not say.
+BOOL GetCursorPos(POINT* point);
 
 // Owns a context of GetWindowDC and returns it when it goes.
 class TWindowDC {
@@ -74,6 +77,24 @@ class TWindowDC {
 // True when the compositor holds the window so; it may then also keep the
 // window larger than asked (sway's floating windows are at least 75 x 50).
 bool ResizeInPlace(HWND window, const std::function<void()>& resize);
+// What the screen shows in a capture's rectangle while the capturing
+// program's own window goes and the target comes forward. Settled once the
+// own window is gone, no other window of an application covers the
+// rectangle from above the target, the target has the focus, every window
+// uncovered there whose program paints it has painted since, and nothing
+// has changed there for a short quiet time; at once where nothing covered
+// the rectangle and the target had the focus already.
+class TScreenSettling {
+ public:
+  virtual ~TScreenSettling() = default;
+  // Takes in what the desktop reported since the last look; never waits.
+  virtual bool Settled() = 0;
+};
+// Starts watching the rectangle; called before the own window (none for
+// none) hides and the target is activated and raised. ownClient is where
+// the own window's client area is meant to be (it may still be resizing).
+// Null where the desktop cannot tell: the caller then waits its full time.
+std::unique_ptr<TScreenSettling> WatchScreenSettling(HWND target, const RECT& area, HWND own, const RECT& ownClient);
 
 // Whether the window exists now.
 BOOL IsWindow(HWND window);

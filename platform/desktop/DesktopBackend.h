@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/desktop/AccessibleLookup.h"
+#include "platform/desktop/Desktop.h"
 #include "platform/desktop/Monitors.h"
 #include "platform/desktop/PointerImage.h"
 #include "platform/desktop/WindowHandle.h"
@@ -51,10 +52,17 @@ class TDesktopBackend {
     resize();
     return false;
   }
+  // See WatchScreenSettling; none where the backend cannot tell.
+  virtual std::unique_ptr<TScreenSettling> WatchSettling(HWND /*target*/, const RECT& /*area*/, HWND /*own*/,
+                                                         const RECT& /*ownClient*/) {
+    return nullptr;
+  }
   // The monitors in the system's order; none when the system does not say.
   virtual std::vector<TMonitorInfo> Monitors() { return {}; }
   // The pointer's image and place; nothing when the system does not say.
   virtual std::optional<TPointerImage> PointerImage() { return std::nullopt; }
+  // Where the pointer is; nothing when the system does not say.
+  virtual std::optional<POINT> PointerPosition() { return std::nullopt; }
 };
 
 // Finds none, measures nothing, reads nothing.

@@ -35,6 +35,12 @@ class TMonitorDesktop : public TDesktopBackend {
     return FInner->ResizeInPlace(window, resize);
   }
   std::optional<TPointerImage> PointerImage() override { return FInner->PointerImage(); }
+  // A monitor is a part of the desktop window.
+  std::unique_ptr<TScreenSettling> WatchSettling(HWND target, const RECT& area, HWND own,
+                                                 const RECT& ownClient) override {
+    return FInner->WatchSettling(IsMonitorHandle(target) ? FInner->DesktopWindow() : target, area, own, ownClient);
+  }
+  std::optional<POINT> PointerPosition() override { return FInner->PointerPosition(); }
   std::vector<TMonitorInfo> Monitors() override;
 
   // Whether the handle stands for a monitor.

@@ -146,6 +146,14 @@ uint32_t Premultiplied(uint32_t argb) {
 
 }  // namespace
 
+bool CursorPosition(int& x, int& y) {
+  POINT point{};
+  if (!GetCursorPos(&point)) return false;
+  x = point.x;
+  y = point.y;
+  return true;
+}
+
 // A colour cursor with its own alpha, or with the mask for it; a
 // monochrome one as black and white (the screen-inverting part as black).
 bool CursorImage(TCursorImage& cursor) {

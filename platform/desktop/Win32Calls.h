@@ -41,6 +41,8 @@ struct TCursorImage {
   int X = 0, Y = 0, HotX = 0, HotY = 0, Width = 0, Height = 0;
   std::vector<uint32_t> Pixels;  // premultiplied ARGB, top-down
 };
+// Where the cursor is.
+bool CursorPosition(int& x, int& y);
 // The cursor the screen shows now; false when none shows.
 bool CursorImage(TCursorImage& cursor);
 // Copies width x height pixels the screen shows at (x, y), a part of the

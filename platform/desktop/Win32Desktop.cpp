@@ -85,6 +85,11 @@ class TWin32Desktop : public TDesktopBackend {
   std::unique_ptr<TDeviceSurface> ScreenSurface(const RECT& rect) override {
     return std::make_unique<TWin32WindowSurface>(TBounds{rect.left, rect.top, rect.right, rect.bottom});
   }
+  std::optional<POINT> PointerPosition() override {
+    int x = 0, y = 0;
+    if (!w32::CursorPosition(x, y)) return std::nullopt;
+    return POINT{x, y};
+  }
   std::optional<TPointerImage> PointerImage() override {
     w32::TCursorImage cursor;
     if (!w32::CursorImage(cursor)) return std::nullopt;

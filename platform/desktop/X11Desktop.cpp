@@ -25,6 +25,7 @@
 
 #include "platform/desktop/X11ErrorTrap.h"
 #include "platform/desktop/X11ScreenReader.h"
+#include "platform/desktop/X11SettleWatch.h"
 
 namespace {
 
@@ -86,8 +87,11 @@ class TX11Desktop : public TDesktopBackend {
   HWND TopLevelWindow(HWND window) override;
   std::optional<TAccessibleWindow> AccessibleWindow(HWND window) override;
   std::unique_ptr<TDeviceSurface> ScreenSurface(const RECT& rect) override;
+  std::unique_ptr<TScreenSettling> WatchSettling(HWND target, const RECT& area, HWND own,
+                                                 const RECT& ownClient) override;
   std::vector<TMonitorInfo> Monitors() override;
   std::optional<TPointerImage> PointerImage() override;
+  std::optional<POINT> PointerPosition() override;
 
   // Reads the screen block at (x, y) in root coordinates; off screen black.
   void ReadScreen(int x, int y, int width, int height, uint8_t* bgrx, ptrdiff_t stride);
@@ -125,6 +129,9 @@ class TX11Desktop : public TDesktopBackend {
   // Never mapped; it goes with the connection.
   Window FStampWindow = 0;
   TX11ScreenReader FReader{FDisplay.get()};
+  // The settle watches' events come on a connection of their own, opened
+  // at the first one.
+  TDisplayPtr FWatchDisplay;
 };
 
 std::optional<std::vector<long>> TX11Desktop::CardinalProperty(Window window, Atom property, Atom type) {
@@ -575,6 +582,14 @@ std::vector<TMonitorInfo> TX11Desktop::Monitors() {
   return monitors;
 }
 
+std::optional<POINT> TX11Desktop::PointerPosition() {
+  Window root = 0, child = 0;
+  int x = 0, y = 0, wx = 0, wy = 0;
+  unsigned mask = 0;
+  if (!XQueryPointer(Dpy(), FRoot, &root, &child, &x, &y, &wx, &wy, &mask)) return std::nullopt;
+  return POINT{x, y};
+}
+
 // XFixes hands the cursor's premultiplied pixels in longs, 32 bits used.
 std::optional<TPointerImage> TX11Desktop::PointerImage() {
   int eventBase = 0, errorBase = 0;
@@ -594,6 +609,30 @@ std::optional<TPointerImage> TX11Desktop::PointerImage() {
   image.Pixels.reserve(count);
   for (size_t i = 0; i < count; ++i) image.Pixels.push_back(static_cast<uint32_t>(cursor->pixels[i]));
   return image;
+}
+
+std::unique_ptr<TScreenSettling> TX11Desktop::WatchSettling(HWND target, const RECT& area, HWND own,
+                                                          const RECT& ownClient) {
+  TX11SettleWindows windows;
+  RECT ownMeant{};
+  {
+    TX11ErrorTrap trap(Dpy());
+    windows.Target = target.Value == FRoot ? FRoot : TopLevel(target.Value);
+    Window focus = target.Value == FRoot ? 0 : ClientOf(target.Value);
+    windows.Focus = focus == FRoot ? 0 : focus;
+    windows.Pointed = target.Value == FRoot ? 0 : target.Value;
+    Window ownTop = own ? TopLevel(own.Value) : 0;
+    windows.Own = ownTop == FRoot ? 0 : ownTop;
+    // The own top-level where its client area is meant to be, with the
+    // frame's margins it has now.
+    RECT frame, client;
+    if (windows.Own && WindowRect(HWND(windows.Own), frame) && WindowRect(own, client))
+      ownMeant = RECT{ownClient.left - (client.left - frame.left), ownClient.top - (client.top - frame.top),
+                      ownClient.right + (frame.right - client.right), ownClient.bottom + (frame.bottom - client.bottom)};
+    if (trap.Failed() || windows.Target == 0) return nullptr;
+  }
+  if (!FWatchDisplay) FWatchDisplay.reset(XOpenDisplay(DisplayString(Dpy())));
+  return WatchX11Settling(FWatchDisplay.get(), windows, area, ownMeant);
 }
 
 std::unique_ptr<TDesktopBackend> OpenX11DesktopBackend() {

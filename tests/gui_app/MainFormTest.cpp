@@ -132,8 +132,9 @@ TEST_F(MainFormTest, ComponentsActionsAndShortcutsAsDescribed) {
   ExpectChildrenAsDescribed(*Form, description, *Form, count);
   EXPECT_EQ(count, 21) << "the window's components, in the description";
   // Beside them the window makes its zoom commands (six actions in its
-  // list, four menu items and a separator) and the line showing the zoom.
-  EXPECT_EQ(Form->ComponentCount(), count + 12);
+  // list, four menu items and a separator), the line showing the zoom, and
+  // the delayed captures' and the pointer's menu items with a separator.
+  EXPECT_EQ(Form->ComponentCount(), count + 16);
   struct TZoomRow {
     TAction* Action;
     const char* Caption;
@@ -160,12 +161,17 @@ TEST_F(MainFormTest, PopupMenuItemsShowTheirActions) {
     const char* Caption;
     const char* ShortCutText;
   };
-  // The zoom commands' items, made by the window, go before the About item.
+  // The capture items, made by the window, follow the Save item; the zoom
+  // commands' go before the About item.
   const TItemRow items[] = {
       {Form->c1, Form->ImageCopy_Action1, "Copy", "Ctrl+C"},
       {Form->Paste1, Form->ImagePaste_Action1, "Paste", "Ctrl+V"},
       {Form->N1, nullptr, "-", ""},
       {Form->ImageSaveAction1, Form->ImageSave_Action, "Save", ""},
+      {nullptr, nullptr, "-", ""},
+      {Form->CaptureIn3Seconds1, nullptr, "Capture in 3 Seconds", ""},
+      {Form->CaptureIn10Seconds1, nullptr, "Capture in 10 Seconds", ""},
+      {Form->IncludePointer1, nullptr, "Include Pointer", ""},
       {nullptr, nullptr, "-", ""},
       {nullptr, Form->ZoomIn_Action1, "Zoom In", "Ctrl+Plus"},
       {nullptr, Form->ZoomOut_Action1, "Zoom Out", "Ctrl+Minus"},
@@ -185,6 +191,13 @@ TEST_F(MainFormTest, PopupMenuItemsShowTheirActions) {
     EXPECT_EQ(row.Item->IsLine(), std::string(row.Caption) == "-") << i;
     EXPECT_EQ(ShortCutToText(row.Item->ShortCut()), row.ShortCutText) << i;
   }
+  // "Include Pointer" is off at start and turns the button's option on and off.
+  EXPECT_FALSE(Form->IncludePointer1->Checked());
+  Form->IncludePointer1->Click();
+  EXPECT_TRUE(Form->IncludePointer1->Checked());
+  EXPECT_TRUE(Form->nbGetWindowsHandleButton1->IncludePointer());
+  Form->IncludePointer1->Click();
+  EXPECT_FALSE(Form->nbGetWindowsHandleButton1->IncludePointer());
 }
 
 TEST_F(MainFormTest, CopyAndSaveFollowTheViewAndPasteTheClipboard) {

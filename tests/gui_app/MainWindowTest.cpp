@@ -123,7 +123,7 @@ class MainWindowTest : public ::testing::Test {
   int OpenPopupMenu(int x, int y, int atLeast) {
     Display.MovePointer(x, y);
     Display.Click(3);
-    TGeometry menu{x + 1, y + 1, 260, 200};
+    TGeometry menu{x + 1, y + 1, 260, 252};
     WaitUntil([&] { return DarkTextLines(menu) >= atLeast; }, 5s, 50ms);
     return DarkTextLines(menu);
   }
@@ -505,7 +505,7 @@ TEST_F(MainWindowTest, ZoomShowsSquarePixelsShrinksSmoothlyAndFits) {
   };
   const int menuX = Client.X + Bounds.at("Panel1").Left + view.Left + 200;
   const int menuY = Client.Y + Bounds.at("Panel1").Top + view.Top + 100;
-  OpenPopupMenu(menuX, menuY, 7);
+  OpenPopupMenu(menuX, menuY, 10);
   // From the bottom: "About...", then "Fit".
   Press("Up");
   Press("Up");
@@ -526,20 +526,21 @@ TEST_F(MainWindowTest, ZoomShowsSquarePixelsShrinksSmoothlyAndFits) {
 
 TEST_F(MainWindowTest, PopupMenuFollowsTheActionsAndCopiesThroughThem) {
   int x = Client.X + 300, y = Client.Y + 200;
-  // Empty view, no image on the clipboard: only "About..." is enabled.
-  EXPECT_EQ(OpenPopupMenu(x, y, 1), 1);
+  // Empty view, no image on the clipboard: only the delayed captures,
+  // "Include Pointer" and "About..." are enabled.
+  EXPECT_EQ(OpenPopupMenu(x, y, 4), 4);
   SaveScreenshot(Display, "main-window-popup-empty-" + Mode());
   // Closed with Escape, it opens again at the next right click (one that
   // is not a double click).
   for (int round = 0; round < 2; ++round) {
     Press("Escape");
-    ASSERT_TRUE(WaitUntil([&] { return DarkTextLines({x + 1, y + 1, 260, 200}) == 0; }, 3s, 50ms));
+    ASSERT_TRUE(WaitUntil([&] { return DarkTextLines({x + 1, y + 1, 260, 252}) == 0; }, 3s, 50ms));
     ASSERT_TRUE(Display.WaitUntilHandled(Window));
     // What is waited for here is time itself: a right click within the
     // double-click interval of the last one would count as its second.
     std::this_thread::sleep_for(600ms);
     if (round == 0) {
-      EXPECT_EQ(OpenPopupMenu(x, y, 1), 1) << "opened again";
+      EXPECT_EQ(OpenPopupMenu(x, y, 4), 4) << "opened again";
     }
   }
 
@@ -553,9 +554,9 @@ TEST_F(MainWindowTest, PopupMenuFollowsTheActionsAndCopiesThroughThem) {
   ClearClipboard();
   ASSERT_TRUE(BecomesEnabled("CopyToClipboard_UIButton", true));
   ASSERT_TRUE(BecomesEnabled("ReadFromClipboard_UIButton", false));
-  // "Copy", "Save", the four zoom commands and "About..." now; "Paste"
-  // stays grey.
-  EXPECT_EQ(OpenPopupMenu(x, y, 7), 7);
+  // "Copy", "Save", the three capture items, the four zoom commands and
+  // "About..." now; "Paste" stays grey.
+  EXPECT_EQ(OpenPopupMenu(x, y, 10), 10);
   SaveScreenshot(Display, "main-window-popup-" + Mode());
   // The first item, "Copy", just below and right of the pointer.
   Display.MovePointer(x + 20, y + 10);

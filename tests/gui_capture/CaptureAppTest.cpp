@@ -2,6 +2,10 @@
 // "Get Control Image" button, then copy the view to the clipboard with the
 // keyboard and read it back as another client.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <thread>
 
 #include "tests/gui_capture/CaptureDrive.h"
 
@@ -155,4 +159,92 @@ TEST_F(CaptureAppTest, RightAndMiddleDragsLeaveTheViewEmpty) {
   Display.KeyChord("Ctrl+C");
   ASSERT_TRUE(Display.WaitUntilHandled(MainWindow));
   EXPECT_FALSE(ReadClipboardImage().has_value()) << "the view stayed empty, so nothing was copied";
+}
+
+namespace {
+
+// Right-clicks the view and picks the item this far below the click.
+void PickViewMenuItem(TTestDisplay& display, TWindowId window, const TGeometry& main, int itemY) {
+  const int x = main.X + 300, y = main.Y + 200;
+  display.MovePointer(x, y);
+  display.Click(3);
+  ASSERT_TRUE(display.WaitUntilHandled(window));
+  std::this_thread::sleep_for(300ms);
+  display.MovePointer(x + 40, y + itemY);
+  std::this_thread::sleep_for(100ms);
+  display.Click();
+}
+
+constexpr int CaptureIn3SecondsY = 80, CaptureIn10SecondsY = 102;
+
+bool HoldsCountdownPixels(const TTestImage& image) {
+  return std::count(image.Pixels.begin(), image.Pixels.end(), 0xFFD200u) > 0;
+}
+
+}  // namespace
+
+#ifdef OSTRANE_QT_TARGET
+// The countdown starts, the user opens another program's pop-up menu and
+// points into it: at zero the capture takes the menu as the screen shows it,
+// without a pixel of the countdown.
+TEST_F(CaptureAppTest, ADelayedCaptureTakesAMenuOpenedDuringTheCountdown) {
+  const std::string report = "/tmp/ostrane-delayed-menu-" + std::to_string(::getpid());
+  TTestProcess qt({OSTRANE_QT_TARGET, "menu target", report, "1100,500"}, "/dev/null");
+  const TGeometry target = Display.SteadyGeometry(Display.WaitForWindow("menu target"));
+  const int maps = Display.MapCount(MainWindow);
+  PickViewMenuItem(Display, MainWindow, MainGeometry, CaptureIn3SecondsY);
+  ASSERT_TRUE(WaitUntil([&] { return !Display.IsShown(MainWindow); }, 3s, 20ms)) << "the form hides at once";
+  Display.WaitForWindow("Ostrane countdown", 3s);
+  // Beside the widgets, near the window's bottom right.
+  const int x = target.X + target.Width - 60, y = target.Y + target.Height - 120;
+  Display.MovePointer(x, y);
+  Display.Click(3);
+  std::this_thread::sleep_for(500ms);
+  Display.MovePointer(x + 30, y + 12);  // onto the menu's first item
+  std::this_thread::sleep_for(500ms);
+  const TTestImage around = Display.ScreenArea({x - 20, y - 20, 400, 300});
+  ASSERT_TRUE(WaitUntil(
+      [&] { return Display.MapCount(MainWindow) > maps && Display.IsShown(MainWindow); }, 10s, 50ms))
+      << "the window comes back after the capture";
+  std::optional<TTestImage> image;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        Display.KeyChord("Ctrl+C");
+        return WaitUntil([&] { return (image = ReadClipboardImage()).has_value(); }, 2s, 100ms);
+      },
+      20s, 0ms));
+  EXPECT_FALSE(HoldsCountdownPixels(*image));
+  ASSERT_GT(image->Width, 60);
+  ASSERT_LT(image->Width, 380) << "the menu, not the window or the screen";
+  ASSERT_LT(image->Height, 280);
+  // The menu as it showed, its top-left corner at the click.
+  EXPECT_EQ(*image, around.Crop(20, 20, image->Width, image->Height))
+      << DescribeDifference(*image, around.Crop(20, 20, image->Width, image->Height));
+}
+#endif
+
+// Escape during the countdown brings the window back with its image; the
+// capture never comes.
+TEST_F(CaptureAppTest, EscapeDuringTheCountdownKeepsTheImage) {
+  TTarget target(Display, TargetX, TargetY);
+  auto [x, y] = ChildPoint(target, "target red");
+  auto red = CaptureAndCopy(x, y);
+  ASSERT_TRUE(red.has_value());
+  const int maps = Display.MapCount(MainWindow);
+  PickViewMenuItem(Display, MainWindow, MainGeometry, CaptureIn10SecondsY);
+  Display.WaitForWindow("Ostrane countdown", 3s);
+  auto [px, py] = ChildPoint(target, "target pattern");
+  Display.MovePointer(px, py);
+  Display.KeyChord("Escape");
+  ASSERT_TRUE(WaitUntil([&] { return Display.MapCount(MainWindow) > maps && Display.IsShown(MainWindow); }, 3s, 50ms));
+  EXPECT_FALSE(Display.FindWindow("Ostrane countdown").has_value());
+  ClearClipboard();
+  std::optional<TTestImage> kept;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        Display.KeyChord("Ctrl+C");
+        return WaitUntil([&] { return (kept = ReadClipboardImage()).has_value(); }, 2s, 100ms);
+      },
+      20s, 0ms));
+  EXPECT_EQ(*kept, *red);
 }

@@ -42,7 +42,7 @@ constexpr int TypeItemHeight = 22;
 // A message box's only button sits in its bottom-right corner too.
 constexpr TPlace BoxButtonFromCorner{52, 23};
 // The view's pop-up menu opens at the pointer; its items from there.
-constexpr int MenuItemX = 40, MenuSaveY = 56, MenuAboutY = 170;
+constexpr int MenuItemX = 40, MenuSaveY = 56, MenuAboutY = 238;
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream file(path, std::ios::binary);

@@ -6,6 +6,8 @@
 //                           window with that text
 //   probe point TITLE X Y   the screen point of a point of the client area
 //   probe owner TITLE       the title of the top-level's owner
+//   probe awareness TITLE   the dpi awareness of the top-level's program:
+//                           0 none, 1 the system's, 2 per monitor
 //   probe console [none] PROGRAM ARGS...  runs the program with no standard
 //       handles given, in a console of the probe's own (as a start from
 //       cmd.exe without redirection) or with none anywhere (as a start from
@@ -124,6 +126,17 @@ int wmain(int argc, wchar_t** argv) {
     RECT r;
     GetWindowRect(top, &r);
     std::printf("%ld %ld\n", r.right - r.left, r.bottom - r.top);
+    return 0;
+  }
+  if (command == L"awareness") {
+    // Windows 10's functions, looked up: the headers are Windows 7's.
+    using TContextOf = void*(WINAPI*)(HWND);
+    using TAwarenessOf = int(WINAPI*)(void*);
+    HMODULE user32 = GetModuleHandleW(L"user32.dll");
+    auto contextOf = reinterpret_cast<TContextOf>(GetProcAddress(user32, "GetWindowDpiAwarenessContext"));
+    auto awarenessOf = reinterpret_cast<TAwarenessOf>(GetProcAddress(user32, "GetAwarenessFromDpiAwarenessContext"));
+    if (!contextOf || !awarenessOf) return 1;
+    std::printf("%d\n", awarenessOf(contextOf(top)));
     return 0;
   }
   if (command == L"owner") {

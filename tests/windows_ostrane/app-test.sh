@@ -75,6 +75,9 @@ pids+=($!)
 wait_for shown '^Ostrane$' || fail "Ostrane.exe did not show its window"
 main=$(window '^Ostrane$')
 sleep 1
+# The manifest's per-monitor awareness, as the system took it.
+awareness=$("$wine" "$prefix" "$probe" awareness Ostrane | tr -d '\r')
+[ "$awareness" = 2 ] || fail "the main window's dpi awareness is $awareness, not per monitor (2)"
 
 # 1. Ctrl+C
 xdotool windowactivate --sync "$main" key ctrl+c

@@ -1,7 +1,7 @@
 // A window to capture: a top-level with child windows of known colours and
 // a known pattern, all painted by the server from their backgrounds, so the
-// program needs no drawing of its own.
-//   ostrane_capture_target [--at X,Y] [--title TEXT] [--frame-extents L,R,T,B] [--focus-look] [--cursor]
+// program needs no drawing of its own (but for the child --late-paint adds).
+//   ostrane_capture_target [--at X,Y] [--title TEXT] [--frame-extents L,R,T,B] [--focus-look] [--late-paint MS] [--cursor]
 // --cursor gives its windows the pointer of CaptureTarget::Cursor*.
 // It prints "ready WINDOW" once mapped and runs until killed or closed.
 
@@ -10,9 +10,13 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/shape.h>
 
+#include <poll.h>
+
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -73,6 +77,7 @@ int main(int argc, char** argv) {
   std::string title = CaptureTarget::Title;
   std::vector<long> extents;
   bool focusLook = false, framedCursor = false;
+  int latePaintMs = -1;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--focus-look")) focusLook = true;
     if (!std::strcmp(argv[i], "--cursor")) framedCursor = true;
@@ -80,6 +85,7 @@ int main(int argc, char** argv) {
   for (int i = 1; i + 1 < argc; i += 2) {
     if (!std::strcmp(argv[i], "--at")) std::sscanf(argv[i + 1], "%d,%d", &atX, &atY);
     if (!std::strcmp(argv[i], "--title")) title = argv[i + 1];
+    if (!std::strcmp(argv[i], "--late-paint")) latePaintMs = std::atoi(argv[i + 1]);
     if (!std::strcmp(argv[i], "--frame-extents")) {
       long l, r, t, b;
       if (std::sscanf(argv[i + 1], "%ld,%ld,%ld,%ld", &l, &r, &t, &b) == 4) extents = {l, r, t, b};
@@ -172,6 +178,19 @@ int main(int argc, char** argv) {
     XMapWindow(display, look);
   }
 
+  Window late = 0;
+  GC lateGc = nullptr;
+  if (latePaintMs >= 0) {
+    late = XCreateSimpleWindow(display, top, CaptureTarget::LatePaintX, CaptureTarget::LatePaintY,
+                               CaptureTarget::LatePaintWidth, CaptureTarget::LatePaintHeight, 0, 0,
+                               Pixel(display, CaptureTarget::Background));
+    XStoreName(display, late, CaptureTarget::LatePaintName);
+    XSelectInput(display, late, ExposureMask);
+    lateGc = XCreateGC(display, late, 0, nullptr);
+    XSetForeground(display, lateGc, Pixel(display, CaptureTarget::LatePaintColor));
+    XMapWindow(display, late);
+  }
+
   XSelectInput(display, top, StructureNotifyMask | PropertyChangeMask | (focusLook ? FocusChangeMask : 0));
   if (focusLook) {
     // As toolkits do: the time of the last user input, here the present,
@@ -185,8 +204,22 @@ int main(int argc, char** argv) {
                     1);
   }
   XMapWindow(display, top);
+  // When the late child is to be painted; none while nothing is owed.
+  std::optional<std::chrono::steady_clock::time_point> paintAt;
   for (XEvent event;;) {
+    if (paintAt && !XPending(display)) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*paintAt - std::chrono::steady_clock::now());
+      pollfd connection{ConnectionNumber(display), POLLIN, 0};
+      if (left.count() <= 0 || poll(&connection, 1, static_cast<int>(left.count()) + 1) == 0) {
+        XFillRectangle(display, late, lateGc, 0, 0, CaptureTarget::LatePaintWidth, CaptureTarget::LatePaintHeight);
+        XFlush(display);
+        paintAt.reset();
+        continue;
+      }
+    }
     XNextEvent(display, &event);
+    if (event.type == Expose && event.xexpose.window == late)
+      paintAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(latePaintMs);
     if ((event.type == FocusIn || event.type == FocusOut) && look) {
       bool focused = event.type == FocusIn && event.xfocus.detail != NotifyPointer;
       XSetWindowBackground(display, look,

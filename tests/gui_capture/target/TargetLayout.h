@@ -46,6 +46,13 @@ inline constexpr const char* FocusLookName = "target focus look";
 inline constexpr int FocusLookX = 330, FocusLookY = 190, FocusLookWidth = 70, FocusLookHeight = 60;
 inline constexpr uint32_t FocusedColor = 0x00FF80, UnfocusedColor = 0x804000;
 
+// With --late-paint MS, a child the program paints itself MS milliseconds
+// after each Expose (the server shows its background, the top-level's
+// grey, until then), as a slow program repaints what was uncovered.
+inline constexpr const char* LatePaintName = "target late";
+inline constexpr int LatePaintX = 170, LatePaintY = 262, LatePaintWidth = 40, LatePaintHeight = 30;
+inline constexpr uint32_t LatePaintColor = 0xC04000;
+
 // The pattern child's pixel at (x, y): stripes, a checkerboard and gradients,
 // so shifted, mirrored or channel-swapped copies all differ.
 inline uint32_t PatternPixel(int x, int y) {

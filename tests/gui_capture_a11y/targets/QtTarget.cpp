@@ -1,10 +1,12 @@
 // A Qt 6 program of known widgets for the accessibility capture tests, run
 // with QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1:
 //   ostrane_qt_target TITLE OUTFILE [X,Y]
+// A right click beside the widgets opens a pop-up menu of three items.
 // Once shown it writes "name x y width height" for each widget, in the
 // screen's pixels (its device pixel ratio times its own, rounded as the
 // toolkit rounds them), to OUTFILE (renamed into place when complete).
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
@@ -48,6 +50,9 @@ class TTargetWindow : public QWidget {
     check->resize(check->style()->subElementRect(QStyle::SE_CheckBoxClickRect, &option, check).size());
     Place(new QLineEdit("Some text", this), Entry);
     Place(new QLabel("Plain label", this), Label);
+    // A right click on the window's own area opens a menu of the toolkit's.
+    setContextMenuPolicy(Qt::ActionsContextMenu);
+    for (const char* item : {"Open the Door", "Close the Window", "Water the Plants"}) addAction(new QAction(item, this));
     FReport.setSingleShot(true);
     FReport.setInterval(200);
     connect(&FReport, &QTimer::timeout, this, [this] { Report(); });
