@@ -13,6 +13,7 @@ sudo=""
 fail() { echo "FAILED: $*" >&2; exit 1; }
 installed() { dpkg-query -W -f='${Status}' ostrane 2>/dev/null | grep -q "install ok installed"; }
 installed && fail "an ostrane package is installed already; remove it first"
+scripts/install-deps.sh --test
 
 deb=$(scripts/package.sh "$dir" | tail -1)
 [[ "$deb" =~ /ostrane_([0-9.]+)_amd64\.deb$ ]] || fail "no ostrane_<version>_amd64.deb: $deb"
@@ -41,9 +42,13 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for library in libc6 libqt6widgets6 libx11-6 zlib1g libjpeg62-turbo; do
   grep -qE "(^|, )$library( |,|$)" <<<"$depends" || fail "Depends lacks $library: $depends"
 done
+recommends=$(dpkg-deb -f "$deb" Recommends)
+[ "$recommends" = "fonts-liberation2, at-spi2-core" ] || fail "Recommends: $recommends"
 echo "Contents: the stripped program, desktop entry, icons, copyright; Depends: $depends"
-lintian --fail-on error "$deb" 2>&1 | grep -v "running with root privileges" || true
-lintian --fail-on error "$deb" >/dev/null 2>&1 || fail "lintian reports errors"
+status=0
+verdict=$(lintian --fail-on error "$deb" 2>&1) || status=$?
+grep -v "running with root privileges" <<<"$verdict" || true
+[ "$status" = 0 ] || fail "lintian reports errors"
 echo "lintian: no errors"
 
 # Installed as a user would, and run from the path.

@@ -7,6 +7,7 @@
 #include "platform/controls/Forms.h"
 #include "platform/controls/Menus.h"
 #include "platform/controls/Win32Bridge.h"
+#include "platform/desktop/PickOutline.h"
 
 namespace w32 = ostrane::win32;
 
@@ -128,7 +129,10 @@ void TControlImpl::DpiChanged(int pixelsPerInch, const ostrane::win32::TGeometry
   if (OnDpiChanged) ostrane::controls::Guarded(&FControl, [&] { OnDpiChanged(pixelsPerInch, suggested); });
 }
 
-void ostrane::controls::ReleaseMouseCapture() { w32::ReleaseMouse(); }
+void ostrane::controls::ReleaseMouseCapture() {
+  EndPickOutline();
+  w32::ReleaseMouse();
+}
 
 void ostrane::controls::PlaceControl(TControl& control, int left, int top, int width, int height) {
   w32::SetGeometry(control.Impl().Window(), w32::TGeometry{left, top, width, height});
@@ -239,7 +243,10 @@ void TControl::SetMouseCapture(bool capture) {
   if (capture) {
     if (!Showing()) return;
     w32::Capture(FImpl->Window());
+    // With the hand it points at other windows: outline what a release takes.
+    if (Screen && Screen->Cursor() == crHandPoint) BeginPickOutline();
   } else if (MouseCapture()) {
+    EndPickOutline();
     w32::ReleaseMouse();
   }
 }

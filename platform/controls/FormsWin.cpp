@@ -7,11 +7,13 @@
 #include "platform/base/Memory.h"
 #include "platform/base/ScopeExit.h"
 #include "platform/controls/ActnList.h"
+#include "platform/controls/BusyCursor.h"
 #include "platform/controls/Clipboard.h"
 #include "platform/controls/ControlsText.h"
 #include "platform/controls/Forms.h"
 #include "platform/controls/StdCtrls.h"
 #include "platform/controls/Win32Bridge.h"
+#include "platform/desktop/PickOutline.h"
 #include "platform/resources/ResourceFile.h"
 
 namespace w32 = ostrane::win32;
@@ -237,6 +239,7 @@ std::string TApplication::ExeName() const { return ExecutableFileName(); }
 void TApplication::Run() {
   FRunning = true;
   if (FMainForm) FMainForm->Show();
+  TBusyCursorWatch busyCursor;
   while (!FTerminated) {
     if (w32::HandleMessage()) continue;
     ostrane::controls::Guarded(this, [this] { DoIdle(); });
@@ -294,6 +297,11 @@ void TScreen::SetCursor(TCursor cursor) {
   FCursor = cursor;
   FOverride = cursor != crDefault;
   w32::SetOverrideCursor(cursor);
+  // A held capture with the hand points at the desktop's windows.
+  if (w32::CaptureWindow() && cursor == crHandPoint)
+    BeginPickOutline();
+  else
+    EndPickOutline();
 }
 
 int TScreen::PixelsPerInch() const { return w32::ScreenPixelsPerInch(); }

@@ -4,6 +4,7 @@
 #include <commdlg.h>
 
 #include <algorithm>
+#include <atomic>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -76,6 +77,32 @@ void Safely(F&& call) {
     call();
   } catch (...) {
   }
+}
+
+// The wait cursor's state, set from the watch's thread.
+std::atomic<bool> GWaitCursorShown{false};
+std::atomic<DWORD> GAttachedThread{0};
+std::atomic<HCURSOR> GCursorBeforeWait{nullptr};
+DWORD GProgramThread = 0;
+
+std::function<void(bool)>& WaitObserver() {
+  static std::function<void(bool)> observer;
+  return observer;
+}
+
+void TellWaiting(bool waiting) {
+  if (WaitObserver()) Safely([&] { WaitObserver()(waiting); });
+}
+
+// The system's own modal loops (message boxes, file dialogs, menus, a
+// frame dragged) wait for the user, not for work of ours.
+template <class F>
+auto WaitingForTheUser(F&& call) {
+  TellWaiting(true);
+  struct TAwake {
+    ~TAwake() { TellWaiting(false); }
+  } awake;
+  return call();
 }
 
 class TDcTarget : public TPaintTarget {
@@ -201,6 +228,11 @@ bool CommonMessage(HWND, TWindowData& data, UINT message, WPARAM wParam, LPARAM 
       return taken;
     }
     case WM_SETCURSOR:
+      if (GWaitCursorShown) {
+        SetCursor(LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_WAIT)));
+        result = TRUE;
+        return true;
+      }
       if (OverrideCursor()) {
         SetCursor(OverrideCursor());
         result = TRUE;
@@ -241,6 +273,10 @@ LRESULT CALLBACK OwnProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
     case WM_SIZE:
       Safely([&] { data->Sink->Resized(); });
       return 0;
+    case WM_ENTERSIZEMOVE:
+    case WM_EXITSIZEMOVE:
+      TellWaiting(message == WM_ENTERSIZEMOVE);
+      return DefWindowProcW(window, message, wParam, lParam);
     case WM_DPICHANGED: {
       const RECT& r = *reinterpret_cast<const RECT*>(lParam);
       const TGeometry suggested{r.left, r.top, r.right - r.left, r.bottom - r.top};
@@ -767,7 +803,36 @@ bool HandleMessage() {
   return true;
 }
 
-void WaitForMessage() { WaitMessage(); }
+void WaitForMessage() {
+  TellWaiting(true);
+  WaitMessage();
+  TellWaiting(false);
+}
+
+void SetWaitObserver(std::function<void(bool waiting)> observer) { WaitObserver() = std::move(observer); }
+
+void ShowWaitCursor(bool show) {
+  GWaitCursorShown = show;
+  if (show) {
+    // Sharing the program thread's input state, this thread's cursor is
+    // the one its windows show; a thread needs a message queue to share.
+    const DWORD self = GetCurrentThreadId();
+    MSG message;
+    PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);
+    if (self != GProgramThread && AttachThreadInput(self, GProgramThread, TRUE)) GAttachedThread = self;
+    GCursorBeforeWait = SetCursor(LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_WAIT)));
+    return;
+  }
+  if (const DWORD attached = GAttachedThread.exchange(0)) AttachThreadInput(attached, GProgramThread, FALSE);
+  // The cursor of before, and the window under the pointer sets its own.
+  SetCursor(GCursorBeforeWait.exchange(nullptr));
+  POINT at;
+  GetCursorPos(&at);
+  HWND under = WindowFromPoint(at);
+  if (!under || GetWindowThreadProcessId(under, nullptr) != GetCurrentThreadId()) return;
+  const LRESULT hit = SendMessageW(under, WM_NCHITTEST, 0, MAKELPARAM(at.x, at.y));
+  SendMessageW(under, WM_SETCURSOR, reinterpret_cast<WPARAM>(under), MAKELPARAM(hit, WM_MOUSEMOVE));
+}
 void PostWake() { PostThreadMessageW(GetCurrentThreadId(), WM_NULL, 0, 0); }
 
 namespace {
@@ -810,7 +875,8 @@ TGeometry ScreenSize() { return TGeometry{0, 0, GetSystemMetrics(SM_CXSCREEN), G
 
 int ShowMessageBox(TWindow owner, const std::string& text, const std::string& caption, unsigned flags) {
   ReleaseMouse();
-  return MessageBoxW(Hwnd(owner), WideText(text).c_str(), WideText(caption).c_str(), flags | MB_TASKMODAL);
+  return WaitingForTheUser(
+      [&] { return MessageBoxW(Hwnd(owner), WideText(text).c_str(), WideText(caption).c_str(), flags | MB_TASKMODAL); });
 }
 
 namespace {
@@ -847,8 +913,9 @@ unsigned TrackMenu(TWindow owner, const std::vector<TMenuEntry>& entries, int x,
   // when the user clicks elsewhere.
   SetForegroundWindow(window);
   Tracking() = true;
-  unsigned chosen = static_cast<unsigned>(
-      TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_LEFTALIGN | TPM_TOPALIGN, x, y, 0, window, nullptr));
+  unsigned chosen = static_cast<unsigned>(WaitingForTheUser([&] {
+    return TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_LEFTALIGN | TPM_TOPALIGN, x, y, 0, window, nullptr);
+  }));
   Tracking() = false;
   PostMessageW(window, WM_NULL, 0, 0);
   DestroyMenu(menu);
@@ -892,7 +959,7 @@ std::optional<TFileDialogResult> RunFileDialog(TWindow owner, const TFileDialogR
   dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_ENABLESIZING;
   if (request.ConfirmOverwrite) dialog.Flags |= OFN_OVERWRITEPROMPT;
   ReleaseMouse();
-  BOOL chosen = request.Save ? GetSaveFileNameW(&dialog) : GetOpenFileNameW(&dialog);
+  BOOL chosen = WaitingForTheUser([&] { return request.Save ? GetSaveFileNameW(&dialog) : GetOpenFileNameW(&dialog); });
   if (!chosen) return std::nullopt;
   return TFileDialogResult{Utf8Text(buffer.data()), static_cast<int>(dialog.nFilterIndex)};
 }
@@ -904,6 +971,7 @@ void StartWindowSession() {
   // Ostrane.exe's manifest makes it per-monitor aware; a program without
   // one (the tests) takes the system's dpi as it is.
   SetProcessDPIAware();
+  GProgramThread = GetCurrentThreadId();
   RegisterClasses();
 }
 

@@ -163,6 +163,14 @@ void SetKeyFilter(std::function<bool(unsigned vk, unsigned shift, TWindow window
 bool HandleMessage();
 // Sleeps until a message arrives.
 void WaitForMessage();
+// Told true when the message loop, or a modal loop of the system's, goes
+// to wait for messages, and false when that wait ends (the wait cursor's
+// watch); none: nothing is told.
+void SetWaitObserver(std::function<void(bool waiting)> observer);
+// The wait cursor over the program's windows, shown from any thread (the
+// busy thread answers no WM_SETCURSOR meanwhile), taken back on the
+// program's thread.
+void ShowWaitCursor(bool show);
 void PostWake();
 
 // Thread timers: the callback runs from the message loop; 0 when the

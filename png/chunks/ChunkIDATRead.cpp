@@ -693,7 +693,10 @@ bool TChunkIDAT::ReadWhole(TStream& stream, const TChunkName&, int32_t length) {
   const uint64_t budget = inflated + inflated / 64 + 65536;
   std::vector<uint8_t> compressed;
   compressed.reserve(static_cast<size_t>(std::min<uint64_t>(budget, static_cast<uint64_t>(stream.Remaining()))));
-  if (!GatherImageData(stream, static_cast<uint32_t>(length > 0 ? length : 0), budget, compressed)) {
+  // Deflate makes at most 258 bytes of 2 bits, 1032 to 1: data too short to
+  // fill the rows is left to the stream reader before they are allocated.
+  if (!GatherImageData(stream, static_cast<uint32_t>(length > 0 ? length : 0), budget, compressed) ||
+      compressed.size() < inflated / 1032) {
     stream.SetPosition(start);
     return false;
   }

@@ -460,10 +460,18 @@ TEST_F(FileCommandsTest, CapturedWindowSurvivesSaveQuitAndRestart) {
 TEST_F(FileCommandsTest, LongOpenSaveAndPasteShowTheWaitCursorUntilDone) {
   fs::path large = Folder / "large.png", negative = Folder / "negative.png", saved = Folder / "saved.png";
   // Colour images: a paste converts through a bitmap of the file's depth.
-  ASSERT_EQ(
-      RunCommand({"convert", "-size", "7000x7000", "pattern:checkerboard", "PNG24:" + large.string()}, "", 60s).Status,
-      0);
-  ASSERT_EQ(RunCommand({"convert", large.string(), "-negate", "PNG24:" + negative.string()}, "", 60s).Status, 0);
+  // Noise, because a flat pattern is saved on every core before the wait
+  // cursor's delay is over; stored uncompressed, so that making it is quick.
+  ASSERT_EQ(RunCommand({"convert", "-size", "7000x7000", "xc:", "+noise", "Random", "-define",
+                        "png:compression-level=0", "PNG24:" + large.string()},
+                       "", 60s)
+                .Status,
+            0);
+  ASSERT_EQ(RunCommand({"convert", large.string(), "-negate", "-define", "png:compression-level=0",
+                        "PNG24:" + negative.string()},
+                       "", 60s)
+                .Status,
+            0);
   auto corner = [&](const fs::path& image) {
     fs::path cut = Folder / ("corner-" + image.filename().string());
     RunCommand({"convert", image.string(), "-crop", "40x40+0+0", "+repage", cut.string()}, "", 60s);

@@ -127,6 +127,21 @@ TEST(ParallelWriter, EveryLayoutWidthFilterAndInterlaceRoundTrips) {
           }
 }
 
+// Every valid PngSuite file, loaded and written again in pieces of 97
+// bytes, with and without Adam7.
+TEST(ParallelWriter, PngSuiteFilesRoundTrip) {
+  for (const std::string& name : ValidSuiteFiles())
+    for (bool interlaced : {false, true}) {
+      SCOPED_TRACE(name + (interlaced ? " Adam7" : ""));
+      TPNGObject png;
+      LoadFromBytes(png, FileBytes(PngSuiteFile(name)));
+      png.SetInterlaceMethod(interlaced ? 1 : 0);
+      png.SetFilters(0x1F);
+      UsePieces(png, 97);
+      ASSERT_TRUE(WrittenWhole(png, SaveToBytes(png), interlaced));
+    }
+}
+
 // 37 x 5 RGB: rows of 1 + 111 bytes, 560 in all. Pieces shorter than a
 // row, ending one byte inside a row, at a row's end and one byte after it,
 // one byte short of the whole data, the whole data and more than it.

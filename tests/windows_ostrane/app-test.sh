@@ -4,7 +4,8 @@
 #   app-test.sh WINE PREFIX OSTRANE.exe TARGET.exe PROBE.exe
 # 1. Ctrl+C puts the shown image on the clipboard; xclip, a native X
 #    client, reads it back as image/png through Wine's clipboard bridge.
-# 2. A release over one of the target's controls takes exactly that control;
+# 2. While the button is held over one of the target's controls an outline
+#    rings it; a release there takes exactly that control;
 #    a release on its frame takes the frame.
 # 3. The About box (F1) shows the version from the executable's resource;
 #    it is owned by the main window and stays above it when that is
@@ -58,15 +59,19 @@ clipboard_png() {
   timeout 10 xclip -selection clipboard -t image/png -o >"$1"
 }
 # Presses the left button at one point and releases it at another, moving
-# on the way as a hand does.
+# on the way as a hand does; with a fifth argument, takes a screenshot into
+# that file before the release.
 drag() {
   xdotool mousemove $1 $2 sleep 0.3 mousedown 1 sleep 0.5
   local i
   for i in 1 2 3 4 5 6 7 8; do
     xdotool mousemove $(($1 + ($3 - $1) * i / 8)) $(($2 + ($4 - $2) * i / 8)) sleep 0.1
   done
-  xdotool sleep 0.5 mouseup 1
+  xdotool sleep 0.5
+  [ -z "${5:-}" ] || import -window root "$5"
+  xdotool mouseup 1
 }
+color() { convert "$1" -crop "1x1+$2+$3" -depth 8 txt:- | grep -o '#[0-9A-F]\{6\}' | head -1; }
 
 convert -size 64x48 gradient:red-blue -depth 8 "BMP3:$work/start.bmp"
 cp "$work/start.bmp" "$work/fénêtre_снимок.bmp"
@@ -92,12 +97,20 @@ wait_for shown '^Ostrane desktop target$' || fail "the target did not come up"
 sleep 1
 read -r bx by < <(control Ostrane 'Get Control Image')
 read -r ex ey < <(at 'Ostrane desktop target' 120 82)      # the EDIT: 200 x 24 at (20, 70)
-drag "$bx" "$by" "$ex" "$ey"
+drag "$bx" "$by" "$ex" "$ey" "$work/outline.png"
 sleep 1.5
+# The outline: a black ring outside a yellow one, just around the edit.
+read -r el et < <(at 'Ostrane desktop target' 20 70)
+for spot in "$((el - 3)) $((et + 12)) #000000" "$((el - 1)) $((et + 12)) #FFD200" \
+  "$((el + 201)) $((et + 12)) #FFD200" "$((el + 100)) $((et + 27)) #000000" "$((el + 100)) $((et - 1)) #FFD200"; do
+  read -r px py want <<<"$spot"
+  [ "$(color "$work/outline.png" "$px" "$py")" = "$want" ] ||
+    fail "the outline at $px,$py is $(color "$work/outline.png" "$px" "$py"), not $want"
+done
 xdotool windowactivate --sync "$main" key ctrl+c
 clipboard_png "$work/edit.png" || fail "no image after capturing the edit control"
 [ "$(size "$work/edit.png")" = "200 24" ] || fail "the capture over the edit control is $(size "$work/edit.png"), not 200 24"
-echo "A release over the edit control took exactly that control"
+echo "A release over the edit control took exactly that control; the outline showed around it while held"
 read -r fx fy < <(at 'Ostrane desktop target' 300 285)     # the frame's own background
 drag "$bx" "$by" "$fx" "$fy"
 sleep 1.5
@@ -106,7 +119,7 @@ clipboard_png "$work/frame.png" || fail "no image after capturing the frame"
 expected=$("$wine" "$prefix" "$probe" size 'Ostrane desktop target' | tr -d '\r')
 [ "$(size "$work/frame.png")" = "$expected" ] || fail "the frame's capture is $(size "$work/frame.png"), the frame $expected"
 read -r w h < <(size "$work/frame.png")
-green=$(convert "$work/frame.png" -crop "1x1+$((w / 2))+$((h - 12))" -depth 8 txt:- | grep -o '#[0-9A-F]\{6\}' | head -1)
+green=$(color "$work/frame.png" $((w / 2)) $((h - 12)))
 [ "$green" = "#2AA05A" ] || fail "the frame's capture shows $green where its background is"
 echo "A release on the frame took the frame ($expected)"
 
