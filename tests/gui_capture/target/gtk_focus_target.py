@@ -7,6 +7,8 @@ import sys
 import gi
 
 gi.require_version("Gtk", "3.0")
+# Gdk too, or the newest installed (GTK 4's) would be loaded beside GTK 3.
+gi.require_version("Gdk", "3.0")
 from gi.repository import Gdk, Gtk  # noqa: E402
 
 CSS = b"#look { background-color: #00ff80; } #look:backdrop { background-color: #804000; }"
