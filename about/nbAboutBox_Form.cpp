@@ -46,6 +46,17 @@ TnbAboutBox::TnbAboutBox(TComponent* owner) : TForm(owner) {
   InitFromDescription();
 }
 
+// The executable's name as the product name spells it ("ostrane" is
+// "Ostrane"); another name as it is.
+std::string TnbAboutBox::ProgramName(const std::string& fileName, const std::string& productName) {
+  const auto lower = [](std::string text) {
+    for (char& c : text)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+  };
+  return !productName.empty() && lower(fileName) == lower(productName) ? productName : fileName;
+}
+
 void TnbAboutBox::FormCreate(TObject*) {
   const Tnb_File_Version_Info& info = GetVersionInfo();
   ProductName->SetCaption(info.ProductName());
@@ -54,7 +65,7 @@ void TnbAboutBox::FormCreate(TObject*) {
   Copyright->SetCaption("Copyright - " + info.LegalCopyright());
   const HICON icon(LoadImageA(HInstance(), "MAINICON", IMAGE_ICON, ProgramIconSize, ProgramIconSize, LR_DEFAULTCOLOR));
   if (icon) ProgramIcon->Picture().AdoptGraphic(IconFromHandle(icon));
-  SetCaption("About " + Utf8FromPath(PathFromUtf8(Application->ExeName()).stem()));
+  SetCaption("About " + ProgramName(Utf8FromPath(PathFromUtf8(Application->ExeName()).stem()), info.ProductName()));
 }
 
 void TnbAboutBox::OKButtonKeyPress(TObject*, char&) { SetModalResult(mrOk); }

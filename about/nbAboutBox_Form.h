@@ -30,4 +30,7 @@ class TnbAboutBox : public TForm {
   void OKButtonKeyPress(TObject* sender, char& key);
   // "<product> v<file version>", CR LF twice, the description's text.
   void CopyToClipboard(TObject* sender);
+
+ private:
+  static std::string ProgramName(const std::string& fileName, const std::string& productName);
 };

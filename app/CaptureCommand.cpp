@@ -28,8 +28,8 @@ namespace {
 
 using namespace CommandLineText;
 
-// The button lets the desktop repaint for one timer period after raising
-// the target.
+// As the button, the copy waits for the desktop to repaint after raising
+// the target, one timer period at most.
 constexpr auto RepaintWait = std::chrono::milliseconds(100);
 // The Save command's JPEG quality.
 constexpr int32_t JpegQuality = 100;
@@ -171,14 +171,17 @@ HWND FindTarget(const TCaptureTarget& target) {
 
 // The button's steps without its form: the rectangle, the target brought
 // forward (twice, as the button does, so a window manager still busy with
-// the activation cannot undo it), a pause for the desktop to repaint, the
-// copy. A control stands for itself; its top-level is brought forward.
+// the activation cannot undo it), a pause until the desktop has repainted,
+// the copy. A control stands for itself; its top-level is brought forward.
 void Capture(HWND target, TBitmap& bitmap, bool withPointer) {
-  if (!PrepareCaptureBitmap(target, bitmap)) throw ECaptureError(Format(SWindowGone, {WindowIdText(target)}));
+  RECT rect;
+  if (!PrepareCaptureBitmap(target, bitmap, &rect))
+    throw ECaptureError(Format(SWindowGone, {WindowIdText(target)}));
+  std::unique_ptr<TScreenSettling> settling = WatchScreenSettling(target, rect, HWND(), RECT{});
   SetForegroundWindow(target);
   BringWindowToTop(target);
   BringWindowToTop(target);
-  std::this_thread::sleep_for(RepaintWait);
+  SleepUntilSettled(settling.get(), RepaintWait);
   CopyWindowPixels(target, bitmap);
   if (withPointer) DrawPointer(target, bitmap);
 }

@@ -55,6 +55,10 @@ TForm1::TForm1(TComponent* owner) : TForm(owner) {
 void TForm1::TakeClientAreaForView() {
   Panel1->SetAlign(TAlign::alNone);
   Panel1->SetAnchors(akLeft | akTop | akRight | akBottom);
+  KeepButtonRowWhole();
+}
+
+void TForm1::KeepButtonRowWhole() {
   int right = 0;
   for (TControl* button : {static_cast<TControl*>(Open_UIButton), static_cast<TControl*>(Save_UIButton),
                            static_cast<TControl*>(CopyToClipboard_UIButton),
@@ -67,6 +71,13 @@ void TForm1::TakeClientAreaForView() {
 void TForm1::nbGetWindowsHandleButton1NewBitmap(TObject*, TBitmap* Bitmap) {
   Image1->Picture().Bitmap().CopyFrom(Bitmap);
   FImageTime = std::time(nullptr);
+}
+
+// Moved to a screen of another resolution, the minimum scales with the
+// buttons.
+void TForm1::ChangeScale(int m, int d) {
+  TForm::ChangeScale(m, d);
+  if (MinClientWidth() > 0) KeepButtonRowWhole();
 }
 
 // Bound by the image-file commands.

@@ -66,8 +66,12 @@ class TForm1 : public TForm {
   // Open command does with a chosen file, with the same messages.
   void OpenStartFile(const std::string& fileName);
 
+ protected:
+  void ChangeScale(int m, int d) override;
+
  private:
   void TakeClientAreaForView();
+  void KeepButtonRowWhole();
   // When the view's image came: captured, pasted or opened.
   std::time_t FImageTime = 0;
   void AddZoomCommands();

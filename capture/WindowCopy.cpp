@@ -1,5 +1,7 @@
 #include "capture/WindowCopy.h"
 
+#include <thread>
+
 #include "platform/desktop/Desktop.h"
 
 bool PrepareCaptureBitmap(HWND target, TBitmap& bitmap, RECT* measured) {
@@ -16,4 +18,11 @@ bool PrepareCaptureBitmap(HWND target, TBitmap& bitmap, RECT* measured) {
 void CopyWindowPixels(HWND target, TBitmap& bitmap) {
   TWindowDC windowDC(target);
   BitBlt(bitmap.Canvas().Handle(), 0, 0, bitmap.Width(), bitmap.Height(), windowDC.Handle(), 0, 0, SRCCOPY);
+}
+
+void SleepUntilSettled(TScreenSettling* settling, std::chrono::milliseconds bound) {
+  constexpr auto Look = std::chrono::milliseconds(2);
+  auto end = std::chrono::steady_clock::now() + bound;
+  while (std::chrono::steady_clock::now() < end && !(settling && settling->Settled()))
+    std::this_thread::sleep_for(settling ? Look : bound);
 }

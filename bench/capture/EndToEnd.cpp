@@ -75,7 +75,7 @@ void Print(const TResults& r, const std::string& what, int width, int height, do
   std::printf("\n  %-38s %9.1f ms  (longest of the later rounds; the first capture %.1f ms)\n",
               "longest unanswered ping", Max(later), r.Ping.front());
   double span = Median(r.WaitSpan);
-  std::printf("  %-38s %9.2f ms  over %.1f ms (%.2f ms per 100 ms)\n", "processor time from 10 ms to the view",
+  std::printf("  %-38s %9.2f ms  over %.1f ms (%.2f ms per 100 ms)\n", "processor time 10 ms to view or 50 ms",
               Median(r.WaitCpu), span, span > 0 ? Median(r.WaitCpu) * 100 / span : 0.0);
   std::printf("  %-38s %9.1f MiB\n", "resident when idle", idle / 1048576.0);
   std::printf("  %-38s %9.2f image sizes (last %.2f)\n", "resident above idle after a capture",

@@ -2,6 +2,9 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <poll.h>
+
+#include <atomic>
 
 #include <algorithm>
 #include <cstdio>
@@ -72,7 +75,71 @@ struct TProgramDriver::TMarker {
     XSync(Dpy, False);
     std::this_thread::sleep_for(50ms);
   }
-  Window Target = 0, UnderForm = 0, UnderOther = 0, Coverer = 0;
+  Window Target = 0, UnderOther = 0, Coverer = 0;
+};
+
+// A window whose program paints it LateMs after each Expose, on a
+// connection and thread of its own; until then the server shows its grey
+// background.
+struct TProgramDriver::TLatePainter {
+  static constexpr auto LateMs = std::chrono::milliseconds(60);
+  Display* Dpy = XOpenDisplay(nullptr);
+  Window Self = 0;
+  GC Gc = nullptr;
+  std::atomic<uint32_t> Color{0};
+  std::atomic<bool> Stop{false};
+  std::thread Thread;
+  TLatePainter(const TArea& area) {
+    if (!Dpy) throw std::runtime_error("no display");
+    Self = XCreateSimpleWindow(Dpy, DefaultRootWindow(Dpy), area.X, area.Y, static_cast<unsigned>(area.Width),
+                               static_cast<unsigned>(area.Height), 0, 0, 0x808080);
+    XStoreName(Dpy, Self, "Ostrane bench late painter");
+    XSizeHints hints{};
+    hints.flags = USPosition | PPosition;
+    hints.x = area.X;
+    hints.y = area.Y;
+    XSetWMNormalHints(Dpy, Self, &hints);
+    XSelectInput(Dpy, Self, ExposureMask);
+    Gc = XCreateGC(Dpy, Self, 0, nullptr);
+    Thread = std::thread([this, area] { Run(area); });
+  }
+  ~TLatePainter() {
+    Stop = true;
+    Thread.join();
+    XCloseDisplay(Dpy);
+  }
+  void Run(const TArea& area) {
+    const TClock::time_point never = TClock::time_point::max();
+    TClock::time_point paintAt = never;
+    while (!Stop) {
+      while (XPending(Dpy)) {
+        XEvent event;
+        XNextEvent(Dpy, &event);
+        if (event.type == Expose) paintAt = TClock::now() + LateMs;
+      }
+      if (TClock::now() >= paintAt) {
+        XSetForeground(Dpy, Gc, Color);
+        XFillRectangle(Dpy, Self, Gc, 0, 0, static_cast<unsigned>(area.Width), static_cast<unsigned>(area.Height));
+        XFlush(Dpy);
+        paintAt = never;
+      }
+      pollfd connection{ConnectionNumber(Dpy), POLLIN, 0};
+      poll(&connection, 1, 1);
+    }
+  }
+  // Mapped on top and painted in the colour (after the first Expose, as
+  // after every later one); unmapped after its capture, so that it repaints
+  // under no other.
+  void Show(uint32_t color) {
+    Color = color;
+    XMapRaised(Dpy, Self);
+    XFlush(Dpy);
+    std::this_thread::sleep_for(LateMs + 100ms);
+  }
+  void Hide() {
+    XUnmapWindow(Dpy, Self);
+    XSync(Dpy, False);
+  }
 };
 
 TProgramDriver::TProgramDriver(const std::string& exe)
@@ -91,6 +158,7 @@ TProgramDriver::TProgramDriver(const std::string& exe)
 }
 
 TProgramDriver::~TProgramDriver() {
+  FLatePainter.reset();
   FProcess.Stop();
   FPing.reset();
 }
@@ -136,10 +204,13 @@ TCaptureRun TProgramDriver::CaptureCovered(int round, TCover cover) {
   uint32_t color = MarkerColor(round) ^ 0x602040;
   TArea area = CoveredArea(cover);
   if (cover == TCover::ByOwnForm) {
-    FMarker->Paint(FMarker->UnderForm, area, color);
+    if (!FLatePainter) FLatePainter = std::make_unique<TLatePainter>(area);
+    FLatePainter->Show(color);
     FMarker->Raise(FWindow);
     // Below the form, where the window shows.
-    return DragAndMeasure(area.X + 20, FClient.Y + FClient.Height + 30, color);
+    TCaptureRun run = DragAndMeasure(area.X + 20, FClient.Y + FClient.Height + 30, color);
+    FLatePainter->Hide();
+    return run;
   }
   FMarker->Paint(FMarker->UnderOther, area, color);
   // Over the top-left part, the view's first pixel among it.
@@ -164,15 +235,15 @@ TCaptureRun TProgramDriver::DragAndMeasure(int toX, int toY, uint32_t color) {
   auto release = TClock::now();
   FDisplay.ReleaseButton(1);
   // Processor time from 10 ms after the release until the view shows, or
-  // until 95 ms when it shows later: the wait, and the copy when it ends
-  // early.
+  // until 50 ms when it shows later: where the wait lasts longer, the wait
+  // alone, else the copy and the form shown again among it.
   auto deadline = release + 10s;
   std::optional<int64_t> from;
   std::optional<TClock::time_point> fromAt;
   auto sample = [&] {
     auto now = TClock::now();
     if (!from && now >= release + 10ms) from = ProcessorNs(pid), fromAt = now;
-    if (from && !run.WaitProcessorMs && now >= release + 95ms) {
+    if (from && !run.WaitProcessorMs && now >= release + 50ms) {
       run.WaitProcessorMs = (ProcessorNs(pid) - *from) / 1e6;
       run.WaitSpanMs = Milliseconds(now - *fromAt);
     }

@@ -21,7 +21,7 @@ struct TCaptureRun {
   std::optional<double> ReleaseToPngMs;  // nothing when no PNG came
   size_t PngBytes = 0;
   // Processor time spent from 10 ms after the release until the view
-  // shows (at most until 95 ms), and that span.
+  // shows (at most until 50 ms), and that span.
   double WaitProcessorMs = 0, WaitSpanMs = 0;
   double LongestPingMs = 0;
   int64_t ResidentAfterCapture = 0, ResidentAfterCopy = 0;
@@ -47,8 +47,10 @@ class TProgramDriver {
   // clear of the program's own; shown from the first CaptureWindow.
   TArea WindowArea() const;
 
-  // One capture of a window that the program's form covers in part, or a
-  // small window of another program; the view's first pixel lies under it.
+  // One capture of a window that the program's form covers in part (its
+  // program repaints what is uncovered 60 ms after the Expose), or that a
+  // small window of another program covers; the view's first pixel lies
+  // under the cover.
   enum class TCover { ByOwnForm, ByOther };
   TCaptureRun CaptureCovered(int round, TCover cover);
   TArea CoveredArea(TCover cover) const;
@@ -67,6 +69,8 @@ class TProgramDriver {
   TClipboardClient FClipboard;
   struct TMarker;
   std::unique_ptr<TMarker> FMarker;
+  struct TLatePainter;
+  std::unique_ptr<TLatePainter> FLatePainter;
   int64_t FIdleResident = 0;
 };
 

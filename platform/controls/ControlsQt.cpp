@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "platform/controls/Controls.h"
+#include "platform/controls/DesktopColors.h"
 #include "platform/controls/Forms.h"
 #include "platform/controls/Menus.h"
 #include "platform/controls/QtBridge.h"
@@ -177,7 +178,7 @@ void TControl::SetColor(TColor color) {
   FColor = color;
   QWidget* widget = FImpl->Widget();
   QPalette palette = widget->palette();
-  COLORREF rgb = ColorToRGB(color);
+  COLORREF rgb = DesktopColor(color);
   palette.setColor(QPalette::Window, QColor(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb)));
   widget->setPalette(palette);
 }

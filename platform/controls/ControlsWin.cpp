@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/controls/Controls.h"
+#include "platform/controls/DesktopColors.h"
 #include "platform/controls/Forms.h"
 #include "platform/controls/Menus.h"
 #include "platform/controls/Win32Bridge.h"
@@ -208,7 +209,7 @@ void TControl::SetEnabled(bool enabled) {
 
 void TControl::SetColor(TColor color) {
   FColor = color;
-  w32::SetBackground(FImpl->Window(), ColorToRGB(color));
+  w32::SetBackground(FImpl->Window(), DesktopColor(color));
 }
 
 void TControl::SetTabStop(bool tabStop) {

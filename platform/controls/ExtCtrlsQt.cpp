@@ -10,6 +10,7 @@
 
 #include "platform/base/Exceptions.h"
 #include "platform/controls/ControlsText.h"
+#include "platform/controls/DesktopColors.h"
 #include "platform/controls/ExtCtrls.h"
 #include "platform/controls/QtBridge.h"
 #include "platform/graphics/Bitmap.h"
@@ -18,7 +19,7 @@
 namespace {
 
 QColor QtColor(TColor color) {
-  COLORREF rgb = ColorToRGB(color);
+  COLORREF rgb = DesktopColor(color);
   return QColor(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb));
 }
 

@@ -9,6 +9,7 @@
 #include "platform/base/Exceptions.h"
 #include "platform/controls/ActnList.h"
 #include "platform/controls/ControlsText.h"
+#include "platform/controls/DesktopColors.h"
 #include "platform/controls/ExtCtrls.h"
 #include "platform/controls/Win32Bridge.h"
 #include "platform/graphics/Bitmap.h"
@@ -20,7 +21,7 @@ namespace {
 
 void DrawBevel(w32::TPaintTarget& target, RECT& r, TPanelBevel bevel, int width) {
   if (bevel == TPanelBevel::bvNone) return;
-  COLORREF light = ColorToRGB(clBtnHighlight), dark = ColorToRGB(clBtnShadow);
+  COLORREF light = DesktopColor(clBtnHighlight), dark = DesktopColor(clBtnShadow);
   if (bevel == TPanelBevel::bvLowered) std::swap(light, dark);
   for (int i = 0; i < width; ++i) {
     if (bevel != TPanelBevel::bvSpace) {
@@ -108,7 +109,7 @@ class TImageRows {
     if (!graphic || graphic->Empty()) return nullptr;
     auto* bitmap = dynamic_cast<TBitmap*>(graphic);
     if (!bitmap || bitmap->BitsPerPixel() != 32) {
-      FConverted = Converted(*graphic, ColorToRGB(view.Color()));
+      FConverted = Converted(*graphic, DesktopColor(view.Color()));
       bitmap = FConverted.get();
     }
     FBitmap = bitmap;

@@ -29,6 +29,7 @@
 #include "platform/controls/BusyCursor.h"
 #include "platform/controls/Clipboard.h"
 #include "platform/controls/ControlsText.h"
+#include "platform/controls/DesktopColors.h"
 #include "platform/controls/DisplayCheck.h"
 #include "platform/controls/FormReader.h"
 #include "platform/controls/QtBridge.h"
@@ -123,6 +124,17 @@ class TShortCutFilter : public QObject {
     for (TForm* form : ostrane::controls::AllForms())
       if (form->Impl().Widget()->windowHandle() == window) return form;
     return nullptr;
+  }
+};
+
+// A change of the application's palette (the desktop's colours, or a palette
+// set while running) reaches the forms, which take their system colours anew.
+class TPaletteWatch : public QObject {
+ protected:
+  bool eventFilter(QObject* object, QEvent* event) override {
+    if (event->type() == QEvent::ApplicationPaletteChange && object == qApp)
+      ostrane::controls::Guarded(Application, ostrane::controls::RefreshDesktopColors);
+    return false;
   }
 };
 
@@ -385,7 +397,7 @@ void TForm::SetFont(const TFontSpec& font) {
   qtFont.setPixelSize(std::max(std::abs(font.Height), 1));
   qtFont.setBold(font.Bold);
   Impl().Widget()->setFont(qtFont);
-  COLORREF rgb = ColorToRGB(font.Color);
+  COLORREF rgb = DesktopColor(font.Color);
   QPalette palette = Impl().Widget()->palette();
   palette.setColor(QPalette::WindowText, QColor(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb)));
   Impl().Widget()->setPalette(palette);
@@ -596,6 +608,7 @@ TForm* TScreen::ActiveForm() const {
 struct TApplicationScope::TImpl {
   std::unique_ptr<QApplication> App;
   std::unique_ptr<TShortCutFilter> Filter;
+  std::unique_ptr<TPaletteWatch> PaletteWatch;
 };
 
 namespace {
@@ -663,6 +676,8 @@ TApplicationScope::TApplicationScope(int& argc, char** argv) : FImpl(std::make_u
   QApplication::setQuitOnLastWindowClosed(false);
   FImpl->Filter = std::make_unique<TShortCutFilter>();
   FImpl->App->installEventFilter(FImpl->Filter.get());
+  FImpl->PaletteWatch = std::make_unique<TPaletteWatch>();
+  FImpl->App->installEventFilter(FImpl->PaletteWatch.get());
   Application = new TApplication(nullptr);
   Screen = new TScreen(nullptr);
   QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, FImpl->App.get(), [] {
@@ -679,4 +694,5 @@ TApplicationScope::~TApplicationScope() {
   delete Screen;
   Screen = nullptr;
   FImpl->App->removeEventFilter(FImpl->Filter.get());
+  FImpl->App->removeEventFilter(FImpl->PaletteWatch.get());
 }

@@ -10,6 +10,7 @@
 #include "platform/controls/BusyCursor.h"
 #include "platform/controls/Clipboard.h"
 #include "platform/controls/ControlsText.h"
+#include "platform/controls/DesktopColors.h"
 #include "platform/controls/Forms.h"
 #include "platform/controls/StdCtrls.h"
 #include "platform/controls/Win32Bridge.h"
@@ -318,12 +319,14 @@ TApplicationScope::TApplicationScope(int&, char**) : FImpl(std::make_unique<TImp
   ReturnLargeBlocksWhenFreed();
   w32::StartWindowSession();
   w32::SetKeyFilter(FormKey);
+  w32::SetColorChangeHandler([] { ostrane::controls::Guarded(Application, ostrane::controls::RefreshDesktopColors); });
   Application = new TApplication(nullptr);
   Screen = new TScreen(nullptr);
 }
 
 TApplicationScope::~TApplicationScope() {
   w32::SetKeyFilter(nullptr);
+  w32::SetColorChangeHandler(nullptr);
   ShutDownClipboard();
   delete Application;
   Application = nullptr;

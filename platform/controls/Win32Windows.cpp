@@ -14,6 +14,9 @@
 
 namespace ostrane::win32 {
 
+// Told when the system's colours change (SetColorChangeHandler).
+std::function<void()>& ColorChangeHandler();
+
 namespace {
 
 const wchar_t kFormClass[] = L"OstraneForm";
@@ -342,6 +345,9 @@ LRESULT CALLBACK OwnProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
       // A view keeps the arrow keys and the characters it is sent.
       if (data->Kind == TWindowKind::View) return DLGC_WANTARROWS | DLGC_WANTCHARS;
       return DefWindowProcW(window, message, wParam, lParam);
+    case WM_SYSCOLORCHANGE:
+      if (ColorChangeHandler()) Safely([&] { ColorChangeHandler()(); });
+      return 0;
     case WM_GETMINMAXINFO:
       if (data->MinClientWidth > 0 || data->MinClientHeight > 0) {
         RECT r{0, 0, data->MinClientWidth, data->MinClientHeight};
@@ -863,6 +869,15 @@ void StopTimer(uintptr_t timer) {
   KillTimer(nullptr, timer);
   Timers().erase(timer);
 }
+
+uint32_t SystemColor(int index) { return GetSysColor(index); }
+
+std::function<void()>& ColorChangeHandler() {
+  static std::function<void()> handler;
+  return handler;
+}
+
+void SetColorChangeHandler(std::function<void()> handler) { ColorChangeHandler() = std::move(handler); }
 
 int ScreenPixelsPerInch() {
   HDC dc = GetDC(nullptr);

@@ -179,6 +179,10 @@ uintptr_t StartTimer(unsigned milliseconds, std::function<void()> tick);
 void StopTimer(uintptr_t timer);
 
 int ScreenPixelsPerInch();
+// A colour of the system's scheme by its index (COLOR_BTNFACE, ...), and
+// who is told when the scheme changes.
+uint32_t SystemColor(int index);
+void SetColorChangeHandler(std::function<void()> handler);
 TGeometry ScreenSize();
 
 // A modal message box; flags and result are MessageBoxW's.

@@ -113,7 +113,11 @@ class AboutAppTest : public ::testing::Test {
 
   // The box's title: "About" and the executable's name without folder and
   // extension.
-  std::string AboutTitle() const { return "About " + std::filesystem::path(Exe).stem().string(); }
+  // The name as the product name spells it when it is the product's.
+  std::string AboutTitle() const {
+    const std::string name = std::filesystem::path(Exe).stem().string();
+    return "About " + (name == "ostrane" ? std::string("Ostrane") : name);
+  }
 
   // Without a window manager nobody gives the focus back to the main window
   // once a box has gone, so it is given here.
@@ -225,6 +229,15 @@ TEST_F(AboutAppTest, CaptionNamesTheExecutableWithoutFolderAndExtension) {
   EXPECT_EQ(Display.WindowTitle(box), "About Ostrane");
   Display.KeyChord("Return");
   EXPECT_TRUE(Display.WaitForWindowGone("About Ostrane"));
+  // Another name than the product's stays as the file has it.
+  App.Stop();
+  const std::string other = TempDir + "/grabber";
+  std::filesystem::copy_file(OSTRANE_EXE, other);
+  Start(other);
+  Display.KeyChord("F1");
+  EXPECT_EQ(Display.WindowTitle(WaitForAbout("About grabber")), "About grabber");
+  Display.KeyChord("Return");
+  EXPECT_TRUE(Display.WaitForWindowGone("About grabber"));
 }
 
 TEST_F(AboutAppTest, EnterAndAnyCharacterOnTheOkButtonClose) {

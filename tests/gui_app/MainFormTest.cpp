@@ -3,6 +3,8 @@
 // the enabling rules of its handlers, checked on the components themselves.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QPalette>
 #include <chrono>
 #include <fstream>
 #include <iterator>
@@ -10,6 +12,7 @@
 #include "about/nbAboutBoxAction.h"
 #include "app/Ostrane_frm.h"
 #include "platform/controls/Clipboard.h"
+#include "platform/controls/DesktopColors.h"
 #include "platform/controls/FormReader.h"
 #include "platform/controls/Forms.h"
 #include "platform/graphics/Picture.h"
@@ -286,6 +289,47 @@ TEST_F(MainFormTest, TheViewPaintsTheCaptureItShares) {
   Form->Image1->SetStretch(Form->Image1->Stretch());  // repaints
   EXPECT_TRUE(viewShows(0xFF0000));
   EXPECT_EQ(shown.PixelColor(0, 0), RGB(255, 0, 0));
+}
+
+// The forms take the system colours from the desktop's palette, also when
+// it changes while they are shown: a dark palette gives a dark window.
+TEST_F(MainFormTest, FormsFollowTheDesktopsPaletteWhileRunning) {
+  GuiTest::TTestDisplay display;
+  const POINT origin = Form->ClientToScreen(POINT{0, 0});
+  const auto rgb = [](const QColor& colour) { return uint32_t(colour.rgb() & 0xFFFFFF); };
+  const auto shows = [&](uint32_t face, uint32_t panelLight) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    GuiTest::TTestImage shot;
+    do {
+      Application->ProcessMessages();
+      display.Sync();
+      shot = display.ScreenArea({origin.x, origin.y, Form->ClientWidth(), Form->ClientHeight()});
+      if (shot.At(2, 40) == face && shot.At(100, Form->Panel1->Top()) == panelLight) return true;
+    } while (std::chrono::steady_clock::now() < deadline);
+    ADD_FAILURE() << std::hex << "face " << shot.At(2, 40) << ", panel " << shot.At(100, Form->Panel1->Top());
+    return false;
+  };
+  const QPalette original = QApplication::palette();
+  EXPECT_TRUE(shows(rgb(original.color(QPalette::Window)), rgb(original.color(QPalette::Light))));
+  EXPECT_EQ(DesktopColor(clBtnFace), RGB(original.color(QPalette::Window).red(), original.color(QPalette::Window).green(),
+                                         original.color(QPalette::Window).blue()));
+
+  QPalette dark(QColor(0x45, 0x45, 0x48), QColor(0x30, 0x30, 0x33));
+  dark.setColor(QPalette::WindowText, QColor(0xEE, 0xEE, 0xEE));
+  dark.setColor(QPalette::ButtonText, QColor(0xEE, 0xEE, 0xEE));
+  QApplication::setPalette(dark);
+  TBitmap picture;
+  Fill(picture, 300, 200, clNavy);
+  Form->nbGetWindowsHandleButton1NewBitmap(Form->nbGetWindowsHandleButton1, &picture);
+  EXPECT_TRUE(shows(0x303033, rgb(dark.color(QPalette::Light))));
+  EXPECT_EQ(DesktopColor(clWindowText), RGB(0xEE, 0xEE, 0xEE));
+  const QColor highlight = QApplication::palette().color(QPalette::Highlight);
+  EXPECT_EQ(DesktopColor(clHighlight), RGB(highlight.red(), highlight.green(), highlight.blue()));
+  // A plain colour is itself.
+  EXPECT_EQ(DesktopColor(clNavy), RGB(0, 0, 0x80));
+  GuiTest::SaveScreenshot(display, "main-window-dark-palette");
+  QApplication::setPalette(original);
+  EXPECT_TRUE(shows(rgb(original.color(QPalette::Window)), rgb(original.color(QPalette::Light))));
 }
 
 TEST_F(MainFormTest, UpdateHandlersTakeOnlyActions) {

@@ -261,9 +261,9 @@ TEST_F(MouseDialogsTest, SaveDialogFromTheButtonAndTheMenuTakesClicks) {
 TEST_F(MouseDialogsTest, AboutBoxFromTheMenuClosesByItsOkClick) {
   for (int round = 0; round < 2; ++round) {
     ClickMenuItem(MenuAboutY);
-    TGeometry about = Opened("About ostrane");
+    TGeometry about = Opened("About Ostrane");
     ClickIn(about, AboutOk);
-    ASSERT_TRUE(Gone("About ostrane")) << "round " << round;
+    ASSERT_TRUE(Gone("About Ostrane")) << "round " << round;
   }
 }
 
@@ -273,8 +273,8 @@ TEST_F(MouseDialogsTest, CaptureWorksAfterDialogsWereUsed) {
   ClickFromCorner(dialog, CancelFromCorner);
   ASSERT_TRUE(Gone("Open"));
   ClickMenuItem(MenuAboutY);
-  ClickIn(Opened("About ostrane"), AboutOk);
-  ASSERT_TRUE(Gone("About ostrane"));
+  ClickIn(Opened("About Ostrane"), AboutOk);
+  ASSERT_TRUE(Gone("About Ostrane"));
 
   auto [x, y] = CaptureDrive::ChildPoint(target, "target pattern");
   const TGeometry before = Client;

@@ -14,6 +14,13 @@
 //       Explorer), and prints the console's text and the exit status
 //   probe origins TITLE     the top-left corner of every shown top-level
 //                           with that title, one a line
+//   probe client TITLE      the top-level's client width and height
+//   probe childrect TITLE TEXT  the rectangle (left top right bottom) of the
+//                           child window with that text in the client area
+//   probe view TITLE        the image view (a control inside a control of
+//                           the top-level): its panel's and its own rectangle
+//                           in the top-level's client area, the screen point
+//                           of its client area's corner and that area's size
 // A top-level is found by its exact title; exit status 1 when none is shown.
 
 #include <windows.h>
@@ -128,6 +135,45 @@ int wmain(int argc, wchar_t** argv) {
     std::printf("%ld %ld\n", r.right - r.left, r.bottom - r.top);
     return 0;
   }
+  if (command == L"client") {
+    RECT r;
+    GetClientRect(top, &r);
+    std::printf("%ld %ld\n", r.right, r.bottom);
+    return 0;
+  }
+  if (command == L"view") {
+    struct TView {
+      HWND Top;
+      HWND Found = nullptr;
+    } view{top};
+    EnumChildWindows(
+        top,
+        [](HWND child, LPARAM data) -> BOOL {
+          auto& v = *reinterpret_cast<TView*>(data);
+          wchar_t name[64] = {};
+          GetClassNameW(child, name, 64);
+          if (IsWindowVisible(child) && std::wstring(name) == L"OstraneControl" && GetParent(child) != v.Top &&
+              GetParent(GetParent(child)) == v.Top)
+            v.Found = child;
+          return v.Found ? FALSE : TRUE;
+        },
+        reinterpret_cast<LPARAM>(&view));
+    if (!view.Found) return 1;
+    const auto inTop = [&](HWND window) {
+      RECT r;
+      GetWindowRect(window, &r);
+      MapWindowPoints(HWND_DESKTOP, top, reinterpret_cast<POINT*>(&r), 2);
+      std::printf("%ld %ld %ld %ld ", r.left, r.top, r.right - r.left, r.bottom - r.top);
+    };
+    inTop(GetParent(view.Found));
+    inTop(view.Found);
+    RECT client;
+    GetClientRect(view.Found, &client);
+    POINT corner{0, 0};
+    ClientToScreen(view.Found, &corner);
+    std::printf("%ld %ld %ld %ld\n", corner.x, corner.y, client.right, client.bottom);
+    return 0;
+  }
   if (command == L"awareness") {
     // Windows 10's functions, looked up: the headers are Windows 7's.
     using TContextOf = void*(WINAPI*)(HWND);
@@ -151,7 +197,7 @@ int wmain(int argc, wchar_t** argv) {
     std::printf("%ld %ld\n", p.x, p.y);
     return 0;
   }
-  if (command == L"child" && argc == 4) {
+  if ((command == L"child" || command == L"childrect") && argc == 4) {
     TFind find{argv[3]};
     EnumChildWindows(
         top,
@@ -165,6 +211,11 @@ int wmain(int argc, wchar_t** argv) {
     if (!find.Found) return 1;
     RECT r;
     GetWindowRect(find.Found, &r);
+    if (command == L"childrect") {
+      MapWindowPoints(HWND_DESKTOP, top, reinterpret_cast<POINT*>(&r), 2);
+      std::printf("%ld %ld %ld %ld\n", r.left, r.top, r.right, r.bottom);
+      return 0;
+    }
     std::printf("%ld %ld\n", (r.left + r.right) / 2, (r.top + r.bottom) / 2);
     return 0;
   }

@@ -7,7 +7,6 @@ import sys
 import gi
 
 gi.require_version("Gtk", "3.0")
-# Gdk too, or the newest installed (GTK 4's) would be loaded beside GTK 3.
 gi.require_version("Gdk", "3.0")
 from gi.repository import Gdk, Gtk  # noqa: E402
 
