@@ -148,6 +148,14 @@ void InitDeflateState(TStream& stream, int level, uint32_t bufferSize, TZlibStre
     state.Kind = TZlibStreamState::TKind::Deflate;
 }
 
+void InitRawDeflateState(int level, TZlibStreamState& state) {
+  state.ZStream = z_stream{};
+  // 8: zlib's default memory level, which its header does not name.
+  if (deflateInit2_(&state.ZStream, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY, ZlibVersion,
+                    sizeof(z_stream)) == Z_OK)
+    state.Kind = TZlibStreamState::TKind::Deflate;
+}
+
 void EndInflateState(TZlibStreamState& state) {
   if (state.Kind == TZlibStreamState::TKind::Inflate) inflateEnd(&state.ZStream);
   state.Kind = TZlibStreamState::TKind::None;

@@ -46,6 +46,11 @@ void InitInflateState(TStream& stream, TZlibStreamState& state);
 // Zeroes the record, allocates an output buffer of bufferSize bytes as the
 // whole output space, records the stream and starts deflating at level.
 void InitDeflateState(TStream& stream, int level, uint32_t bufferSize, TZlibStreamState& state);
+// Zeroes the record and starts a raw deflate stream at level (zlib's
+// default window, memory level and strategy, but neither its header nor
+// its checksum): one piece of a stream that the caller frames and joins.
+// No buffer and no stream.
+void InitRawDeflateState(int level, TZlibStreamState& state);
 void EndInflateState(TZlibStreamState& state);
 void EndDeflateState(TZlibStreamState& state);
 

@@ -607,10 +607,6 @@ struct TDeflatedPiece {
   uint32_t Length = 0;
 };
 
-struct TDeflateEnd {
-  void operator()(z_stream* z) const { deflateEnd(z); }
-};
-
 TDeflatedPiece DeflatePiece(const TEncodeJob& job, uint64_t start, uint64_t end, bool last) {
   const uint64_t from = start > DictionaryBytes ? start - DictionaryBytes : 0;
   const TZeroedBlock input = AllocateZeroed(end - from);
@@ -620,12 +616,11 @@ TDeflatedPiece DeflatePiece(const TEncodeJob& job, uint64_t start, uint64_t end,
   piece.Length = static_cast<uint32_t>(end - start);
   piece.Adler = UpdateAdler32(1, input.get() + dictionary, piece.Length);
 
-  // zlib's default window, memory level and strategy, without its header
-  // and checksum, which belong to the whole stream.
-  z_stream z{};
-  if (deflateInit2(&z, job.Level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-    RaisePngError<EPNGOutMemory>(PngText::SOutMemory);
-  const std::unique_ptr<z_stream, TDeflateEnd> ended(&z);
+  // Without zlib's header and checksum, which belong to the whole stream.
+  TZlibStreamState state;
+  InitRawDeflateState(job.Level, state);
+  if (state.Kind != TZlibStreamState::TKind::Deflate) RaisePngError<EPNGOutMemory>(PngText::SOutMemory);
+  z_stream& z = state.ZStream;
   if (dictionary > 0 && deflateSetDictionary(&z, input.get(), dictionary) != Z_OK) RaiseStreamError();
   z.next_in = input.get() + dictionary;
   z.avail_in = piece.Length;
