@@ -54,6 +54,8 @@ case "${1:-}" in
       dpkg-dev nasm
       # the tests: Wine on a virtual display
       wine wine64 xvfb xauth openbox xclip x11-utils xdotool imagemagick
+      # the installer and the portable zip
+      nsis zip unzip
     ) ;;
   *) echo "usage: $0 [--test | package | windows]" >&2; exit 2 ;;
 esac
