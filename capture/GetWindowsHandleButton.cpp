@@ -66,7 +66,12 @@ void TnbGetWindowsHandleButton::WaitTimerTick(TObject*) { FWaitTimer->SetEnabled
 
 void TnbGetWindowsHandleButton::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
   TButton::MouseDown(button, shift, x, y);
+  // The other hand's "no": a right press while dragging.
+  if (button == TMouseButton::mbRight && FDragging) return CancelDrag();
   if (button != TMouseButton::mbLeft) return;
+  FDragging = true;
+  const POINT topLeft = ClientToScreen(POINT{0, 0});
+  FPressedRect = RECT{topLeft.x, topLeft.y, topLeft.x + Width(), topLeft.y + Height()};
   // The button keeps the pointer from press to release, so the hand shows
   // over every window and the release comes here wherever it happens.
   Screen->SetCursor(CaptureCursor);
@@ -79,13 +84,43 @@ void TnbGetWindowsHandleButton::MouseDown(TMouseButton button, TShiftState shift
 
 void TnbGetWindowsHandleButton::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
   TButton::MouseUp(button, shift, x, y);
-  if (button != TMouseButton::mbLeft) return;
+  if (button != TMouseButton::mbLeft || !FDragging) return;
+  FDragging = false;
   Screen->SetCursor(NormalCursor);
+  const POINT at = ClientToScreen(POINT{x, y});
+  const bool plainClick =
+      at.x >= FPressedRect.left && at.x < FPressedRect.right && at.y >= FPressedRect.top && at.y < FPressedRect.bottom;
   // Looked up while the form is still shrunk, so it does not hide the target.
-  HWND target = WindowUnderPoint(x, y);
+  HWND target = plainClick ? HWND() : WindowUnderPoint(x, y);
   RestoreParentForm();
+  // A plain click, a release over the program's own strip or where there is
+  // no window: nothing worth an image, and the view keeps the one it has.
+  if (!target || IsOwnWindow(target)) return;
   CaptureWindow(target);
   if (FOnNewBitmap) FOnNewBitmap(this, FCaptureBitmap.get());
+}
+
+void TnbGetWindowsHandleButton::KeyPress(char& key) {
+  TButton::KeyPress(key);
+  constexpr char Escape = 27;
+  if (key != Escape || !FDragging) return;
+  key = 0;
+  CancelDrag();
+}
+
+void TnbGetWindowsHandleButton::CancelDrag() {
+  // The pointer stays with the button until the left button is released,
+  // so that release and the right button's reach no other window.
+  FDragging = false;
+  Screen->SetCursor(NormalCursor);
+  RestoreParentForm();
+}
+
+bool TnbGetWindowsHandleButton::IsOwnWindow(HWND window) {
+  const HWND form = ParentForm().Handle();
+  if (window == form || window == Handle()) return true;
+  const HWND top = GetTopLevelWindow(window);
+  return top && top == GetTopLevelWindow(form);
 }
 
 HWND TnbGetWindowsHandleButton::WindowUnderPoint(int x, int y) { return WindowFromPoint(ClientToScreen(POINT{x, y})); }
@@ -95,6 +130,10 @@ TForm& TnbGetWindowsHandleButton::ParentForm() { return ClassCast<TForm>(GetPare
 void TnbGetWindowsHandleButton::ShrinkParentForm() {
   if (!FHideWindow) return;
   TForm& form = ParentForm();
+  // A maximized form would keep its size, or lose its state to the shrink:
+  // it is made normal first and maximized again by the restore.
+  FSavedMaximized = form.WindowState() == TWindowState::wsMaximized;
+  if (FSavedMaximized) form.SetWindowState(TWindowState::wsNormal);
   FSavedClientHeight = form.ClientHeight();
   FSavedClientWidth = form.ClientWidth();
   // The window manager may keep the window larger; whatever results is fine.
@@ -117,6 +156,8 @@ void TnbGetWindowsHandleButton::RestoreParentForm() {
     form.SetClientWidth(FSavedClientWidth);
   });
   form.SetAutoScroll(FSavedAutoScroll);
+  if (FSavedMaximized) form.SetWindowState(TWindowState::wsMaximized);
+  FSavedMaximized = false;
 }
 
 void TnbGetWindowsHandleButton::CaptureWindow(HWND target) {

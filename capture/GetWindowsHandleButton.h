@@ -3,6 +3,9 @@
 // over any window on the desktop and release it there; the window under the
 // pointer is brought to the top and its whole window rectangle is copied
 // into the button's bitmap, which the new-bitmap event then hands on.
+// Escape or a right-button press during the drag cancels it; a release where
+// the button was (a plain click), over the program's own form or where no
+// window is captures nothing and raises no event.
 
 #include <chrono>
 #include <functional>
@@ -43,6 +46,7 @@ class TnbGetWindowsHandleButton : public TButton {
  protected:
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
   void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
+  void KeyPress(char& key) override;
 
  private:
   void WaitTimerTick(TObject* sender);
@@ -54,6 +58,9 @@ class TnbGetWindowsHandleButton : public TButton {
   void CaptureAt(POINT screenPoint);
   void ShowParentForm();
   TForm& ParentForm();
+  // Ends the drag without a capture: the cursor and the form as they were.
+  void CancelDrag();
+  bool IsOwnWindow(HWND window);
 
   std::unique_ptr<TBitmap> FCaptureBitmap;
   // Owned as a component of the button too; released first by the destructor.
@@ -67,6 +74,13 @@ class TnbGetWindowsHandleButton : public TButton {
   bool FSavedAutoScroll = false;
   // The desktop held the form in place while shrunk (ResizeInPlace).
   bool FShrinkHeld = false;
+  // The form was maximized before the shrink.
+  bool FSavedMaximized = false;
+  // A left press started a drag that was neither released nor cancelled.
+  bool FDragging = false;
+  // Where the button was on the screen at the press: a release there is a
+  // plain click, whatever the shrink moved there.
+  RECT FPressedRect{};
 };
 
 // Makes the capture button known to form descriptions.

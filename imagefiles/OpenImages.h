@@ -1,8 +1,9 @@
 #pragma once
 // The Open command (unit nbSaveImages, file half): asks for an image file,
 // loads it through the picture-format registry, draws it over a white
-// bitmap of its size and shows that bitmap. Load failures it can explain
-// get a message box; other reader failures are absorbed or passed on.
+// bitmap of its size and shows that bitmap. Every load failure gets a
+// message box with the file name, and the view keeps its image; a file cut
+// short that the reader decodes in part is shown, with a box saying so.
 
 #include <string>
 

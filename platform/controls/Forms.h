@@ -32,6 +32,7 @@ inline constexpr TModalResult mrNo = 7;
 
 enum class TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
 enum class TPosition { poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poScreenCenter, poMainFormCenter };
+enum class TWindowState { wsNormal, wsMinimized, wsMaximized };
 
 // The font of a form: name and height in pixels (negative: the character
 // height, as descriptions store it). A font the desktop lacks becomes the
@@ -83,6 +84,10 @@ class TForm : public TControl {
   void SetBorderStyle(TFormBorderStyle style);
   TPosition Position() const { return FPosition; }
   void SetPosition(TPosition position) { FPosition = position; }
+  // Normal, minimized or maximized, as the desktop has it now; setting it
+  // asks the desktop for that state.
+  TWindowState WindowState() const;
+  void SetWindowState(TWindowState state);
 
   // Shows the form modally: the other forms take no input until its
   // ModalResult is set (a button with a modal result, Close) and then

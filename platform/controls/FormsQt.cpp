@@ -305,6 +305,21 @@ void TForm::SetBounds(int left, int top, int width, int height) {
   SetClientHeight(height - kDesignFrameHeight);
 }
 
+TWindowState TForm::WindowState() const {
+  const QWidget* widget = Impl().Widget();
+  if (widget->isMinimized()) return TWindowState::wsMinimized;
+  return widget->isMaximized() ? TWindowState::wsMaximized : TWindowState::wsNormal;
+}
+
+void TForm::SetWindowState(TWindowState state) {
+  QWidget* widget = Impl().Widget();
+  const Qt::WindowStates kept = widget->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized);
+  const Qt::WindowState wanted = state == TWindowState::wsMaximized   ? Qt::WindowMaximized
+                                 : state == TWindowState::wsMinimized ? Qt::WindowMinimized
+                                                                      : Qt::WindowNoState;
+  widget->setWindowState(kept | wanted);
+}
+
 int TForm::ClientWidth() const { return Impl().Widget()->width(); }
 int TForm::ClientHeight() const { return Impl().Widget()->height(); }
 

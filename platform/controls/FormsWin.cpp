@@ -142,6 +142,23 @@ void TForm::SetClientHeight(int height) {
   SetBounds(Left(), Top(), Width(), outer.Height);
 }
 
+TWindowState TForm::WindowState() const {
+  switch (w32::ShowState(Impl().Window())) {
+    case w32::TShowState::Minimized:
+      return TWindowState::wsMinimized;
+    case w32::TShowState::Maximized:
+      return TWindowState::wsMaximized;
+    default:
+      return TWindowState::wsNormal;
+  }
+}
+
+void TForm::SetWindowState(TWindowState state) {
+  w32::SetShowState(Impl().Window(), state == TWindowState::wsMaximized   ? w32::TShowState::Maximized
+                                     : state == TWindowState::wsMinimized ? w32::TShowState::Minimized
+                                                                          : w32::TShowState::Normal);
+}
+
 RECT TForm::ClientRect() const { return RECT{0, 0, ClientWidth(), ClientHeight()}; }
 
 void TForm::SetCaption(const std::string& caption) {

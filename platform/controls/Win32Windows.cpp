@@ -604,6 +604,17 @@ void ScreenToClient(TWindow window, int& x, int& y) {
 
 void ShowNativeWindow(TWindow window, bool show) { ShowWindow(Hwnd(window), show ? SW_SHOW : SW_HIDE); }
 bool IsShowing(TWindow window) { return IsWindowVisible(Hwnd(window)) != FALSE; }
+
+TShowState ShowState(TWindow window) {
+  if (IsIconic(Hwnd(window))) return TShowState::Minimized;
+  return IsZoomed(Hwnd(window)) ? TShowState::Maximized : TShowState::Normal;
+}
+
+void SetShowState(TWindow window, TShowState state) {
+  ShowWindow(Hwnd(window), state == TShowState::Maximized   ? SW_MAXIMIZE
+                           : state == TShowState::Minimized ? SW_MINIMIZE
+                                                            : SW_RESTORE);
+}
 void EnableNativeWindow(TWindow window, bool enable) { EnableWindow(Hwnd(window), enable); }
 void SetText(TWindow window, const std::string& text) { SetWindowTextW(Hwnd(window), WideText(text).c_str()); }
 

@@ -117,6 +117,10 @@ void ClientToScreen(TWindow window, int& x, int& y);
 void ScreenToClient(TWindow window, int& x, int& y);
 
 void ShowNativeWindow(TWindow window, bool show);
+// A top-level's state: IsIconic and IsZoomed; set through ShowWindow.
+enum class TShowState { Normal, Minimized, Maximized };
+TShowState ShowState(TWindow window);
+void SetShowState(TWindow window, TShowState state);
 bool IsShowing(TWindow window);
 void EnableNativeWindow(TWindow window, bool enable);
 void SetText(TWindow window, const std::string& text);

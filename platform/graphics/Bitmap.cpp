@@ -852,7 +852,10 @@ void TBitmap::DrawFrom(HDC src, HDC dest, const RECT& rect) {
 
 // ---- Streams and clipboard
 
-void TBitmap::ReadFromStream(TStream& stream) { ReadBmpFile(*this, stream); }
+void TBitmap::ReadFromStream(TStream& stream) {
+  FIncomplete = false;
+  FIncomplete = !ReadBmpFile(*this, stream);
+}
 void TBitmap::WriteToStream(TStream& stream) { WriteBmpFile(stream, *this); }
 
 void TBitmap::ReadClipboardData(TClipboardFormat format, THandle data, HPALETTE) {

@@ -37,6 +37,8 @@ class TBitmap : public TGraphic {
   void AdoptPalette(HPALETTE palette) override;
   // BMP file data; a stream with nothing left yields an empty bitmap.
   void ReadFromStream(TStream& stream) override;
+  // The last BMP read ended before its image did (the rest is black).
+  bool Incomplete() const override { return FIncomplete; }
   void WriteToStream(TStream& stream) override;
   void ReadClipboardData(TClipboardFormat format, THandle data, HPALETTE palette) override;
   void WriteClipboardData(TClipboardFormat& format, THandle& data, HPALETTE& palette) override;
@@ -133,4 +135,5 @@ class TBitmap : public TGraphic {
   TPixelFormat FPixelFormat = TPixelFormat::pfDevice;
   TTransparentMode FTransparentMode = TTransparentMode::tmAuto;
   TColor FTransparentColor = clDefault;
+  bool FIncomplete = false;
 };

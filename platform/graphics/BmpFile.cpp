@@ -245,14 +245,11 @@ void TDibReader::ChooseTarget() {
   CheckImagePixels(static_cast<uint64_t>(FWidth), static_cast<uint64_t>(FHeight));
 }
 
-void TDibReader::Decode(uint8_t* bits) const {
-  if (FKind == TKind::Rle8 || FKind == TKind::Rle4)
-    DecodeRle(bits);
-  else
-    DecodeRows(bits);
+bool TDibReader::Decode(uint8_t* bits) const {
+  return FKind == TKind::Rle8 || FKind == TKind::Rle4 ? DecodeRle(bits) : DecodeRows(bits);
 }
 
-void TDibReader::DecodeRows(uint8_t* bits) const {
+bool TDibReader::DecodeRows(uint8_t* bits) const {
   uint64_t srcRow = SourceRowBytes();
   uint64_t destRow = DibRowBytes(static_cast<uint64_t>(FWidth), FTarget.bmiHeader.biBitCount);
   for (int64_t r = 0; r < FHeight; ++r) {
@@ -262,6 +259,9 @@ void TDibReader::DecodeRows(uint8_t* bits) const {
     int64_t destIndex = FTopDown ? FHeight - 1 - r : r;
     ConvertRow(FData + offset, available, bits + static_cast<uint64_t>(destIndex) * destRow);
   }
+  // Writers that leave out the last row's padding still give every pixel.
+  const uint64_t lastRowBytes = (static_cast<uint64_t>(FWidth) * static_cast<uint64_t>(FBitCount) + 7) / 8;
+  return FHeight == 0 || FBitsOffset + static_cast<uint64_t>(FHeight - 1) * srcRow + lastRowBytes <= FSize;
 }
 
 void TDibReader::ConvertRow(const uint8_t* src, size_t available, uint8_t* dest) const {
@@ -295,8 +295,9 @@ void TDibReader::ConvertRow(const uint8_t* src, size_t available, uint8_t* dest)
 // Run-length data: pairs (count, value), or an escape (0, code): 0 ends the
 // row, 1 ends the image, 2 moves by the next two bytes, 3 or more starts that
 // many literal pixels padded to 16 bits. Pixels outside the image are dropped
-// and a move below the last row ends the decoding.
-void TDibReader::DecodeRle(uint8_t* bits) const {
+// and a move below the last row ends the decoding. Data that ends before the
+// end code and before the last row leaves the image incomplete.
+bool TDibReader::DecodeRle(uint8_t* bits) const {
   const bool four = FKind == TKind::Rle4;
   const uint64_t destRow = DibRowBytes(static_cast<uint64_t>(FWidth), FTarget.bmiHeader.biBitCount);
   int64_t x = 0, y = 0;
@@ -320,9 +321,9 @@ void TDibReader::DecodeRle(uint8_t* bits) const {
       x = 0;
       ++y;
     } else if (value == 1) {
-      break;
+      return true;
     } else if (value == 2) {
-      if (pos + 2 > FSize) break;
+      if (pos + 2 > FSize) return false;
       x += FData[pos];
       y += FData[pos + 1];
       pos += 2;
@@ -337,15 +338,16 @@ void TDibReader::DecodeRle(uint8_t* bits) const {
       pos += bytes + (bytes & 1);
     }
   }
+  return y >= FHeight;
 }
 
 // ---- Files and packed DIBs
 
-void ReadBmpFile(TBitmap& bitmap, TStream& stream) {
+bool ReadBmpFile(TBitmap& bitmap, TStream& stream) {
   int64_t remaining = stream.Remaining();
   if (remaining == 0) {
     bitmap.CopyFrom(nullptr);
-    return;
+    return true;
   }
   uint8_t fileHeader[kFileHeaderSize];
   stream.ReadBuffer(fileHeader, sizeof fileHeader);
@@ -355,7 +357,7 @@ void ReadBmpFile(TBitmap& bitmap, TStream& stream) {
   TZeroedBlock data = AllocateZeroed(size);
   size_t got = static_cast<size_t>(stream.Read(data.get(), static_cast<int64_t>(size)));
   TDibReader reader(data.get(), got, bitsOffset > kFileHeaderSize ? bitsOffset - kFileHeaderSize : 0);
-  reader.Decode(bitmap.NewImage(reader.Target()));
+  return reader.Decode(bitmap.NewImage(reader.Target()));
 }
 
 void ReadPackedDib(TBitmap& bitmap, const uint8_t* data, size_t size) {

@@ -35,8 +35,9 @@ class TDibReader {
   // Bytes of the decoded rows: DibRowBytes(width, bits) * height.
   uint64_t TargetBytes() const { return FTargetBytes; }
 
-  // Decodes into zeroed memory of TargetBytes().
-  void Decode(uint8_t* bits) const;
+  // Decodes into zeroed memory of TargetBytes(); false when the data ended
+  // before the image did (what it lacks stays zero).
+  bool Decode(uint8_t* bits) const;
 
   // Where the source rows start, counted from data, and the size of one
   // uncompressed source row (icon readers find the mask rows after them).
@@ -55,8 +56,8 @@ class TDibReader {
   void ReadMasks(size_t& tableOffset);
   void ReadColorTable(size_t tableOffset);
   void ChooseTarget();
-  void DecodeRows(uint8_t* bits) const;
-  void DecodeRle(uint8_t* bits) const;
+  bool DecodeRows(uint8_t* bits) const;
+  bool DecodeRle(uint8_t* bits) const;
   void ConvertRow(const uint8_t* src, size_t available, uint8_t* dest) const;
 
   const uint8_t* FData;
@@ -80,7 +81,8 @@ class TDibReader {
 
 // A BMP file (14-byte file header, then the DIB) from the stream's position
 // to its end into the bitmap; nothing left in the stream empties the bitmap.
-void ReadBmpFile(TBitmap& bitmap, TStream& stream);
+// False when the file ended before its image did.
+bool ReadBmpFile(TBitmap& bitmap, TStream& stream);
 // A packed DIB (info header, colour table or masks, rows) into the bitmap.
 void ReadPackedDib(TBitmap& bitmap, const uint8_t* data, size_t size);
 

@@ -63,6 +63,10 @@ class TGraphic : public TPersistent {
   // whatever was there (so a fill beforehand would not show); false where
   // unsure.
   virtual bool CoversItsRectangle() const { return false; }
+  // Whether the last read (or the decoding it deferred) stopped short of the
+  // whole image: the file ended early or was damaged where the reader goes
+  // on, so what it shows is the part that could be read.
+  virtual bool Incomplete() const { return false; }
   // Opens the file for reading (others may read, none may write) and reads it.
   virtual void LoadFromFile(const std::string& fileName);
   // LoadFromFile, drawing the image on the way onto bitmap, sized to it and

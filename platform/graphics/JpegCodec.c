@@ -15,6 +15,7 @@ typedef struct TErrorManager {
   struct jpeg_error_mgr Pub;
   jmp_buf Jump;
   int Code;
+  int LostData;
 } TErrorManager;
 
 static void ErrorExit(j_common_ptr cinfo) {
@@ -23,9 +24,19 @@ static void ErrorExit(j_common_ptr cinfo) {
   longjmp(errors->Jump, 1);
 }
 
-/* Warnings and trace messages are not shown to anyone. */
+/* The warnings after which part of the image is missing or wrong: the data
+   ended, or was damaged where the library had to guess or skip. */
+static int LosesData(int code) {
+  return code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER || code == JWRN_MUST_RESYNC || code == JWRN_HUFF_BAD_CODE ||
+         code == JWRN_BOGUS_PROGRESSION || code == JWRN_NOT_SEQUENTIAL;
+}
+
+/* Warnings and trace messages are not shown to anyone; the ones that lose
+   data are counted. */
 static void EmitMessage(j_common_ptr cinfo, int level) {
-  if (level < 0) cinfo->err->num_warnings++;
+  if (level >= 0) return;
+  cinfo->err->num_warnings++;
+  if (LosesData(cinfo->err->msg_code)) ((TErrorManager*)cinfo->err)->LostData = 1;
 }
 
 static void OutputMessage(j_common_ptr cinfo) { (void)cinfo; }
@@ -36,6 +47,7 @@ static struct jpeg_error_mgr* InitErrors(TErrorManager* errors) {
   errors->Pub.emit_message = EmitMessage;
   errors->Pub.output_message = OutputMessage;
   errors->Code = 0;
+  errors->LostData = 0;
   return &errors->Pub;
 }
 
@@ -115,7 +127,7 @@ static void FillWhite(unsigned char* const* rows, int width, int count, int pixe
 }
 
 int OstraneJpegDecode(const unsigned char* data, size_t size, long maxMemory, int smoothing, unsigned char* const* rows,
-                      int width, int height, int pixelBytes) {
+                      int width, int height, int pixelBytes, int* lostData) {
   struct jpeg_decompress_struct cinfo;
   TErrorManager errors;
   struct jpeg_progress_mgr progress;
@@ -140,6 +152,7 @@ int OstraneJpegDecode(const unsigned char* data, size_t size, long maxMemory, in
   else
     ReadBgrRows(&cinfo, rows);
   FillWhite(rows + cinfo.output_scanline, width, height - (int)cinfo.output_scanline, pixelBytes);
+  *lostData = errors.LostData || (int)cinfo.output_scanline < height;
   /* Not jpeg_finish_decompress: damage after the last row must not cost the
      decoded image. */
   jpeg_destroy_decompress(&cinfo);

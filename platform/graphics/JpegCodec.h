@@ -30,9 +30,11 @@ int OstraneJpegReadHeader(const unsigned char* data, size_t size, long maxMemory
    each (3: blue, green, red; 4: blue, green, red, unused); the image must
    have the given size. Rows that the data no longer reaches (damage
    the library only warns about) are filled by the library as it sees fit;
-   rows it does not give at all are white. */
+   rows it does not give at all are white. lostData becomes 1 when the data
+   ended early or was damaged so that part of the image is missing or
+   guessed, else 0. */
 int OstraneJpegDecode(const unsigned char* data, size_t size, long maxMemory, int smoothing, unsigned char* const* rows,
-                      int width, int height, int pixelBytes);
+                      int width, int height, int pixelBytes, int* lostData);
 
 typedef struct OstraneJpegOutput {
   unsigned char* Data; /* malloc'ed; the caller frees it */

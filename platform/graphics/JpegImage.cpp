@@ -83,6 +83,7 @@ void TJPEGImage::Clear() {
   FData.clear();
   FBitmap.reset();
   FDecoded = false;
+  FIncomplete = false;
   FWidth = 0;
   FHeight = 0;
 }
@@ -104,6 +105,7 @@ void TJPEGImage::CopyFrom(const TPersistent* source) {
       FBitmap->CopyFrom(jpeg->FBitmap.get());
     }
     FDecoded = jpeg->FDecoded;
+    FIncomplete = jpeg->FIncomplete;
     FWidth = jpeg->FWidth;
     FHeight = jpeg->FHeight;
     FCompressionQuality = jpeg->FCompressionQuality;
@@ -140,8 +142,10 @@ void TJPEGImage::DrawOnCanvas(TCanvas& canvas, const RECT& rect) {
     // decoded rows would be copied there as they are, so decode there.
     std::vector<unsigned char*> rows = SectionRowsFor(canvas, rect, FWidth, FHeight);
     if (!rows.empty()) {
+      int lostData = 0;
       Check(OstraneJpegDecode(FData.data(), FData.size(), MaxLibraryMemory(), FSmoothing, rows.data(), FWidth, FHeight,
-                              4));
+                              4, &lostData));
+      FIncomplete = lostData != 0;
       return;
     }
   }
@@ -184,7 +188,10 @@ void TJPEGImage::DIBNeeded() const {
     bitmap->NewImage(info);
   }
   std::vector<unsigned char*> rows = RowsOf(*bitmap);
-  Check(OstraneJpegDecode(FData.data(), FData.size(), MaxLibraryMemory(), FSmoothing, rows.data(), FWidth, FHeight, 4));
+  int lostData = 0;
+  Check(OstraneJpegDecode(FData.data(), FData.size(), MaxLibraryMemory(), FSmoothing, rows.data(), FWidth, FHeight, 4,
+                          &lostData));
+  FIncomplete = lostData != 0;
   FBitmap = std::move(bitmap);
   FDecoded = true;
 }

@@ -36,6 +36,9 @@ class TJPEGImage : public TGraphic {
   void DrawOnCanvas(TCanvas& canvas, const RECT& rect) override;
   bool IsEmpty() const override;
   bool CoversItsRectangle() const override;
+  // Once decoded: the data ended early or was damaged where the library
+  // could only warn, so part of the image is missing or guessed.
+  bool Incomplete() const override { return FIncomplete; }
   int ImageHeight() const override { return FHeight; }
   int ImageWidth() const override { return FWidth; }
   // The size follows the image; setting it does nothing.
@@ -73,6 +76,7 @@ class TJPEGImage : public TGraphic {
   std::vector<uint8_t> FData;
   mutable std::unique_ptr<TBitmap> FBitmap;
   mutable bool FDecoded = false;
+  mutable bool FIncomplete = false;
   int FWidth = 0;
   int FHeight = 0;
   int FCompressionQuality = 90;

@@ -42,15 +42,16 @@ void TChunk::CopyFrom(const TChunk& source) {
 }
 
 bool TChunk::ReadChunk(TStream& stream, const TChunkName& chunkType, int32_t length) {
-  // A chunk that runs past the end of the stream is read as far as it goes
-  // and then fails its CRC; the payload never claims more memory than the
-  // stream can still deliver.
-  const int64_t available = std::clamp<int64_t>(length, 0, stream.Remaining());
-  SetPayloadSize(static_cast<int32_t>(available));
-  if (available > 0) stream.Read(FPayload.get(), available);
+  // A chunk that runs past the end of the stream is a file cut short, told
+  // before the payload claims memory the stream cannot deliver.
+  const int64_t size = std::max<int64_t>(length, 0);
+  if (stream.Remaining() < size + 4) RaisePngError<EPngUnexpectedEnd>(PngText::SUnexpectedEnd);
+  SetPayloadSize(static_cast<int32_t>(size));
+  if (size > 0 && stream.Read(FPayload.get(), size) != size)
+    RaisePngError<EPngUnexpectedEnd>(PngText::SUnexpectedEnd);
   uint8_t crcBytes[4];
-  if (stream.Read(crcBytes, 4) != 4 ||
-      LoadBigEndian32(crcBytes) != ChunkCrc(chunkType.data(), FPayload.get(), static_cast<size_t>(FPayloadSize)))
+  if (stream.Read(crcBytes, 4) != 4) RaisePngError<EPngUnexpectedEnd>(PngText::SUnexpectedEnd);
+  if (LoadBigEndian32(crcBytes) != ChunkCrc(chunkType.data(), FPayload.get(), static_cast<size_t>(FPayloadSize)))
     RaisePngError<EPngInvalidCRC>(PngText::SInvalidCRC);
   return true;
 }

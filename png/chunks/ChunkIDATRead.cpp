@@ -505,7 +505,8 @@ bool IsIdentity(const TGammaTable& table) {
 // read counts as wrong.
 void CheckChunkCrc(TStream& stream, uint32_t crc) {
   uint8_t bytes[4];
-  if (stream.Read(bytes, 4) != 4 || LoadBigEndian32(bytes) != ~crc) RaisePngError<EPngInvalidCRC>(PngText::SInvalidCRC);
+  if (stream.Read(bytes, 4) != 4) RaisePngError<EPngUnexpectedEnd>(PngText::SUnexpectedEnd);
+  if (LoadBigEndian32(bytes) != ~crc) RaisePngError<EPngInvalidCRC>(PngText::SInvalidCRC);
 }
 
 // Decoder rows live only for one load.
@@ -743,7 +744,7 @@ void TChunkIDAT::FinishLastChunk(TZlibStreamState& state, uint32_t& crc) {
   TStream& stream = *state.Stream;
   for (int64_t left = FChunkEnd - stream.Position(); left > 0;) {
     const int64_t got = stream.Read(state.Buffer.get(), left < state.BufferSize ? left : state.BufferSize);
-    if (got <= 0) break;
+    if (got <= 0) RaisePngError<EPngUnexpectedEnd>(PngText::SUnexpectedEnd);
     crc = UpdateCrc32(crc, state.Buffer.get(), static_cast<size_t>(got));
     left -= got;
   }
@@ -754,7 +755,7 @@ void TChunkIDAT::SwitchToNextChunk(TZlibStreamState& state, int64_t& chunkEnd, u
   TStream& stream = *state.Stream;
   CheckChunkCrc(stream, crc);
   uint8_t frame[8] = {};
-  stream.Read(frame, 8);
+  if (stream.Read(frame, 8) != 8) RaisePngError<EPngUnexpectedEnd>(PngText::SUnexpectedEnd);
   TChunkName type;
   std::memcpy(type.data(), frame + 4, 4);
   if (ChunkNameText(type) != "IDAT") RaisePngError<EPNGMissingMultipleIDAT>(PngText::SMissingMultipleIDAT);
@@ -780,7 +781,8 @@ int32_t TChunkIDAT::ReadInflated(TZlibStreamState& state, uint8_t* dest, int32_t
       const int64_t want = chunkEnd - position < state.BufferSize ? chunkEnd - position : state.BufferSize;
       KeepConsumedTail(state);
       const int64_t got = stream.Read(state.Buffer.get(), want);
-      if (got <= 0) break;
+      // The stream ends inside the chunk: the file was cut short.
+      if (got <= 0) RaisePngError<EPngUnexpectedEnd>(PngText::SUnexpectedEnd);
       crc = UpdateCrc32(crc, state.Buffer.get(), static_cast<size_t>(got));
       z.next_in = state.Buffer.get();
       z.avail_in = static_cast<uInt>(got);

@@ -55,18 +55,26 @@ class CaptureAppTest : public ::testing::Test {
         },
         10s, 50ms))
         << "the window was not shown again";
-    WaitUntil(
-        [&] {
-          Display.KeyChord(chord);
-          return WaitUntil([&] { return (image = ReadClipboardImage()).has_value(); }, 2s, 100ms);
-        },
-        30s, 0ms);
+    image = CopiedView(chord);
     if (!image) {
       ADD_FAILURE() << "no image after the capture; focus on " << Display.ActiveWindow() << ", main window "
                     << MainWindow << ", shown " << Display.IsShown(MainWindow) << ", windows titled Ostrane "
                     << Display.FindWindows("Ostrane").size();
       SaveScreenshot(Display, std::string("app-capture-failed-") + (WithWindowManager() ? "wm" : "nowm"));
     }
+    return image;
+  }
+
+  // The view through the program's Copy (the clipboard starts empty); the
+  // chord is pressed again while it reaches another window.
+  std::optional<TTestImage> CopiedView(const std::string& chord = "Ctrl+C") {
+    std::optional<TTestImage> image;
+    WaitUntil(
+        [&] {
+          Display.KeyChord(chord);
+          return WaitUntil([&] { return (image = ReadClipboardImage()).has_value(); }, 2s, 100ms);
+        },
+        30s, 0ms);
     return image;
   }
 
@@ -159,6 +167,87 @@ TEST_F(CaptureAppTest, RightAndMiddleDragsLeaveTheViewEmpty) {
   Display.KeyChord("Ctrl+C");
   ASSERT_TRUE(Display.WaitUntilHandled(MainWindow));
   EXPECT_FALSE(ReadClipboardImage().has_value()) << "the view stayed empty, so nothing was copied";
+}
+
+// Escape or a right press while the left button is held cancels: the form
+// comes back to its size while the button is still down, and nothing is
+// captured. A plain click, and a release over the program's own strip,
+// capture nothing either: the view keeps its image each time.
+TEST_F(CaptureAppTest, CancelledDragsAndClicksOnItselfKeepTheImage) {
+  TTarget target(Display, TargetX, TargetY);
+  auto [rx, ry] = ChildPoint(target, "target red");
+  const std::optional<TTestImage> red = CaptureAndCopy(rx, ry);
+  ASSERT_TRUE(red.has_value());
+  ASSERT_EQ(*red, ChildImage("target red"));
+  auto [bx, by] = CaptureButton();
+  auto [px, py] = ChildPoint(target, "target pattern");
+  auto shrunk = [&] { return Display.Geometry(MainWindow).value_or(TGeometry{}).Height < 10; };
+  struct TCase {
+    const char* Name;
+    std::function<void()> DuringDrag;
+  } cases[] = {
+      {"Escape", [&] { Display.KeyChord("Escape"); }},
+      {"right button",
+       [&] {
+         Display.PressButton(3);
+         Display.ReleaseButton(3);
+       }},
+      {"release over the strip",
+       [&] {
+         // Its title bar under a window manager, its one row of client
+         // area without.
+         const TGeometry strip = Display.Geometry(MainWindow).value();
+         Display.MovePointer(strip.X + 10, WithWindowManager() ? strip.Y - 5 : strip.Y);
+       }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ClearClipboard();
+    const bool cancels = std::string(c.Name) != "release over the strip";
+    bool wasShrunk = false, restoredWhileHeld = false;
+    Drag(Display, MainWindow, bx, by, px, py, 1, [&] {
+      wasShrunk = WaitUntil(shrunk, 5s, 20ms);
+      c.DuringDrag();
+      ASSERT_TRUE(Display.WaitUntilHandled(MainWindow));
+      if (cancels)
+        restoredWhileHeld = WaitUntil([&] { return Display.Geometry(MainWindow) == MainGeometry; }, 5s, 20ms);
+    });
+    EXPECT_TRUE(wasShrunk);
+    EXPECT_TRUE(!cancels || restoredWhileHeld) << "the form keeps its strip after the cancel";
+    ASSERT_TRUE(WaitUntil([&] { return Display.Geometry(MainWindow) == MainGeometry; }, 10s, 50ms));
+    SaveScreenshot(Display, std::string("app-gesture-") + c.Name);
+    std::optional<TTestImage> kept = CopiedView();
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(*kept, *red) << DescribeDifference(*kept, *red);
+  }
+  // A plain click on the button.
+  ClearClipboard();
+  Display.MovePointer(bx, by);
+  ASSERT_TRUE(Display.WaitUntilHandled(MainWindow));
+  Display.Click();
+  ASSERT_TRUE(Display.WaitUntilHandled(MainWindow));
+  EXPECT_TRUE(WaitUntil([&] { return Display.Geometry(MainWindow) == MainGeometry; }, 10s, 50ms));
+  std::optional<TTestImage> kept = CopiedView();
+  ASSERT_TRUE(kept.has_value());
+  EXPECT_EQ(*kept, *red) << "a plain click took " << kept->Width << " x " << kept->Height;
+}
+
+// A maximized form is maximized again after the capture.
+TEST_F(CaptureAppTest, AMaximizedFormComesBackMaximized) {
+  if (!WithWindowManager()) GTEST_SKIP() << "maximizing is the window manager's";
+  TTarget target(Display, TargetX, TargetY);
+  const TGeometry normal = MainGeometry;
+  Display.SetMaximized(MainWindow, true);
+  ASSERT_TRUE(WaitUntil([&] { return Display.IsMaximized(MainWindow); }, 10s, 50ms));
+  MainGeometry = Display.SteadyGeometry(MainWindow);
+  ASSERT_GT(MainGeometry.Width, normal.Width);
+  auto [rx, ry] = ChildPoint(target, "target red");
+  const std::optional<TTestImage> red = CaptureAndCopy(rx, ry);
+  ASSERT_TRUE(red.has_value());
+  EXPECT_EQ(*red, ChildImage("target red"));
+  EXPECT_TRUE(WaitUntil([&] { return Display.IsMaximized(MainWindow); }, 10s, 50ms)) << "_NET_WM_STATE lost";
+  EXPECT_EQ(Display.SteadyGeometry(MainWindow), MainGeometry);
+  SaveScreenshot(Display, "app-maximized-after-capture");
 }
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <functional>
 
 #include "capture/GetWindowsHandleButton.h"
 #include "platform/controls/FormReader.h"
@@ -106,6 +107,7 @@ class TProbeButton : public TnbGetWindowsHandleButton {
  public:
   using TnbGetWindowsHandleButton::MouseDown;
   using TnbGetWindowsHandleButton::MouseUp;
+  using TnbGetWindowsHandleButton::KeyPress;
   using TnbGetWindowsHandleButton::TnbGetWindowsHandleButton;
 };
 
@@ -171,16 +173,7 @@ class CaptureButtonTest : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(CaptureButtonTest, StartsWithHideWindowAndAnEmptyBitmap) {
-  EXPECT_TRUE(Button->HideWindow());
-  Button->SetHideWindow(false);
-  Desktop->TargetRect = RECT{0, 0, 0, 0};
-  Desktop->Target = HWND();  // nothing found: the empty bitmap is handed on
-  Button->MouseDown(TMouseButton::mbLeft, ssLeft, 5, 5);
-  Button->MouseUp(TMouseButton::mbLeft, 0, 5, 5);
-  ASSERT_EQ(Events, 1);
-  EXPECT_TRUE(EventBitmap->Empty());
-}
+TEST_F(CaptureButtonTest, StartsWithHideWindow) { EXPECT_TRUE(Button->HideWindow()); }
 
 TEST_F(CaptureButtonTest, LeftPressShrinksTheFormAndShowsTheHand) {
   Form->SetAutoScroll(true);
@@ -255,7 +248,7 @@ TEST_F(CaptureButtonTest, WithoutHideWindowTheSizeStaysButTheFormHidesForTheCopy
   Button->MouseDown(TMouseButton::mbLeft, ssLeft, 5, 5);
   EXPECT_EQ(Form->ClientHeight(), 250);
   EXPECT_EQ(Screen->Cursor(), crHandPoint);
-  Button->MouseUp(TMouseButton::mbLeft, 0, 5, 5);
+  Button->MouseUp(TMouseButton::mbLeft, 0, 5, 60);
   EXPECT_EQ(Desktop->Find("WindowFromPoint").FormClientHeight, 250);
   EXPECT_FALSE(Desktop->Find("WindowSurface").FormVisible);
   EXPECT_TRUE(Form->Visible());
@@ -269,7 +262,7 @@ TEST_F(CaptureButtonTest, ALowFormTakesTheValuesOfTheLastShrink) {
   Form->SetClientHeight(5);
   ASSERT_EQ(Form->ClientHeight(), 5);
   Button->MouseDown(TMouseButton::mbLeft, ssLeft, 2, 2);
-  Button->MouseUp(TMouseButton::mbLeft, 0, 2, 2);
+  Button->MouseUp(TMouseButton::mbLeft, 0, 2, 60);
   // The saved 0 x 0, as far as the platform goes (it keeps a pixel).
   EXPECT_FALSE(Form->AutoScroll());
   EXPECT_LE(Form->ClientHeight(), 1);
@@ -279,25 +272,68 @@ TEST_F(CaptureButtonTest, ALowFormTakesTheValuesOfTheLastShrink) {
   Form->SetAutoScroll(true);
   ASSERT_EQ(Form->ClientHeight(), 10);
   Button->MouseDown(TMouseButton::mbLeft, ssLeft, 2, 2);
-  Button->MouseUp(TMouseButton::mbLeft, 0, 2, 2);
+  Button->MouseUp(TMouseButton::mbLeft, 0, 2, 60);
   EXPECT_TRUE(Form->AutoScroll());
   EXPECT_EQ(Form->ClientHeight(), 10);
 }
 
-TEST_F(CaptureButtonTest, NoWindowFoundKeepsThePreviousCapture) {
+// A release where no window is found, over the program's own form or
+// where the button was (a plain click) captures nothing and raises no
+// event, so the view keeps its image.
+TEST_F(CaptureButtonTest, NoWindowOrTheOwnFormCapturesNothing) {
   Button->MouseDown(TMouseButton::mbLeft, ssLeft, 5, 5);
-  Button->MouseUp(TMouseButton::mbLeft, 0, 5, 5);
+  Button->MouseUp(TMouseButton::mbLeft, 0, 5, 60);
   ASSERT_EQ(Events, 1);
-  Desktop->Target = HWND();
+  for (HWND target : {HWND(), Button->Handle(), Form->Handle()}) {
+    SCOPED_TRACE(target.Value);
+    Desktop->Target = target;
+    Desktop->Calls.clear();
+    Button->MouseDown(TMouseButton::mbLeft, ssLeft, 5, 5);
+    Button->MouseUp(TMouseButton::mbLeft, 0, 5, 60);
+    EXPECT_EQ(Desktop->Names(), (std::vector<std::string>{"WindowFromPoint"}));
+    EXPECT_EQ(Events, 1);
+    EXPECT_TRUE(Form->Visible());
+    EXPECT_EQ(Form->ClientHeight(), 250);
+    EXPECT_EQ(Screen->Cursor(), crDefault);
+  }
+  // A plain click: released where the button was, whatever lies there now.
+  Desktop->Target = HWND(0x1234);
   Desktop->Calls.clear();
   Button->MouseDown(TMouseButton::mbLeft, ssLeft, 5, 5);
-  Button->MouseUp(TMouseButton::mbLeft, 0, 5, 5);
-  EXPECT_EQ(Desktop->Names(), (std::vector<std::string>{"WindowFromPoint"}));
-  ASSERT_EQ(Events, 2);
-  EXPECT_EQ(EventWidth, 40);
-  EXPECT_EQ(BitmapPixel(*EventBitmap, 3, 4), TFakeSurface::Pixel(3, 4));
-  EXPECT_TRUE(Form->Visible());
+  Button->MouseUp(TMouseButton::mbLeft, 0, 100, 20);
+  EXPECT_TRUE(Desktop->Calls.empty());
+  EXPECT_EQ(Events, 1);
   EXPECT_EQ(Form->ClientHeight(), 250);
+}
+
+// Escape or a right press while the left button is held ends the drag: the
+// form and the cursor as they were, and the release that follows does nothing.
+TEST_F(CaptureButtonTest, EscapeOrARightPressCancelsTheDrag) {
+  Form->SetAutoScroll(true);
+  const std::function<void()> cancels[] = {
+      [&] {
+        char key = 27;
+        Button->KeyPress(key);
+        EXPECT_EQ(key, 0) << "taken";
+      },
+      [&] { Button->MouseDown(TMouseButton::mbRight, ssLeft | ssRight, 50, 60); }};
+  for (const auto& cancel : cancels) {
+    Button->MouseDown(TMouseButton::mbLeft, ssLeft, 5, 5);
+    ASSERT_LT(Form->ClientHeight(), 10);
+    cancel();
+    EXPECT_EQ(Screen->Cursor(), crDefault);
+    EXPECT_EQ(Form->ClientHeight(), 250);
+    EXPECT_EQ(Form->ClientWidth(), 380);
+    EXPECT_TRUE(Form->AutoScroll());
+    Button->MouseUp(TMouseButton::mbRight, ssLeft, 50, 60);
+    Button->MouseUp(TMouseButton::mbLeft, 0, 50, 60);
+    EXPECT_TRUE(Desktop->Calls.empty());
+    EXPECT_EQ(Events, 0);
+  }
+  // Escape outside a drag is the button's ordinary key.
+  char key = 27;
+  Button->KeyPress(key);
+  EXPECT_EQ(key, 27);
 }
 
 TEST_F(CaptureButtonTest, AFailureDuringTheCaptureStillUnlocksAndShowsTheForm) {
@@ -305,7 +341,7 @@ TEST_F(CaptureButtonTest, AFailureDuringTheCaptureStillUnlocksAndShowsTheForm) {
   TBitmap* bitmap = nullptr;
   Button->SetOnNewBitmap([&](TObject*, TBitmap* b) { bitmap = b; });
   Button->MouseDown(TMouseButton::mbLeft, ssLeft, 5, 5);
-  EXPECT_THROW(Button->MouseUp(TMouseButton::mbLeft, 0, 5, 5), EOutOfResources);
+  EXPECT_THROW(Button->MouseUp(TMouseButton::mbLeft, 0, 5, 60), EOutOfResources);
   EXPECT_EQ(bitmap, nullptr);  // no event
   EXPECT_TRUE(Form->Visible());
   EXPECT_EQ(Desktop->Names().back(), "Raise");
@@ -313,7 +349,7 @@ TEST_F(CaptureButtonTest, AFailureDuringTheCaptureStillUnlocksAndShowsTheForm) {
   // The next capture works: the canvas was unlocked.
   Desktop->ThrowOnActivate = false;
   Button->MouseDown(TMouseButton::mbLeft, ssLeft, 5, 5);
-  Button->MouseUp(TMouseButton::mbLeft, 0, 5, 5);
+  Button->MouseUp(TMouseButton::mbLeft, 0, 5, 60);
   ASSERT_NE(bitmap, nullptr);
   EXPECT_FALSE(bitmap->Canvas().Locked());
   EXPECT_EQ(BitmapPixel(*bitmap, 1, 1), TFakeSurface::Pixel(1, 1));
@@ -324,7 +360,7 @@ TEST_F(CaptureButtonTest, ACopyThatGetsNothingLeavesTheSizedBitmapWhite) {
   for (bool gone : {false, true}) {
     Desktop->SurfaceGone = gone;
     Button->MouseDown(TMouseButton::mbLeft, ssLeft, 5, 5);
-    Button->MouseUp(TMouseButton::mbLeft, 0, 5, 5);
+    Button->MouseUp(TMouseButton::mbLeft, 0, 5, 60);
   }
   // The failed copy is not looked at: sized, filled white over the last
   // capture, handed on.
@@ -342,7 +378,7 @@ TEST_F(CaptureButtonTest, OutsideAFormThePressFailsWithAnInvalidCast) {
   EXPECT_THROW(orphan.MouseDown(TMouseButton::mbLeft, ssLeft, 1, 1), EInvalidCast);
   orphan.SetHideWindow(false);
   orphan.MouseDown(TMouseButton::mbLeft, ssLeft, 1, 1);
-  EXPECT_THROW(orphan.MouseUp(TMouseButton::mbLeft, 0, 1, 1), EInvalidCast);
+  EXPECT_THROW(orphan.MouseUp(TMouseButton::mbLeft, 0, 1, 60), EInvalidCast);
   Screen->SetCursor(crDefault);
 }
 
@@ -401,7 +437,7 @@ TEST_F(CaptureButtonTest, AFormDescriptionSetsHideWindowAndTheHandler) {
 TEST_F(CaptureButtonTest, RepeatedCapturesLeaveNoDeviceContextsBehind) {
   auto capture = [&] {
     Button->MouseDown(TMouseButton::mbLeft, ssLeft, 5, 5);
-    Button->MouseUp(TMouseButton::mbLeft, 0, 5, 5);
+    Button->MouseUp(TMouseButton::mbLeft, 0, 5, 60);
   };
   capture();
   int live = GdiLiveObjectCount();

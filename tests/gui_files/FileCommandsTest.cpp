@@ -348,37 +348,81 @@ TEST_F(FileCommandsTest, SaveOverAnExistingFileAsksFirst) {
   }
 }
 
+// Offset of the marker FF <code> from the given offset on, or npos.
+size_t FindJpegMarker(const std::string& data, uint8_t code, size_t from = 2) {
+  for (size_t i = from; i + 1 < data.size(); ++i)
+    if (uint8_t(data[i]) == 0xFF && uint8_t(data[i + 1]) == code) return i;
+  return std::string::npos;
+}
+
+// Every damaged file gets its box; the view keeps the image it had, and a
+// file cut short that the reader decodes in part is shown.
 TEST_F(FileCommandsTest, OpenFailuresShowTheirBoxes) {
-  std::ofstream(Folder / "notes.jpg") << "not a picture\n";
+  ASSERT_EQ(RunCommand({"convert", "-size", "64x64", "gradient:red-blue", (Folder / "made.png").string()}).Status, 0);
+  ASSERT_EQ(RunCommand({"convert", (Folder / "made.png").string(), "BMP3:" + (Folder / "made.bmp").string()}).Status, 0);
+  ASSERT_EQ(RunCommand({"convert", (Folder / "made.png").string(), "-quality", "90", (Folder / "made.jpg").string()})
+                .Status,
+            0);
+  ASSERT_EQ(RunCommand({"convert", (Folder / "made.png").string(), "-interlace", "JPEG",
+                        (Folder / "progressive.jpg").string()})
+                .Status,
+            0);
+  const std::string png = ReadFile(Folder / "made.png"), bmp = ReadFile(Folder / "made.bmp");
+  const std::string jpeg = ReadFile(Folder / "made.jpg");
+  std::string damagedJpeg = ReadFile(Folder / "progressive.jpg");
+  // An impossible spectral range in the second scan: past libjpeg's tolerance.
+  const size_t second = FindJpegMarker(damagedJpeg, 0xDA, FindJpegMarker(damagedJpeg, 0xDA) + 2);
+  ASSERT_NE(second, std::string::npos);
+  damagedJpeg[second + 5 + 2 * uint8_t(damagedJpeg[second + 4])] = 70;
+  std::string badCrc = png;
+  badCrc[29] ^= 0x55;  // the header chunk's CRC
+  const size_t scan = FindJpegMarker(jpeg, 0xDA);
+  struct TCase {
+    const char* Name;
+    std::string Content;
+    const char* Title;
+    bool Shown;  // the part read replaces the view
+  } cases[] = {
+      {"notes.jpg", "not a picture\n", "Invalid file type", false},
+      {"missing.png", "", "File not found", false},
+      {"zero.bmp", "", "Invalid file type", false},
+      {"picture.gif", "GIF89a", "Unknown file type", false},
+      {"damaged.jpg", damagedJpeg, "Damaged file", false},
+      {"bad-crc.png", badCrc, "Damaged file", false},
+      {"cut.png", png.substr(0, png.size() / 2), "Incomplete file", false},
+      {"short.bmp", bmp.substr(0, 30), "Incomplete file", false},
+      {"cut.jpg", jpeg.substr(0, scan + (jpeg.size() - scan) / 3), "Incomplete file", true},
+      {"cut.bmp", bmp.substr(0, bmp.size() / 2), "Incomplete file", true},
+  };
   const TTestImage before = TestPicture(40, 30);
   PasteIntoView(before);
-  struct TCase {
-    fs::path File;
-    const char* Title;
-  } cases[] = {{Folder / "notes.jpg", "Invalid file type"}, {Folder / "missing.png", "File not found"}};
   for (const TCase& c : cases) {
-    SCOPED_TRACE(c.Title);
-    Click(OpenButton);
-    TWindowId dialog = Display.WaitForWindow("Open", 20s);
-    ASSERT_TRUE(WaitUntil([&] { return Display.IsShown(dialog); }, 10s));
-    ASSERT_TRUE(Focus(dialog));
-    ASSERT_TRUE(Display.WaitUntilHandled(Window));
-    Display.KeyChord("Alt+n");
-    Display.KeyChord("Ctrl+a");
-    TypeFileName(Display, c.File.string());
-    ASSERT_TRUE(Display.WaitUntilHandled(Window));
-    Display.KeyChord("Return");
+    SCOPED_TRACE(c.Name);
+    if (std::string(c.Name) != "missing.png") std::ofstream(Folder / c.Name, std::ios::binary) << c.Content;
+    std::optional<TWindowId> dialog = AnswerDialog(OpenButton, "Open", (Folder / c.Name).string());
+    ASSERT_TRUE(dialog);
     TWindowId box = Display.WaitForWindow(c.Title, 20s);
     EXPECT_TRUE(WaitUntil([&] { return Display.IsShown(box); }, 10s));
     ASSERT_TRUE(Focus(box));
     ASSERT_TRUE(Display.WaitUntilHandled(Window));
-    SaveScreenshot(Display, std::string("file-error-") + c.Title);
+    SaveScreenshot(Display, std::string("file-error-") + c.Name);
     Display.KeyChord("Return");
     EXPECT_TRUE(Display.WaitForWindowGone(c.Title, 15s));
     ASSERT_TRUE(Focus(Window));
     ASSERT_TRUE(Display.WaitUntilHandled(Window));
-    EXPECT_EQ(ViewArea(before.Width, before.Height), before) << "the view keeps its image";
+    if (c.Shown) {
+      // The top of the JPEG (red) and the bottom of the BMP (its rows come
+      // first) are there.
+      const bool fromTop = std::string(c.Name) == "cut.jpg";
+      EXPECT_TRUE(ViewShows(64, 64, [&](const TTestImage& shown) {
+        return CloseColour(shown.At(8, fromTop ? 2 : 61), fromTop ? 0xFF0000 : 0x0000FF, 24);
+      })) << std::hex << ViewArea(64, 64).At(8, fromTop ? 2 : 61);
+      PasteIntoView(before);
+    } else {
+      EXPECT_EQ(ViewArea(before.Width, before.Height), before) << "the view keeps its image";
+    }
   }
+  EXPECT_TRUE(App.Running()) << "the program carries on";
 }
 
 TEST_F(FileCommandsTest, IconTypedByNameIsShownOverWhite) {
@@ -399,23 +443,6 @@ TEST_F(FileCommandsTest, IconTypedByNameIsShownOverWhite) {
   EXPECT_EQ(shown.At(4, 4), 0xFF0000u);
   EXPECT_EQ(shown.At(24, 4), 0xFFFFFFu) << "transparent over the new bitmap's white";
   EXPECT_NE(shown.At(40, 30), TestPicture(60, 40).At(40, 30)) << "the view holds only the icon";
-}
-
-TEST_F(FileCommandsTest, DamagedPngReachesTheDefaultDisplay) {
-  std::string png = ReadFile(PngSuiteFile("basn2c08.png"));
-  png[29] ^= 0x55;  // the header chunk's CRC
-  std::ofstream(Folder / "bad.png", std::ios::binary) << png;
-  ASSERT_TRUE(OpenFile(Folder / "bad.png"));
-  // The application's title as caption: a second window named "Ostrane".
-  ASSERT_TRUE(WaitUntil([&] { return Display.FindWindows("Ostrane").size() == 2; }, 15s));
-  std::vector<TWindowId> windows = Display.FindWindows("Ostrane");
-  TWindowId box = windows[0] == Window ? windows[1] : windows[0];
-  ASSERT_TRUE(Focus(box));
-  ASSERT_TRUE(Display.WaitUntilHandled(Window));
-  SaveScreenshot(Display, "file-error-bad-crc");
-  Display.KeyChord("Return");
-  EXPECT_TRUE(WaitUntil([&] { return Display.FindWindows("Ostrane").size() == 1; }, 15s));
-  EXPECT_TRUE(App.Running()) << "the program carries on";
 }
 
 TEST_F(FileCommandsTest, CapturedWindowSurvivesSaveQuitAndRestart) {

@@ -201,20 +201,16 @@ TEST_F(MouseDialogsTest, MessageBoxesAfterOpenTakeTheirOkClick) {
     ASSERT_TRUE(Gone(c.Title));
     ASSERT_TRUE(WaitUntil([&] { return !Display.FindWindow("Open"); }, 5s));
   }
-  // A damaged PNG reaches the default exception display, a second window
-  // titled "Ostrane".
+  // A damaged PNG: its own box, clicked away the same.
   std::string damaged = ReadFile(Folder / "b-picture.png");
   damaged[29] ^= 0x55;  // the header chunk's CRC
   std::ofstream(Folder / "c-damaged.png", std::ios::binary) << damaged;
   TGeometry dialog = OpenedByClick(OpenButton, "Open");
   ClickRow(dialog, 2);
   ClickFromCorner(dialog, AcceptFromCorner);
-  ASSERT_TRUE(WaitUntil([&] { return Display.FindWindows("Ostrane").size() == 2; }, 15s));
-  std::vector<TWindowId> windows = Display.FindWindows("Ostrane");
-  const TGeometry box = Display.SteadyGeometry(windows[0] == Window ? windows[1] : windows[0]);
-  ASSERT_TRUE(Display.WaitUntilHandled(Window));
+  TGeometry box = Opened("Damaged file");
   ClickFromCorner(box, BoxButtonFromCorner);
-  EXPECT_TRUE(WaitUntil([&] { return Display.FindWindows("Ostrane").size() == 1; }, 10s));
+  ASSERT_TRUE(Gone("Damaged file"));
 
   // The main window takes clicks again.
   OpenPictureByClicks();

@@ -427,6 +427,33 @@ void TTestDisplay::RequestClose(TWindowId window) {
   Sync();
 }
 
+void TTestDisplay::SetMaximized(TWindowId window, bool maximized) {
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = window;
+  e.xclient.message_type = FImpl->Intern("_NET_WM_STATE");
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = maximized ? 1 : 0;  // add, remove
+  e.xclient.data.l[1] = static_cast<long>(FImpl->Intern("_NET_WM_STATE_MAXIMIZED_VERT"));
+  e.xclient.data.l[2] = static_cast<long>(FImpl->Intern("_NET_WM_STATE_MAXIMIZED_HORZ"));
+  e.xclient.data.l[3] = 2;  // from a pager
+  XSendEvent(FImpl->Dpy, FImpl->RootWindow, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  Sync();
+}
+
+bool TTestDisplay::IsMaximized(TWindowId window) {
+  unsigned long count = 0;
+  auto data = FImpl->Property(window, FImpl->Intern("_NET_WM_STATE"), XA_ATOM, nullptr, &count);
+  if (!data) return false;
+  const long* atoms = reinterpret_cast<const long*>(data->data());
+  bool vertical = false, horizontal = false;
+  for (unsigned long i = 0; i < count; ++i) {
+    vertical |= static_cast<Atom>(atoms[i]) == FImpl->Intern("_NET_WM_STATE_MAXIMIZED_VERT");
+    horizontal |= static_cast<Atom>(atoms[i]) == FImpl->Intern("_NET_WM_STATE_MAXIMIZED_HORZ");
+  }
+  return vertical && horizontal;
+}
+
 TTestImage TTestDisplay::ScreenArea(const TGeometry& area) {
   TTestImage result(area.Width, area.Height);
   // Only the part on the screen can be read; the rest stays black.

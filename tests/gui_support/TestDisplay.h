@@ -104,6 +104,11 @@ class TTestDisplay {
   std::optional<std::pair<int, int>> MinSizeHint(TWindowId window);
   // Asks the window to close (WM_DELETE_WINDOW), as a close button does.
   void RequestClose(TWindowId window);
+  // Asks the window manager to maximize the window or make it normal again
+  // (_NET_WM_STATE), as its title bar's button does.
+  void SetMaximized(TWindowId window, bool maximized);
+  // Whether the window's _NET_WM_STATE holds both maximized states.
+  bool IsMaximized(TWindowId window);
 
   // The screen's pixels (root window); a part of it in root coordinates.
   TTestImage Screenshot();

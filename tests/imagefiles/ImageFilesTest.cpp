@@ -42,6 +42,7 @@
 
 // After the platform headers: jpeglib.h defines TRUE and FALSE.
 #include <jpeglib.h>
+#include <jerror.h>
 
 namespace fs = std::filesystem;
 
@@ -190,6 +191,12 @@ std::vector<uint8_t> JpegOf(TBitmap& bitmap, bool progressive = false) {
 
 std::string AsString(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
+// What the boxes show of a reader's message: the default display's text.
+std::string ExceptionText(const std::string& message) {
+  return message.empty() || message.back() <= '.' ? message : message + ".";
+}
+std::string JpegNumber(int libraryCode) { return "JPEG error #" + std::to_string(JpegErrorNumber(libraryCode)) + "."; }
+
 size_t FindMarker(const std::string& data, uint8_t code, size_t from = 2) {
   for (size_t i = from; i + 1 < data.size(); ++i)
     if (uint8_t(data[i]) == 0xFF && uint8_t(data[i + 1]) == code) return i;
@@ -235,6 +242,18 @@ class ImageFilesTest : public ::testing::Test {
   void Save(const std::string& path, int quality = 100) {
     Ui.Answer = path;
     SavePictureFile(View, quality);
+  }
+  // Writes the file (none for no content), opens it and expects one box:
+  // the title, and the text after the name and the joiner (the name alone
+  // for an empty text).
+  void ExpectOpenBox(const std::string& name, const std::optional<std::string>& content, const std::string& title,
+                     const std::string& text) {
+    Ui.Boxes.clear();
+    if (content) WriteFile(Path(name), *content);
+    Open(Path(name));
+    ASSERT_EQ(Ui.Boxes.size(), 1u);
+    EXPECT_EQ(Ui.Boxes[0].first, title);
+    EXPECT_EQ(Ui.Boxes[0].second, text.empty() ? Path(name) : Path(name) + Joiner + text);
   }
   void ShowQuarters(int width = 32, int height = 32) {
     TBitmap image;
@@ -330,45 +349,88 @@ TEST_F(ImageFilesTest, DialogsStartInTheFolderLastUsedWithANameOfTheImagesTime) 
   EXPECT_EQ(Ui.AskedInitialDir, Folder.string()) << "the folder of the file asked for, opened or not";
 }
 
+// Every load failure shows a box with the file name, and the view keeps
+// its image; the boxes the command always had keep their texts.
 TEST_F(ImageFilesTest, OpenFailuresAndTheirMessages) {
   const std::string text = "Plain text, not an image.\n";
+  TBitmap quarters;
+  FillQuarters(quarters, 64, 64);
+  // Progressive, with an impossible spectral range in the second scan.
+  std::string damagedJpeg = AsString(JpegOf(quarters, true));
+  size_t first = FindMarker(damagedJpeg, 0xDA);
+  size_t second = FindMarker(damagedJpeg, 0xDA, first + 2);
+  damagedJpeg[second + 5 + 2 * uint8_t(damagedJpeg[second + 4])] = 70;
+  std::string badCrc = ReadFile(PngSuiteFile("basn2c08.png"));
+  badCrc[29] ^= 0x55;  // the header chunk's CRC
+  const std::string png = ReadFile(PngSuiteFile("basn2c08.png"));
+  const std::string cutInData = png.substr(0, png.find("IDAT") + 4 + 36);
+  const std::string unexpectedEnd = ExceptionText(PngText::SUnexpectedEnd);
   struct TCase {
     const char* Name;
     std::string Content;  // "" with Missing: no file at all
     bool Missing;
-    const char* Title;  // nullptr: no box
-    const char* Text;   // after the file name and the joiner; nullptr: the name alone
+    const char* Title;
+    std::string Text;  // after the file name and the joiner; empty: the name alone
   } cases[] = {
       {"text.jpg", text, false, "Invalid file type", "     is not a valid JPEG file"},
       {"text.JPEG", text, false, "Invalid file type", "     is not a valid JPEG file"},
       {"text.bmp", text, false, "Invalid file type", "     is not a valid BMP file"},
+      {"empty.bmp", "", false, "Invalid file type", "     is not a valid BMP file"},
       {"text.png", text, false, "Invalid file type", "     is not a valid PNG file"},
-      {"missing.png", "", true, "File not found", nullptr},
-      {"missing.jpg", "", true, "File not found", nullptr},
-      {"text.gif", text, false, nullptr, nullptr},
-      {"text.txt", text, false, nullptr, nullptr},
-      {"text.aadummy", text, false, nullptr, nullptr},
-      {"missing.gif", "", true, nullptr, nullptr},
-      {"empty.jpg", "", false, nullptr, nullptr},
-      {"text.ico", text, false, nullptr, nullptr},
-      {"text.emf", text, false, nullptr, nullptr},
-      {"text.wmf", text, false, nullptr, nullptr},
+      {"missing.png", "", true, "File not found", ""},
+      {"missing.jpg", "", true, "File not found", ""},
+      {"text.gif", text, false, "Unknown file type", "Unknown picture file extension (.gif)"},
+      {"text.TXT", text, false, "Unknown file type", "Unknown picture file extension (.txt)"},
+      {"text.aadummy", text, false, "Unknown file type", "Unknown picture file extension (.aadummy)"},
+      {"missing.gif", "", true, "Unknown file type", "Unknown picture file extension (.gif)"},
+      {"empty.jpg", "", false, "Damaged file", JpegNumber(JERR_INPUT_EMPTY)},
+      {"damaged.jpg", damagedJpeg, false, "Damaged file", JpegNumber(JERR_BAD_PROGRESSION)},
+      {"short.bmp", std::string("BM\x40\0\0\0\0\0\0\0", 10), false, "Incomplete file", "Stream read error."},
+      {"bad-crc.png", badCrc, false, "Damaged file", ExceptionText(PngText::SInvalidCRC)},
+      {"cut-in-data.png", cutInData, false, "Incomplete file", unexpectedEnd},
+      {"cut-in-header.png", png.substr(0, 20), false, "Incomplete file", unexpectedEnd},
+      {"text.ico", text, false, "Damaged file", "Icon image is not valid."},
+      {"text.emf", text, false, "Damaged file", "Metafile is not valid."},
+      {"text.wmf", text, false, "Damaged file", "Metafile is not valid."},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    Ui.Boxes.clear();
-    std::string path = Path(c.Name);
-    if (!c.Missing) WriteFile(path, c.Content);
-    Open(path);
-    if (c.Title) {
-      ASSERT_EQ(Ui.Boxes.size(), 1u);
-      EXPECT_EQ(Ui.Boxes[0].first, c.Title);
-      EXPECT_EQ(Ui.Boxes[0].second, c.Text ? path + Joiner + c.Text : path);
-    } else {
-      EXPECT_TRUE(Ui.Boxes.empty());
-    }
+    ExpectOpenBox(c.Name, c.Missing ? std::nullopt : std::optional<std::string>(c.Content), c.Title, c.Text);
     EXPECT_TRUE(ViewUnchanged());
   }
+}
+
+// A file cut short that the reader decodes as far as it goes is shown, with
+// a box that says it is incomplete.
+TEST_F(ImageFilesTest, FilesCutShortShowWhatWasReadAndSaySo) {
+  TBitmap quarters;
+  FillQuarters(quarters, 64, 64);
+  std::string cutJpeg = AsString(JpegOf(quarters));
+  size_t scan = FindMarker(cutJpeg, 0xDA);
+  cutJpeg.resize(scan + (cutJpeg.size() - scan) / 3);  // the library only warns
+  quarters.SetPixelFormat(TPixelFormat::pf24bit);
+  quarters.SaveToFile(Path("whole.bmp"));
+  // The bottom rows come first: half of them, then the file ends.
+  const std::string bmp = ReadFile(Path("whole.bmp"));
+  const std::string cutBmp = bmp.substr(0, 54 + 32 * 64 * 3);
+  struct TCase {
+    const char* Name;
+    std::string Content;
+    int X, Y;  // a pixel the part read holds
+    uint32_t Colour;
+  } cases[] = {{"cut.jpg", cutJpeg, 4, 4, 0xFF0000}, {"cut.bmp", cutBmp, 4, 60, 0x0000FF}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ExpectOpenBox(c.Name, c.Content, "Incomplete file", "     is incomplete; the part that could be read is shown");
+    ASSERT_EQ(View.Bitmap().Width(), 64);
+    uint32_t shown = PixelOf(View.Bitmap(), c.X, c.Y);
+    for (int shift : {0, 8, 16})
+      EXPECT_NEAR(int((shown >> shift) & 0xFF), int((c.Colour >> shift) & 0xFF), 0x20) << std::hex << shown;
+  }
+  // A whole file says nothing.
+  Ui.Boxes.clear();
+  Open(Path("whole.bmp"));
+  EXPECT_TRUE(Ui.Boxes.empty());
 }
 
 TEST_F(ImageFilesTest, OpenShowsEachFormatOverWhite) {
@@ -392,37 +454,6 @@ TEST_F(ImageFilesTest, OpenShowsEachFormatOverWhite) {
   Open(Path("alpha.Png"));
   ASSERT_EQ(View.Bitmap().Width(), 32);
   EXPECT_EQ(PixelOf(View.Bitmap(), 0, 0), 0xFFFFFFu);
-}
-
-TEST_F(ImageFilesTest, ZeroLengthBmpEmptiesTheView) {
-  WriteFile(Path("empty.bmp"), "");
-  Open(Path("empty.bmp"));
-  EXPECT_TRUE(Ui.Boxes.empty());
-  EXPECT_TRUE(View.Bitmap().Empty());
-}
-
-TEST_F(ImageFilesTest, DamagedJpegIsAbsorbedAndWarningsOnlyPartlyDecoded) {
-  TBitmap quarters;
-  FillQuarters(quarters, 64, 64);
-  // Progressive, with an impossible spectral range in the second scan.
-  std::string damaged = AsString(JpegOf(quarters, true));
-  size_t first = FindMarker(damaged, 0xDA);
-  size_t second = FindMarker(damaged, 0xDA, first + 2);
-  ASSERT_NE(second, std::string::npos);
-  damaged[second + 5 + 2 * uint8_t(damaged[second + 4])] = 70;
-  WriteFile(Path("damaged.jpg"), damaged);
-  Open(Path("damaged.jpg"));
-  EXPECT_TRUE(Ui.Boxes.empty());
-  EXPECT_TRUE(ViewUnchanged());
-  // Cut in the image data: the library only warns.
-  std::string cut = AsString(JpegOf(quarters));
-  size_t scan = FindMarker(cut, 0xDA);
-  cut.resize(scan + (cut.size() - scan) / 3);
-  WriteFile(Path("cut.jpg"), cut);
-  Open(Path("cut.jpg"));
-  EXPECT_TRUE(Ui.Boxes.empty());
-  ASSERT_EQ(View.Bitmap().Width(), 64);
-  EXPECT_GT(PixelOf(View.Bitmap(), 4, 4) >> 16, 0xE0u) << "the top is decoded";
 }
 
 TEST_F(ImageFilesTest, IconAndEnhancedMetafileOpenByName) {
@@ -456,8 +487,8 @@ TEST_F(ImageFilesTest, IconAndEnhancedMetafileOpenByName) {
 }
 
 // Images above 2^28 pixels are refused alike in every format, with the
-// platform's out-of-memory error for the default display; files far too
-// short for the size they declare fail as each format fails for damage.
+// platform's out-of-memory error; files far too short for the size they
+// declare fail as each format fails for damage.
 TEST_F(ImageFilesTest, ImageSizesBeyondTheDataOrTheLargestImageAreRefusedByEveryFormat) {
   auto big = [](std::string& bytes, size_t at, uint32_t value, int size, bool bigEndian) {
     for (int i = 0; i < size; ++i) bytes[at + i] = char(value >> (8 * (bigEndian ? size - 1 - i : i)));
@@ -488,59 +519,21 @@ TEST_F(ImageFilesTest, ImageSizesBeyondTheDataOrTheLargestImageAreRefusedByEvery
   struct TCase {
     const char* Name;
     std::string Content;
-    const char* Failure;  // the message passed on; nullptr: none
-    const char* Box;      // the box's text after the name; nullptr: none
+    const char* Title;
+    std::string Box;  // the box's text after the name
   } cases[] = {
-      {"over.png", png(16384, 16385, 40000), "Out of memory", nullptr},
-      {"over.jpg", jpeg(16384, 16385, 1 << 20), "Out of memory", nullptr},
-      {"over.bmp", bmp(16384, 16385, 1, 8), "Out of memory", nullptr},
-      {"short.png", png(30000, 30000, 40), PngText::SUnexpectedEnd, nullptr},
-      {"short.jpg", jpeg(30000, 30000, 0), nullptr, nullptr},  // absorbed, as damage
-      {"short.bmp", bmp(9000, 9000, 8, 8), nullptr, "     is not a valid BMP file"},
+      {"over.png", png(16384, 16385, 40000), "Cannot open file", "Out of memory."},
+      {"over.jpg", jpeg(16384, 16385, 1 << 20), "Cannot open file", "Out of memory."},
+      {"over.bmp", bmp(16384, 16385, 1, 8), "Cannot open file", "Out of memory."},
+      {"short.png", png(30000, 30000, 40), "Incomplete file", ExceptionText(PngText::SUnexpectedEnd)},
+      {"short.jpg", jpeg(30000, 30000, 0), "Damaged file", JpegNumber(JERR_INPUT_EOF)},
+      {"short.bmp", bmp(9000, 9000, 8, 8), "Invalid file type", "     is not a valid BMP file"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    Ui.Boxes.clear();
-    WriteFile(Path(c.Name), c.Content);
-    std::string failure;
-    try {
-      Open(Path(c.Name));
-    } catch (const Exception& error) {
-      failure = error.Message();
-    }
-    EXPECT_EQ(failure, c.Failure ? c.Failure : "");
-    ASSERT_EQ(Ui.Boxes.size(), c.Box ? 1u : 0u);
-    if (c.Box) {
-      EXPECT_EQ(Ui.Boxes[0].second, Path(c.Name) + Joiner + c.Box);
-    }
+    ExpectOpenBox(c.Name, c.Content, c.Title, c.Box);
     EXPECT_TRUE(ViewUnchanged());
   }
-}
-
-TEST_F(ImageFilesTest, PngWithBadChecksumGoesToTheDefaultDisplay) {
-  std::string png = ReadFile(PngSuiteFile("basn2c08.png"));
-  png[29] ^= 0x55;  // the header chunk's CRC
-  WriteFile(Path("bad.png"), png);
-  try {
-    Open(Path("bad.png"));
-    ADD_FAILURE() << "no exception";
-  } catch (const EPngInvalidCRC& error) {
-    EXPECT_EQ(error.Message(), PngText::SInvalidCRC);
-  }
-  EXPECT_TRUE(Ui.Boxes.empty());
-  EXPECT_TRUE(ViewUnchanged());
-}
-
-TEST_F(ImageFilesTest, BmpShorterThanItsHeadersGoesToTheDefaultDisplay) {
-  WriteFile(Path("short.bmp"), std::string("BM\x40\0\0\0\0\0\0\0", 10));
-  try {
-    Open(Path("short.bmp"));
-    ADD_FAILURE() << "no exception";
-  } catch (const EReadError& error) {
-    EXPECT_EQ(error.Message(), "Stream read error");
-  }
-  EXPECT_TRUE(Ui.Boxes.empty());
-  EXPECT_TRUE(ViewUnchanged());
 }
 
 TEST_F(ImageFilesTest, SaveByExtensionInAnyCase) {

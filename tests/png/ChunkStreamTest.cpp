@@ -231,12 +231,32 @@ TEST(ChunkStream, HeaderSizesAreBoundedByTheDataLeftAndTheLargestImage) {
   }
 }
 
-TEST(ChunkStream, ChunkRunningPastTheEndFailsItsCrcWithoutReservingItsLength) {
-  // Claims 2 GiB - 1 of text; the stream holds 3 bytes of it.
-  TPNGObject png;
-  const TBytes file = GreyImage().Raw({0x7F, 0xFF, 0xFF, 0xFF, 't', 'E', 'X', 't', 'a', 'b', 'c'}).Bytes();
-  EXPECT_EQ(LoadFailure(png, file), "EPngInvalidCRC");
-  EXPECT_EQ(png.Chunks().ChunkAt(1)->PayloadSize(), 3);
+// A file cut inside a chunk ends unexpectedly, whatever the chunk, and
+// without reserving the length the chunk claims.
+TEST(ChunkStream, ChunkRunningPastTheEndIsAnUnexpectedEndWithoutReservingItsLength) {
+  const TBytes idat = Compress(GreyRows());
+  const TBytes whole = GreyImage().ImageData(idat).End().Bytes();
+  const TBytes text = GreyImage().Chunk("tEXt", Text(std::string("key") + char(0) + "value")).ImageData(idat).End().Bytes();
+  auto cut = [](const TBytes& bytes, size_t size) { return TBytes(bytes.begin(), bytes.begin() + size); };
+  struct TCase {
+    const char* Name;
+    TBytes File;
+  } cases[] = {
+      // Claims 2 GiB - 1 of text; the stream holds 3 bytes of it.
+      {"length of 2 GiB - 1", GreyImage().Raw({0x7F, 0xFF, 0xFF, 0xFF, 't', 'E', 'X', 't', 'a', 'b', 'c'}).Bytes()},
+      {"inside a text chunk", cut(text, 33 + 8 + 4)},
+      {"inside a chunk's CRC", cut(text, 33 + 8 + 9 + 2)},
+      {"inside the image data", cut(whole, 33 + 8 + idat.size() / 2)},
+      {"inside the image data's CRC", cut(whole, 33 + 8 + idat.size() + 3)},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TPNGObject png;
+    EXPECT_EQ(LoadFailure(png, c.File), "EPngUnexpectedEnd");
+    if (png.Chunks().SlotCount() > 1 && png.Chunks().ChunkAt(1)) {
+      EXPECT_LE(png.Chunks().ChunkAt(1)->PayloadSize(), 9);
+    }
+  }
 }
 
 TEST(ChunkStream, ChromaticitiesAndRepeatedImageDataAreSkipped) {

@@ -2,6 +2,9 @@
 // Ostrane.exe (never through the functions under test):
 //   probe texts TITLE   the texts of the top-level's child windows, one a line
 //   probe size TITLE    the top-level's outer width and height
+//   probe state TITLE   normal, minimized or maximized
+//   probe maximize TITLE, probe restore TITLE   ShowWindow with SW_MAXIMIZE
+//                       or SW_RESTORE
 //   probe child TITLE TEXT  the screen point at the middle of the child
 //                           window with that text
 //   probe point TITLE X Y   the screen point of a point of the client area
@@ -189,6 +192,14 @@ int wmain(int argc, wchar_t** argv) {
     HWND owner = GetWindow(top, GW_OWNER);
     if (!owner) return 1;
     std::printf("%s\n", Utf8(TextOf(owner)).c_str());
+    return 0;
+  }
+  if (command == L"state") {
+    std::printf("%s\n", IsIconic(top) ? "minimized" : IsZoomed(top) ? "maximized" : "normal");
+    return 0;
+  }
+  if (command == L"maximize" || command == L"restore") {
+    ShowWindow(top, command == L"maximize" ? SW_MAXIMIZE : SW_RESTORE);
     return 0;
   }
   if (command == L"point" && argc == 5) {

@@ -6,11 +6,13 @@
 #    client, reads it back as image/png through Wine's clipboard bridge.
 # 2. While the button is held over one of the target's controls an outline
 #    rings it; a release there takes exactly that control;
-#    a release on its frame takes the frame.
+#    a release on its frame takes the frame. Escape and the right button
+#    cancel a drag, a plain click takes nothing, a maximized form stays so.
 # 3. The About box (F1) shows the version from the executable's resource;
 #    it is owned by the main window and stays above it when that is
 #    activated; Enter and Escape close it.
-# 4. Save and Open go through the common dialogs.
+# 4. Save and Open go through the common dialogs; Save asks before it
+#    replaces a file and gives odd names the filter's extension.
 # 5. The command line prints the version and captures the frame to a file.
 # 6. Names outside the ANSI code page (Cyrillic, accented Latin, Japanese):
 #    the start file, patterns of --name matched against such a title, files
@@ -123,6 +125,55 @@ green=$(color "$work/frame.png" $((w / 2)) $((h - 12)))
 [ "$green" = "#2AA05A" ] || fail "the frame's capture shows $green where its background is"
 echo "A release on the frame took the frame ($expected)"
 
+# 2b. The gesture: Escape or the right button while the left is held
+# cancels, the form back to its size before the release; a plain click
+# takes nothing; each time the view keeps the frame's image.
+original=$("$wine" "$prefix" "$probe" size Ostrane | tr -d '\r')
+main_size() { [ "$("$wine" "$prefix" "$probe" size Ostrane | tr -d '\r')" = "$1" ]; }
+is_maximized() { [ "$("$wine" "$prefix" "$probe" state Ostrane | tr -d '\r')" = maximized ]; }
+# Copies the view, the clipboard taken by another text first.
+view_is_frame() {
+  printf other | xclip -selection clipboard
+  xdotool windowactivate --sync "$main" key ctrl+c
+  clipboard_png "$work/kept.png" || fail "no image after $1"
+  [ "$(pixels "$work/kept.png")" = "$(pixels "$work/frame.png")" ] || fail "$1 replaced the view's image ($(size "$work/kept.png"))"
+}
+for cancel in "key Escape" "click 3"; do
+  xdotool mousemove "$bx" "$by" sleep 0.3 mousedown 1 sleep 0.5
+  for i in 1 2 3 4 5 6 7 8; do
+    xdotool mousemove $((bx + (ex - bx) * i / 8)) $((by + (ey - by) * i / 8)) sleep 0.1
+  done
+  ! main_size "$original" || fail "the form did not shrink for the drag"
+  xdotool $cancel
+  wait_for main_size "$original" || fail "$cancel left the form shrunk while the button was held"
+  xdotool sleep 0.3 mouseup 1
+  sleep 1
+  view_is_frame "$cancel"
+done
+xdotool mousemove "$bx" "$by" sleep 0.3 click 1
+sleep 1.5
+main_size "$original" || fail "a plain click left the form resized"
+view_is_frame "a plain click"
+echo "Escape and the right button cancel the drag, a plain click takes nothing"
+# A maximized form is maximized again after a capture.
+"$wine" "$prefix" "$probe" maximize Ostrane
+wait_for is_maximized || fail "the form did not maximize"
+sleep 1
+read -r mx my < <(control Ostrane 'Get Control Image')
+drag "$mx" "$my" "$ex" "$ey"
+sleep 2
+is_maximized || fail "the form is not maximized after the capture"
+printf other | xclip -selection clipboard
+xdotool windowactivate --sync "$main" key ctrl+c
+clipboard_png "$work/maximized.png" || fail "no image after capturing from the maximized form"
+[ "$(size "$work/maximized.png")" = "200 24" ] || fail "the capture from the maximized form is $(size "$work/maximized.png")"
+"$wine" "$prefix" "$probe" restore Ostrane
+wait_for main_size "$original" || fail "the form did not come back to its size"
+echo "A maximized form comes back maximized"
+# The frame's image again, for the steps below.
+drag "$bx" "$by" "$fx" "$fy"
+sleep 1.5
+
 # 3. The About box.
 xdotool windowactivate --sync "$main" key F1
 wait_for shown '^About Ostrane$' || fail "F1 did not open the About box"
@@ -157,6 +208,56 @@ wait_for test -s "$work/saved.png" || fail "nothing was saved"
 sleep 1
 [ "$(pixels "$work/saved.png")" = "$(pixels "$work/frame.png")" ] || fail "the saved file is not the shown image"
 echo "Save: the shown image went to the typed name"
+
+# 4b. An existing file is replaced only after "Yes"; "No" goes back to the
+# dialog. The same for a name the command gave the filter's extension,
+# where the command asks once the dialog has closed.
+# The system's own question is titled "Error" under Wine, the command's
+# "Save As".
+save_windows() { xdotool search --onlyvisible --name '^(Save As|Error)$' 2>/dev/null || true; }
+# Types the name into a new Save dialog and presses Return; the dialog's
+# window in $dialog.
+save_typed() {
+  xdotool mousemove "$sx" "$sy" click 1
+  wait_for shown '^Save As$' || fail "Save File opened no dialog"
+  sleep 1
+  dialog=$(window '^Save As$')
+  xdotool type --delay 20 "$winwork\\$1"
+  xdotool key Return
+}
+# A window other than the dialog: the question.
+question_shown() { save_windows | grep -vqx "$dialog"; }
+question_gone() { ! save_windows | grep -qx "$question"; }
+for typed in saved.png report.v2; do
+  existing=$typed
+  [ "$typed" = report.v2 ] && existing=report.v2.png
+  echo previous >"$work/$existing"
+  save_typed "$typed"
+  wait_for question_shown || fail "no question before replacing $existing"
+  question=$(save_windows | grep -vx "$dialog" | head -1)
+  sleep 1
+  xdotool key alt+n
+  wait_for question_gone || fail "\"No\" left the question"
+  wait_for shown '^Save As$' || fail "\"No\" did not go back to the dialog ($existing)"
+  sleep 1
+  xdotool key Escape
+  wait_for bash -c "! xdotool search --onlyvisible --name '^Save As$' >/dev/null 2>&1" || fail "the dialog stayed"
+  [ "$(cat "$work/$existing")" = previous ] || fail "\"No\" still replaced $existing"
+  save_typed "$typed"
+  wait_for question_shown || fail "no question before replacing $existing"
+  sleep 1
+  xdotool key alt+y
+  wait_for bash -c "! grep -qx previous '$work/$existing'" || fail "\"Yes\" did not replace $existing"
+  sleep 1
+  [ "$(pixels "$work/$existing")" = "$(pixels "$work/frame.png")" ] || fail "$existing does not hold the shown image"
+done
+echo "Save asks before replacing: No keeps the file, Yes replaces it"
+for pair in "weird.gif weird.gif.png" "2024.01.03 2024.01.03.png" "trailingdot. trailingdot.png"; do
+  read -r typed written <<<"$pair"
+  save_typed "$typed"
+  wait_for test -s "$work/$written" || fail "$typed was not saved as $written"
+done
+echo "Odd names get the filter's extension"
 read -r ox oy < <(control Ostrane 'Open File')
 xdotool mousemove "$ox" "$oy" click 1
 wait_for shown '^Open' || fail "Open File opened no dialog"
