@@ -240,9 +240,8 @@ std::string CommandLineUsage() {
          "  --active           the active window       --root   the whole screen\n"
          "  --monitor N|NAME   the monitor, by its number in list or its name\n"
          "  --name PATTERN     the top-level window whose title matches\n"
-         "  --name PATTERN --control TEXT\n"
-         "                     its control whose accessible name, role or window\n"
-         "                     name matches TEXT\n"
+         "  --name PATTERN --control TEXT  its control whose accessible name,\n"
+         "                     role or window name matches TEXT\n"
          "  PATTERN and TEXT match whole texts, ignoring case: * any run, ? one\n"
          "  character, [a-z] one of a set.\n"
          "-o FILE writes .png, .jpg, .jpeg or .bmp by its extension, replacing a file\n"
@@ -253,6 +252,7 @@ std::string CommandLineUsage() {
          "counts down in a corner of the screen (not with --quiet); Escape cancels.\n"
          "list shows the monitors, then the top-level windows: id, rectangle, title;\n"
          "--tree adds their child windows and controls, --json writes JSON.\n"
-         "Exit status: 0 done, 1 capture or write failed, 2 usage, 3 no window or\n"
-         "more than one matched.\n";
+         "Exit status: 0 done, 1 failed, 2 usage, 3 no window or several matched.\n"
+         "OSTRANE_NO_ACCESSIBILITY=1 looks up no controls on the accessibility bus;\n"
+         "OSTRANE_KEEP_ACCESSIBILITY=1 leaves the desktop's accessibility off.\n";
 }

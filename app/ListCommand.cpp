@@ -22,6 +22,7 @@ void AppendLines(const std::vector<TWindowInfo>& windows, int depth, std::string
     out += Indent(depth) + WindowLine(window) + "\n";
     AppendLines(window.Children, depth + 1, out);
     AppendControlLines(window.Controls, depth + 1, out);
+    if (!window.ControlsPublished) out += Indent(depth + 1) + "no accessible controls published\n";
   }
 }
 
@@ -60,6 +61,7 @@ void AppendJson(const std::vector<TWindowInfo>& windows, bool tree, int depth, s
     if (depth > 0) return;
     out += ", \"controls\": ";
     AppendControlsJson(w.Controls, depth + 1, out);
+    out += std::string(", \"controlsPublished\": ") + (w.ControlsPublished ? "true" : "false");
   });
 }
 

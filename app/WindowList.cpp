@@ -66,6 +66,7 @@ std::vector<TWindowInfo> ListTopLevelWindows(bool withChildren) {
     if (withChildren) {
       info.Children = ListChildWindows(window);
       info.Controls = ListAccessibleControls(window);
+      info.ControlsPublished = !info.Controls.empty() || !PublishesNoAccessibleControls(window);
     }
     result.push_back(std::move(info));
   }

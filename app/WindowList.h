@@ -26,6 +26,7 @@ struct TWindowInfo {
   std::string Title;  // a child's window name
   std::vector<TWindowInfo> Children;
   std::vector<TControlInfo> Controls;  // of a top-level
+  bool ControlsPublished = true;       // false when its program is known to publish none
 };
 
 // Topmost first; windows that go while they are read are left out.

@@ -1,8 +1,12 @@
 // The look-up time of one release over a control: WindowFromPoint at the
 // middle of each widget of the GTK 3 and the Qt 6 target programs, through
 // the accessibility bus, against the same look-up on the X tree alone (a
-// native child window). Needs a display and the buses:
-//   tests/gui/with-display.sh --a11y build/bench/capture/capture_lookup_bench
+// native child window); the same for the programs scaled by their toolkits
+// (GTK at GDK_SCALE=2, Qt at QT_SCALE_FACTOR=1.5), whose extents are mapped
+// by their factors; and switching the desktop's accessibility on and back
+// off, which a process does once. Needs a display of 2560 x 1600 and the
+// buses:
+//   tests/gui/with-display.sh --a11y --size 2560x1600 build/bench/capture/capture_lookup_bench
 
 #include <benchmark/benchmark.h>
 #include <spawn.h>
@@ -17,7 +21,9 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "platform/desktop/AtspiSwitch.h"
 #include "platform/desktop/Desktop.h"
 #include "platform/desktop/DesktopBackend.h"
 
@@ -28,14 +34,20 @@ namespace {
 // A target program, ended with the benchmark.
 class TTargetProgram {
  public:
-  TTargetProgram(const std::string& path, const std::string& title, const std::string& at) {
+  // Placed at `at` in its own pixels, with `env` ("NAME=value") added.
+  TTargetProgram(const std::string& path, const std::string& title, const std::string& at,
+                 std::vector<std::string> env = {}) {
     char dir[] = "/tmp/ostrane-lookup-XXXXXX";
     if (!mkdtemp(dir)) return;
     FOut = std::string(dir) + "/widgets";
     std::string args[] = {path, title, FOut, at};
     char* argv[] = {args[0].data(), args[1].data(), args[2].data(), args[3].data(), nullptr};
-    setenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1", 1);
-    if (posix_spawn(&FPid, path.c_str(), nullptr, nullptr, argv, environ) != 0) FPid = -1;
+    env.push_back("QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1");
+    for (char** e = environ; *e; ++e) env.push_back(*e);
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    if (posix_spawn(&FPid, path.c_str(), nullptr, nullptr, argv, envp.data()) != 0) FPid = -1;
   }
   ~TTargetProgram() {
     if (FPid > 0) {
@@ -94,6 +106,16 @@ void BusPart(benchmark::State& state, RECT widget) {
   state.counters["found"] = found;
 }
 
+// Switching the desktop's accessibility on (asked first, a watcher
+// started) and back off, from a bus where it is off.
+void SwitchOnAndOff(benchmark::State& state) {
+  unsetenv("OSTRANE_KEEP_ACCESSIBILITY");
+  bool switched = true;
+  for (auto _ : state) switched = switched && TAccessibilitySwitch::SwitchOnIfOff(std::chrono::milliseconds(500));
+  state.counters["switched"] = switched;
+  setenv("OSTRANE_KEEP_ACCESSIBILITY", "1", 1);
+}
+
 void Register(const std::string& program, TTargetProgram& target) {
   for (auto& [name, rect] : target.Widgets())
     if (name != "group" && name != "label") {
@@ -119,10 +141,20 @@ int main(int argc, char** argv) {
     return 0;
   }
   benchmark::Initialize(&argc, argv);
+  // The look-ups leave the switch alone; its own benchmark switches it.
+  setenv("OSTRANE_KEEP_ACCESSIBILITY", "1", 1);
   TTargetProgram gtk(OSTRANE_GTK_TARGET, "Ostrane GTK lookup", "40,40");
-  TTargetProgram qt(OSTRANE_QT_TARGET, "Ostrane Qt lookup", "700,40");
+  TTargetProgram qt(OSTRANE_QT_TARGET, "Ostrane Qt lookup", "40,500");
+  TTargetProgram gtk2(OSTRANE_GTK_TARGET, "Ostrane GTK 2x lookup", "300,20", {"GDK_SCALE=2"});
+  TTargetProgram qt15(OSTRANE_QT_TARGET, "Ostrane Qt 1.5x lookup", "1160,30", {"QT_SCALE_FACTOR=1.5"});
   Register("gtk", gtk);
   Register("qt", qt);
+  Register("gtk-scale-2", gtk2);
+  Register("qt-scale-1.5", qt15);
+  benchmark::RegisterBenchmark("switch/on-and-off", SwitchOnAndOff)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime()
+      ->Iterations(20);
   // Let both programs register on the bus before the first look-up.
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   benchmark::RunSpecifiedBenchmarks();

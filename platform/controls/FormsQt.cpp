@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStyleFactory>
+#include <QTimer>
 #include <QWindow>
 #include <algorithm>
 #include <chrono>
@@ -683,6 +684,8 @@ TApplicationScope::TApplicationScope(int& argc, char** argv) : FImpl(std::make_u
   // connection is made before there is one.
   StartAccessibleLookup(AccessibleStartWait);
   FImpl->App = std::make_unique<QApplication>(argc, argv);
+  // Once the event loop runs, the first window has shown.
+  QTimer::singleShot(0, FImpl->App.get(), [] { SwitchAccessibilityOn(); });
   // No icon theme: its files would be decoded by the toolkit's codecs.
   QIcon::setThemeSearchPaths({});
   QIcon::setFallbackSearchPaths({});

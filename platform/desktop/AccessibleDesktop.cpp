@@ -121,3 +121,8 @@ std::vector<TAccessibleControl> TAccessibleDesktop::AccessibleControls(HWND wind
   }
   return controls;
 }
+
+bool TAccessibleDesktop::PublishesNoControls(HWND window) {
+  auto top = FInner->AccessibleWindow(TopLevelWindow(window));
+  return top && FLookup.PublishesNothing(*top, ListBudget);
+}

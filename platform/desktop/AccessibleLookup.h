@@ -19,9 +19,6 @@ struct TAccessibleWindow {
   uint32_t ProcessId = 0;  // the owning program's process (_NET_WM_PID); 0 unknown
   RECT ClientRect{};       // the application's own window on the screen
   RECT FrameRect{};        // with the window manager's frame around it
-  // Wayland clients know no screen position: their programs report
-  // extents relative to the application's own window.
-  bool RelativeExtents = false;
 };
 
 // One showing component of a top-level, as its program reports it.
@@ -52,9 +49,16 @@ class TAccessibleLookup {
   // a few thousand; what the budget allowed.
   virtual std::vector<TAccessibleComponent> Components(const TAccessibleWindow& window,
                                                        std::chrono::milliseconds budget) = 0;
+  // Whether the window's program is known to publish nothing: no
+  // application of its process is on the bus. False when one is, and when
+  // that cannot be told (no bus, the process unknown, the budget spent).
+  virtual bool PublishesNothing(const TAccessibleWindow&, std::chrono::milliseconds) { return false; }
   // Waits until the lookup has connected to the bus or found none, at most
   // for the time given.
   virtual void WaitStarted(std::chrono::milliseconds) {}
+  // Switches the desktop's accessibility on from now on, as the first
+  // look-up does; returns at once.
+  virtual void SwitchOn() {}
   // Wakes every wait of ControlAt so that it looks at its cancel flag.
   virtual void WakeWaiters() {}
 };
@@ -71,7 +75,10 @@ class TNullAccessibleLookup : public TAccessibleLookup {
 };
 
 // The lookup of this process: over AT-SPI2 when an accessibility bus can
-// be reached and NO_AT_BRIDGE is not 1, else the null one. Lives until the
+// be reached and OSTRANE_NO_ACCESSIBILITY is not 1, else the null one. From
+// its first look-up (or SwitchAccessibilityOn) to the end of the process it
+// keeps the desktop's accessibility switched on, unless
+// OSTRANE_KEEP_ACCESSIBILITY is 1. Lives until the
 // process ends; made on first use, when it starts connecting.
 TAccessibleLookup& AccessibleLookup();
 // Makes the lookup and waits up to the time given for it to connect. The
@@ -80,3 +87,8 @@ TAccessibleLookup& AccessibleLookup();
 // context, so a program whose event loop runs GLib's default context calls
 // this before that loop first runs.
 void StartAccessibleLookup(std::chrono::milliseconds wait);
+// Switches the desktop's accessibility on for the rest of the process
+// without waiting, so that programs started from now on publish their
+// controls. A program with windows calls it once they show: its own toolkit
+// reads the switch as it shows its first window, and need not publish them.
+void SwitchAccessibilityOn();

@@ -13,6 +13,11 @@ constexpr double RatioSlack = 0.06;
 
 LONG Scaled(LONG value, double factor) { return static_cast<LONG>(std::lround(value * factor)); }
 
+long Distance(const RECT& a, const RECT& b) {
+  return std::labs(long(a.left) - b.left) + std::labs(long(a.top) - b.top) + std::labs(long(a.right) - b.right) +
+         std::labs(long(a.bottom) - b.bottom);
+}
+
 }  // namespace
 
 RECT TAccessibleScale::ToScreen(const RECT& logical) const {
@@ -42,8 +47,28 @@ std::optional<double> ScaleFactorBetween(const RECT& reported, const RECT& onScr
 
 long ScaledDistance(const RECT& reported, const RECT& onScreen, double factor) {
   const LONG left = Scaled(reported.left, factor), top = Scaled(reported.top, factor);
-  const LONG right = left + Scaled(reported.right - reported.left, factor);
-  const LONG bottom = top + Scaled(reported.bottom - reported.top, factor);
-  return std::labs(long(left) - onScreen.left) + std::labs(long(top) - onScreen.top) +
-         std::labs(long(right) - onScreen.right) + std::labs(long(bottom) - onScreen.bottom);
+  return Distance(RECT{left, top, left + Scaled(reported.right - reported.left, factor),
+                       top + Scaled(reported.bottom - reported.top, factor)},
+                  onScreen);
+}
+
+std::optional<TAccessibleMatch> MatchReportedTopLevel(const RECT& reported, const RECT& client, const RECT& frame,
+                                                      std::optional<double> knownFactor, long tolerance) {
+  std::optional<TAccessibleMatch> best;
+  auto consider = [&](const TAccessibleMatch& match) {
+    if (match.Distance <= tolerance && (!best || match.Distance < best->Distance)) best = match;
+  };
+  for (const RECT& onScreen : {client, frame}) {
+    for (const auto& factor : {std::optional(1.0), knownFactor, ScaleFactorBetween(reported, onScreen)}) {
+      if (factor) consider({ScaledDistance(reported, onScreen, *factor), *factor, onScreen, false});
+    }
+  }
+  if (best) return best;
+  for (const auto& factor : {std::optional(1.0), knownFactor, ScaleFactorBetween(reported, client)}) {
+    if (!factor) continue;
+    // The window's inside is where the program's origin is.
+    const TAccessibleScale scale{*factor, POINT{0, 0}, POINT{client.left, client.top}};
+    consider({Distance(scale.ToScreen(reported), client), *factor, client, true});
+  }
+  return best;
 }

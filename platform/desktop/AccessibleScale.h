@@ -30,3 +30,19 @@ std::optional<double> ScaleFactorBetween(const RECT& reported, const RECT& onScr
 // rectangle on the screen, summed over the four sides; a program places
 // its logical pixels from the screen's origin.
 long ScaledDistance(const RECT& reported, const RECT& onScreen, double factor);
+
+// How a top-level's reported extents match its window on the screen.
+struct TAccessibleMatch {
+  long Distance = 0;
+  double Factor = 1;
+  RECT Matched{};  // the client or the frame rectangle it matched
+  // Reported relative to the window's inside: the toolkit cannot tell
+  // where its windows are on the screen (GTK 4).
+  bool Relative = false;
+};
+// The closest reading of the extents within the tolerance: on the screen
+// against the client or the frame rectangle, at factor 1, at the factor
+// known from before or at the one the sizes give; failing those, relative
+// to the client window. Factor 1 and the screen win a tie.
+std::optional<TAccessibleMatch> MatchReportedTopLevel(const RECT& reported, const RECT& client, const RECT& frame,
+                                                      std::optional<double> knownFactor, long tolerance);

@@ -12,6 +12,7 @@
 #include "platform/desktop/AccessibleLookup.h"
 #include "platform/desktop/AccessiblePick.h"
 #include "platform/desktop/AccessibleScale.h"
+#include "platform/desktop/AtspiSwitch.h"
 // clang-format on
 
 #include <X11/Xlib.h>
@@ -85,9 +86,11 @@ std::string RoleNameOf(AtspiAccessible* accessible) {
   return name && !error ? std::string(name.get()) : std::string();
 }
 
-bool IsShowing(AtspiAccessible* accessible) {
+// Shown on the screen. A toolkit that cannot tell where its windows are
+// (GTK 4) does not mark its controls showing, only visible.
+bool IsShowing(AtspiAccessible* accessible, bool visibleIsShowing = false) {
   TStateSetPtr states(atspi_accessible_get_state_set(accessible));
-  return states && atspi_state_set_contains(states.get(), ATSPI_STATE_SHOWING) &&
+  return states && (visibleIsShowing || atspi_state_set_contains(states.get(), ATSPI_STATE_SHOWING)) &&
          atspi_state_set_contains(states.get(), ATSPI_STATE_VISIBLE);
 }
 
@@ -184,21 +187,43 @@ TAccessiblePathNode PathNodeOf(AtspiAccessible* accessible) {
 struct TTopLevel {
   TAccessiblePtr Node;
   TAccessibleScale Scale;
+  // Its toolkit reports extents relative to the window only (GTK 4): it
+  // marks nothing showing and finds nothing at a point either.
+  bool WindowRelative = false;
 };
 
-// How a top-level's extents, matched to the window on the screen at the
-// factor, map to the screen. A toolkit that reports extents relative to its
-// window too (GTK) tells through them the logical origin it gives the
-// window's inside, which it rounds the way its children's extents are;
-// otherwise the top-level's own origin is the one matched.
-TAccessibleScale ScaleOf(AtspiAccessible* top, const RECT& extents, double factor, const RECT& matched,
+bool Holds(const RECT& r, POINT p) { return p.x >= r.left && p.y >= r.top && p.x < r.right && p.y < r.bottom; }
+
+// The first visible child whose extents hold the point, for a toolkit that
+// does not answer what lies at a point.
+TAccessiblePtr ChildHolding(AtspiAccessible* parent, POINT point) {
+  TGError error;
+  int count = std::min(atspi_accessible_get_child_count(parent, &error), MaxChildren);
+  for (int i = 0; i < count && !error; ++i) {
+    TAccessiblePtr child(atspi_accessible_get_child_at_index(parent, i, &error));
+    if (!child || error || !IsShowing(child.get(), true)) continue;
+    auto extents = ExtentsOf(child.get());
+    if (extents && Holds(*extents, point)) return child;
+  }
+  return nullptr;
+}
+
+// How a top-level's extents, matched to the window on the screen, map to
+// the screen. Scaled, a toolkit that reports extents relative to its window
+// too (GTK 3) tells through them the logical origin it gives the window's
+// inside, which it rounds the way its children's extents are; otherwise the
+// top-level's own origin is the one matched.
+TAccessibleScale ScaleOf(AtspiAccessible* top, const RECT& extents, const TAccessibleMatch& match,
                          const TAccessibleWindow& window) {
   TAccessibleScale scale;
+  const POINT origin{extents.left, extents.top};
+  if (match.Relative)
+    return TAccessibleScale{match.Factor, origin, POINT{window.ClientRect.left, window.ClientRect.top}};
   // Unscaled, the extents are the screen's as they are.
-  if (factor == 1) return scale;
-  scale.Factor = factor;
-  scale.Logical = POINT{extents.left, extents.top};
-  scale.Screen = POINT{matched.left, matched.top};
+  if (match.Factor == 1) return scale;
+  scale.Factor = match.Factor;
+  scale.Logical = origin;
+  scale.Screen = POINT{match.Matched.left, match.Matched.top};
   auto relative = ExtentsOf(top, ATSPI_COORD_TYPE_WINDOW);
   if (relative && (relative->left != extents.left || relative->top != extents.top)) {
     scale.Logical = POINT{extents.left - relative->left, extents.top - relative->top};
@@ -209,8 +234,9 @@ TAccessibleScale ScaleOf(AtspiAccessible* top, const RECT& extents, double facto
 
 // One job for the worker, and what it found.
 struct TJob {
+  enum class TKind { Pick, List, Application };
   uint64_t Id = 0;
-  bool List = false;
+  TKind Kind = TKind::Pick;
   TAccessibleWindow Window;
   POINT Point{};
   TClock::time_point Deadline;
@@ -227,9 +253,14 @@ class TAtspiLookup : public TAccessibleLookup {
                                 const std::atomic<bool>* cancel) override;
   std::vector<TAccessibleComponent> Components(const TAccessibleWindow& window,
                                                std::chrono::milliseconds budget) override;
+  bool PublishesNothing(const TAccessibleWindow& window, std::chrono::milliseconds budget) override;
   void WaitStarted(std::chrono::milliseconds wait) override {
     std::unique_lock lock(FMutex);
     FChanged.wait_for(lock, wait, [&] { return FState != TState::Starting; });
+  }
+  void SwitchOn() override {
+    std::lock_guard lock(FMutex);
+    AskForSwitch();
   }
   void WakeWaiters() override {
     std::lock_guard lock(FMutex);
@@ -238,6 +269,16 @@ class TAtspiLookup : public TAccessibleLookup {
 
  private:
   enum class TState { Starting, Ready, Gone };
+  // The desktop's accessibility is switched on once something wants
+  // controls: the window once it shows, or the first look-up.
+  enum class TSwitch { Unasked, Asked, Done };
+
+  // With the mutex held.
+  void AskForSwitch() {
+    if (FSwitchState != TSwitch::Unasked) return;
+    FSwitchState = TSwitch::Asked;
+    g_main_context_wakeup(FContext);
+  }
 
   // Hands the job over and waits for its result; false when there is no
   // bus, the worker is stuck on an earlier job, the deadline passed or the
@@ -252,6 +293,7 @@ class TAtspiLookup : public TAccessibleLookup {
   uint32_t ProcessOf(AtspiAccessible* application);
   std::optional<RECT> Pick(const TJob& job);
   std::vector<TAccessibleComponent> List(const TJob& job);
+  bool HasNoApplication(const TJob& job);
 
   std::mutex FMutex;
   std::condition_variable FChanged;
@@ -262,10 +304,13 @@ class TAtspiLookup : public TAccessibleLookup {
   uint64_t FDoneId = 0;
   std::optional<RECT> FDoneRect;
   std::vector<TAccessibleComponent> FDoneList;
+  bool FDoneNone = false;
   bool FStop = false;
   bool FExited = false;
   GMainContext* FContext;
   std::thread FThread;
+  TSwitch FSwitchState = TSwitch::Unasked;
+  std::unique_ptr<TAccessibilitySwitch> FSwitch;
   // Worker only: the process of each application, and the scale factor
   // its last top-level matched at, by bus name.
   std::map<std::string, uint32_t> FProcesses;
@@ -275,6 +320,9 @@ class TAtspiLookup : public TAccessibleLookup {
 TAtspiLookup::~TAtspiLookup() {
   {
     std::unique_lock lock(FMutex);
+    // Accessibility goes back off first, whatever the worker is doing.
+    std::unique_ptr<TAccessibilitySwitch> restore = std::move(FSwitch);
+    restore.reset();
     FStop = true;
     g_main_context_wakeup(FContext);
     // A call to a program that does not answer ends within its timeout.
@@ -300,6 +348,7 @@ bool TAtspiLookup::RunJob(TJob job, const std::atomic<bool>* cancel, std::unique
   });
   if (FState != TState::Ready || cancelled() || FWaiting || FRunning) return false;
   job.Id = ++FLastId;
+  AskForSwitch();
   FWaiting = job;
   g_main_context_wakeup(FContext);
   FChanged.wait_until(lock, job.Deadline, [&] { return FDoneId >= job.Id || cancelled(); });
@@ -320,12 +369,21 @@ std::optional<RECT> TAtspiLookup::ControlAt(const TAccessibleWindow& window, POI
 std::vector<TAccessibleComponent> TAtspiLookup::Components(const TAccessibleWindow& window,
                                                            std::chrono::milliseconds budget) {
   TJob job;
-  job.List = true;
+  job.Kind = TJob::TKind::List;
   job.Window = window;
   job.Deadline = TClock::now() + budget;
   std::unique_lock lock(FMutex);
   if (!RunJob(job, nullptr, lock)) return {};
   return std::move(FDoneList);
+}
+
+bool TAtspiLookup::PublishesNothing(const TAccessibleWindow& window, std::chrono::milliseconds budget) {
+  TJob job;
+  job.Kind = TJob::TKind::Application;
+  job.Window = window;
+  job.Deadline = TClock::now() + budget;
+  std::unique_lock lock(FMutex);
+  return RunJob(job, nullptr, lock) && FDoneNone;
 }
 
 void IgnoreLibraryWarning(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
@@ -358,11 +416,21 @@ void TAtspiLookup::Run() {
   }
   while (started) {
     std::optional<TJob> job;
+    bool switchOn = false;
     {
       std::lock_guard lock(FMutex);
       if (FStop) break;
+      switchOn = FSwitchState == TSwitch::Asked;
       job.swap(FWaiting);
       FRunning = job;
+    }
+    if (switchOn) {
+      // So that Qt programs started from now on publish their controls.
+      auto switched = TAccessibilitySwitch::SwitchOnIfOff(std::chrono::milliseconds(StartupTimeoutMs));
+      std::lock_guard lock(FMutex);
+      FSwitch = std::move(switched);
+      FSwitchState = TSwitch::Done;
+      FChanged.notify_all();
     }
     if (!job) {
       // Events of the bus, and the wake-up of a new job or of the end.
@@ -381,10 +449,13 @@ void TAtspiLookup::Run() {
 void TAtspiLookup::Work(const TJob& job) {
   std::optional<RECT> rect;
   std::vector<TAccessibleComponent> list;
+  bool none = false;
   // A job whose caller stopped waiting meanwhile is not worth starting.
   if (TClock::now() >= job.Deadline) {
-  } else if (job.List) {
+  } else if (job.Kind == TJob::TKind::List) {
     list = List(job);
+  } else if (job.Kind == TJob::TKind::Application) {
+    none = HasNoApplication(job);
   } else {
     rect = Pick(job);
   }
@@ -396,6 +467,7 @@ void TAtspiLookup::Work(const TJob& job) {
   FDoneId = job.Id;
   FDoneRect = rect;
   FDoneList = std::move(list);
+  FDoneNone = none;
   FChanged.notify_all();
 }
 
@@ -413,65 +485,58 @@ uint32_t TAtspiLookup::ProcessOf(AtspiAccessible* application) {
   return pid;
 }
 
-// A window whose program reports extents relative to it, placed where
-// those extents put it: at the origin.
-TAccessibleWindow AtReportedOrigin(TAccessibleWindow window) {
-  const LONG dx = window.ClientRect.left, dy = window.ClientRect.top;
-  for (RECT* r : {&window.ClientRect, &window.FrameRect}) *r = RECT{r->left - dx, r->top - dy, r->right - dx, r->bottom - dy};
-  return window;
-}
-
-std::optional<TTopLevel> TAtspiLookup::FindTopLevel(const TAccessibleWindow& onScreen, TClock::time_point deadline) {
-  if (onScreen.ProcessId == 0) return std::nullopt;
-  const TAccessibleWindow window = onScreen.RelativeExtents ? AtReportedOrigin(onScreen) : onScreen;
+std::optional<TTopLevel> TAtspiLookup::FindTopLevel(const TAccessibleWindow& window, TClock::time_point deadline) {
+  if (window.ProcessId == 0) return std::nullopt;
   TAccessiblePtr desktop(atspi_get_desktop(0));
   if (!desktop) return std::nullopt;
   TGError error;
   int apps = std::min(atspi_accessible_get_child_count(desktop.get(), &error), MaxChildren);
   TAccessiblePtr best;
   RECT bestExtents{};
-  const RECT* bestMatched = nullptr;
-  double bestFactor = 1;
+  std::optional<TAccessibleMatch> bestMatch;
   std::string bestBus;
-  long bestDistance = MatchTolerance + 1;
   for (int i = 0; i < apps && !error && TClock::now() < deadline; ++i) {
     TAccessiblePtr app(atspi_accessible_get_child_at_index(desktop.get(), i, &error));
     if (!app || error || ProcessOf(app.get()) != window.ProcessId) continue;
     const std::string bus = app->parent.app && app->parent.app->bus_name ? app->parent.app->bus_name : "";
     auto cached = FFactors.find(bus);
+    const std::optional<double> known = cached != FFactors.end() ? std::optional(cached->second) : std::nullopt;
     int tops = std::min(atspi_accessible_get_child_count(app.get(), &error), MaxChildren);
     for (int j = 0; j < tops && !error && TClock::now() < deadline; ++j) {
       TAccessiblePtr top(atspi_accessible_get_child_at_index(app.get(), j, &error));
       if (!top || error || !IsShowing(top.get())) continue;
       auto extents = ExtentsOf(top.get());
       if (!extents) continue;
-      bool improved = false;
-      for (const RECT* onScreen : {&window.ClientRect, &window.FrameRect}) {
-        // Factor 1 first, so that an unscaled program keeps it on a tie.
-        std::optional<double> factors[] = {1.0, cached != FFactors.end() ? std::optional(cached->second) : std::nullopt,
-                                           ScaleFactorBetween(*extents, *onScreen)};
-        for (const auto& factor : factors) {
-          if (!factor) continue;
-          long distance = ScaledDistance(*extents, *onScreen, *factor);
-          if (distance >= bestDistance) continue;
-          bestDistance = distance;
-          bestExtents = *extents;
-          bestMatched = onScreen;
-          bestFactor = *factor;
-          bestBus = bus;
-          improved = true;
-        }
-      }
-      if (improved) best = std::move(top);
+      auto match = MatchReportedTopLevel(*extents, window.ClientRect, window.FrameRect, known, MatchTolerance);
+      if (!match || (bestMatch && match->Distance >= bestMatch->Distance)) continue;
+      best = std::move(top);
+      bestExtents = *extents;
+      bestMatch = match;
+      bestBus = bus;
     }
   }
   if (!best) return std::nullopt;
-  if (!bestBus.empty()) FFactors[bestBus] = bestFactor;
-  TAccessibleScale scale = ScaleOf(best.get(), bestExtents, bestFactor, *bestMatched, window);
-  // Relative extents move with the window: its origin added maps them.
-  scale.Screen.x += onScreen.ClientRect.left - window.ClientRect.left;
-  scale.Screen.y += onScreen.ClientRect.top - window.ClientRect.top;
-  return TTopLevel{std::move(best), scale};
+  if (!bestBus.empty()) FFactors[bestBus] = bestMatch->Factor;
+  TAccessibleScale scale = ScaleOf(best.get(), bestExtents, *bestMatch, window);
+  return TTopLevel{std::move(best), scale, bestMatch->Relative};
+}
+
+// Only a walk over every application within the deadline tells that none
+// is the window's program.
+bool TAtspiLookup::HasNoApplication(const TJob& job) {
+  if (job.Window.ProcessId == 0) return false;
+  TAccessiblePtr desktop(atspi_get_desktop(0));
+  if (!desktop) return false;
+  TGError error;
+  int apps = atspi_accessible_get_child_count(desktop.get(), &error);
+  if (error || apps > MaxChildren) return false;
+  for (int i = 0; i < apps; ++i) {
+    if (TClock::now() >= job.Deadline) return false;
+    TAccessiblePtr app(atspi_accessible_get_child_at_index(desktop.get(), i, &error));
+    if (error) return false;
+    if (app && ProcessOf(app.get()) == job.Window.ProcessId) return false;
+  }
+  return true;
 }
 
 std::optional<RECT> TAtspiLookup::Pick(const TJob& job) {
@@ -482,12 +547,18 @@ std::optional<RECT> TAtspiLookup::Pick(const TJob& job) {
   // Down to the deepest showing component at the point.
   TAccessiblePtr deepest(static_cast<AtspiAccessible*>(g_object_ref(top.get())));
   for (int depth = 0; depth < MaxDepth && TClock::now() < job.Deadline; ++depth) {
-    TComponentPtr component(atspi_accessible_get_component_iface(deepest.get()));
-    if (!component) break;
-    TGError error;
-    TAccessiblePtr child(
-        atspi_component_get_accessible_at_point(component.get(), point.x, point.y, ATSPI_COORD_TYPE_SCREEN, &error));
-    if (!child || error || child.get() == deepest.get() || !IsShowing(child.get())) break;
+    TAccessiblePtr child;
+    if (found->WindowRelative) {
+      child = ChildHolding(deepest.get(), point);
+    } else {
+      TComponentPtr component(atspi_accessible_get_component_iface(deepest.get()));
+      if (!component) break;
+      TGError error;
+      child.reset(
+          atspi_component_get_accessible_at_point(component.get(), point.x, point.y, ATSPI_COORD_TYPE_SCREEN, &error));
+      if (error || (child && !IsShowing(child.get()))) break;
+    }
+    if (!child || child.get() == deepest.get()) break;
     deepest = std::move(child);
   }
   // Some toolkits answer with the deepest component at once; the path up
@@ -515,7 +586,7 @@ std::vector<TAccessibleComponent> TAtspiLookup::List(const TJob& job) {
   std::vector<TAccessibleComponent> list;
   auto found = FindTopLevel(job.Window, job.Deadline);
   if (!found) return list;
-  TAccessiblePtr top = std::move(found->Node);
+  TAccessiblePtr top(static_cast<AtspiAccessible*>(g_object_ref(found->Node.get())));
   struct TFrame {
     TAccessiblePtr Node;
     int Next = 0, Count = 0;
@@ -533,7 +604,7 @@ std::vector<TAccessibleComponent> TAtspiLookup::List(const TJob& job) {
       continue;
     }
     TAccessiblePtr child(atspi_accessible_get_child_at_index(frame.Node.get(), frame.Next++, &error));
-    if (!child || error || !IsShowing(child.get())) continue;
+    if (!child || error || !IsShowing(child.get(), found->WindowRelative)) continue;
     auto extents = ExtentsOf(child.get());
     if (!extents) continue;
     path.push_back(PathNodeOf(child.get()));
@@ -550,13 +621,14 @@ std::vector<TAccessibleComponent> TAtspiLookup::List(const TJob& job) {
   return list;
 }
 
-// Whether an accessibility bus can be reached without starting one: its
-// address is given, or the bus launcher published it on the root window,
-// or a session bus runs that can tell it. Never lets D-Bus autolaunch a
-// session bus.
+// Whether the user wants controls looked up and an accessibility bus can be
+// reached without starting one: its address is given, or the bus launcher
+// published it on the root window, or a session bus runs that can tell it.
+// Never lets D-Bus autolaunch a session bus. NO_AT_BRIDGE only keeps a
+// program from publishing its own controls; it is not about reading others'.
 bool AccessibilityBusReachable() {
-  const char* bridge = std::getenv("NO_AT_BRIDGE");
-  if (bridge && std::strcmp(bridge, "1") == 0) return false;
+  const char* off = std::getenv("OSTRANE_NO_ACCESSIBILITY");
+  if (off && std::strcmp(off, "1") == 0) return false;
   if (std::getenv("AT_SPI_BUS_ADDRESS") || std::getenv("DBUS_SESSION_BUS_ADDRESS")) return true;
   Display* display = XOpenDisplay(nullptr);
   if (!display) return false;
@@ -587,3 +659,5 @@ TAccessibleLookup& AccessibleLookup() {
 }
 
 void StartAccessibleLookup(std::chrono::milliseconds wait) { AccessibleLookup().WaitStarted(wait); }
+
+void SwitchAccessibilityOn() { AccessibleLookup().SwitchOn(); }

@@ -101,6 +101,8 @@ std::vector<TMonitorInfo> GetMonitors() { return DesktopBackend().Monitors(); }
 
 std::optional<TPointerImage> GetPointerImage() { return DesktopBackend().PointerImage(); }
 
+bool PublishesNoAccessibleControls(HWND window) { return window && DesktopBackend().PublishesNoControls(window); }
+
 std::unique_ptr<TScreenSettling> WatchScreenSettling(HWND target, const RECT& area, HWND own, const RECT& ownClient) {
   if (!target) return nullptr;
   return DesktopBackend().WatchSettling(target, area, own, ownClient);

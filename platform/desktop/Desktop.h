@@ -46,6 +46,9 @@ int ReleaseDC(HWND window, HDC dc);
 // before children, with handles as WindowFromPoint gives them; empty
 // without an accessibility bus or when its program does not answer in time.
 std::vector<TAccessibleControl> AccessibleControls(HWND window);
+// Whether the window's program is known to publish no accessible controls
+// at all (it is not on the accessibility bus); false when it may.
+bool PublishesNoAccessibleControls(HWND window);
 
 // The monitors in the system's order, each with a handle that the window
 // functions take as they take a window's; empty when the system does not say.

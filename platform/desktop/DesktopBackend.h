@@ -61,6 +61,9 @@ class TDesktopBackend {
   virtual std::vector<TMonitorInfo> Monitors() { return {}; }
   // The pointer's image and place; nothing when the system does not say.
   virtual std::optional<TPointerImage> PointerImage() { return std::nullopt; }
+  // Whether the window's program is known to publish no accessible
+  // controls at all; false when it may.
+  virtual bool PublishesNoControls(HWND) { return false; }
   // Where the pointer is; nothing when the system does not say.
   virtual std::optional<POINT> PointerPosition() { return std::nullopt; }
 };

@@ -34,6 +34,9 @@ class TMonitorDesktop : public TDesktopBackend {
   bool ResizeInPlace(HWND window, const std::function<void()>& resize) override {
     return FInner->ResizeInPlace(window, resize);
   }
+  bool PublishesNoControls(HWND window) override {
+    return !IsMonitorHandle(window) && FInner->PublishesNoControls(window);
+  }
   std::optional<TPointerImage> PointerImage() override { return FInner->PointerImage(); }
   // A monitor is a part of the desktop window.
   std::unique_ptr<TScreenSettling> WatchSettling(HWND target, const RECT& area, HWND own,

@@ -25,7 +25,6 @@ TSwayView ViewOf(const TJsonValue& node) {
   view.ProcessId = static_cast<uint32_t>(node["pid"].Integer());
   view.Focused = node["focused"].Bool();
   view.Fullscreen = node["fullscreen_mode"].Integer() != 0;
-  view.Native = node["shell"].String() != "xwayland";
   view.Floating = node["type"].String() == "floating_con";
   view.XWindow = static_cast<uint64_t>(node["window"].Integer());
   RECT outer = RectOf(node["rect"]), inner = RectOf(node["window_rect"]);

@@ -19,7 +19,6 @@ struct TSwayView {
   RECT Frame{};   // with the title bar and borders
   bool Focused = false;
   bool Fullscreen = false;
-  bool Native = true;  // a Wayland client's (not XWayland's)
   bool Floating = false;
   uint64_t XWindow = 0;  // XWayland's window id; 0 for a native one
 };

@@ -39,7 +39,51 @@ class TScreenDc {
 
 }  // namespace
 
-uint64_t WindowAt(int x, int y) { return Value(::WindowFromPoint(POINT{x, y})); }
+namespace {
+
+// A child a point inside it does not mean: a group box, which only frames
+// the controls below it, or a window that asks to be passed over.
+bool IsTransparent(HWND window) {
+  if (GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_TRANSPARENT) return true;
+  wchar_t name[16] = {};
+  if (!GetClassNameW(window, name, 16) || lstrcmpiW(name, L"Button") != 0) return false;
+  return (GetWindowLongW(window, GWL_STYLE) & BS_TYPEMASK) == BS_GROUPBOX;
+}
+
+// The shown child of parent that holds the point (screen coordinates),
+// topmost first, stepping past transparent ones to one below them; a
+// transparent one itself only when nothing else holds the point.
+HWND ChildAt(HWND parent, POINT point) {
+  HWND transparent = nullptr;
+  for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    RECT rect;
+    if (!IsWindowVisible(child) || !GetWindowRect(child, &rect) || !PtInRect(&rect, point)) continue;
+    if (!IsTransparent(child)) return child;
+    if (!transparent) transparent = child;
+  }
+  return transparent;
+}
+
+}  // namespace
+
+// The system's window at the point, but a control framed by a group box
+// rather than the group box: the system finds the box, which lies above the
+// controls it frames, as the first child holding the point. From there down,
+// the deepest shown child that holds it.
+uint64_t WindowAt(int x, int y) {
+  const POINT point{x, y};
+  HWND window = ::WindowFromPoint(point);
+  if (!window) return 0;
+  HWND parent = GetAncestor(window, GA_PARENT);
+  if (IsTransparent(window) && parent && parent != GetDesktopWindow())
+    if (HWND below = ChildAt(parent, point)) window = below;
+  for (int depth = 0; depth < 64; ++depth) {
+    HWND child = ChildAt(window, point);
+    if (!child) break;
+    window = child;
+  }
+  return Value(window);
+}
 
 uint64_t DesktopWindowHandle() { return Value(::GetDesktopWindow()); }
 

@@ -232,7 +232,6 @@ std::optional<TAccessibleWindow> TWlrootsDesktop::AccessibleWindow(HWND window) 
   top.ProcessId = view->ProcessId;
   top.ClientRect = view->Client;
   top.FrameRect = view->Frame;
-  top.RelativeExtents = view->Native;
   return top;
 }
 

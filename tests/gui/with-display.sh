@@ -118,6 +118,10 @@ if [ "$a11y" = 1 ]; then
   exec 4>&-
   [ -n "$address" ] || { cat "$tmp/dbus.log" >&2; echo "dbus-daemon did not start" >&2; exit 1; }
   export DBUS_SESSION_BUS_ADDRESS="$address"
+  # The launcher keeps the bus's accessibility switch (IsEnabled) in the
+  # desktop's settings, which would outlive the run and be shared with every
+  # other run of the same user: here they are kept in memory.
+  export GSETTINGS_BACKEND=memory
   # The launcher runs the accessibility bus as its child and ends it when
   # it ends itself; the registry answers on that bus.
   "$libexec/at-spi-bus-launcher" --launch-immediately >"$tmp/a11y-launcher.log" 2>&1 &

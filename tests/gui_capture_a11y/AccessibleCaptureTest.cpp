@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <thread>
 
 #include "platform/desktop/Desktop.h"
 #include "tests/gui_capture/CaptureDrive.h"
@@ -30,6 +34,13 @@ using AccessibleTarget::TProgram;
 const TProgram Programs[] = {{"gtk", OSTRANE_GTK_TARGET}, {"qt", OSTRANE_QT_TARGET}};
 
 using TAccessibleTarget = AccessibleTarget::TTargetProgram;
+
+// Built where Debian's libgtk-4-dev is installed.
+#ifdef OSTRANE_GTK4_TARGET
+constexpr const char* Gtk4Target = OSTRANE_GTK4_TARGET;
+#else
+constexpr const char* Gtk4Target = nullptr;
+#endif
 
 // The desktop functions see the program's controls.
 bool OnBus(TWindowId window) { return !AccessibleControls(HWND(window)).empty(); }
@@ -68,19 +79,42 @@ class AccessibleCaptureTest : public ::testing::Test {
     return DecodeBmp(bytes);
   }
 
-  std::optional<TTestImage> CaptureAt(int n, int x, int y, const std::function<void()>& duringDrag = {}) {
+  // The number of the host's latest capture file; 0 before the first.
+  int LatestCapture() const {
+    int latest = 0;
+    for (const auto& entry : fs::directory_iterator(OutDir)) {
+      const std::string name = entry.path().filename().string();
+      if (name.starts_with("capture-") && name.ends_with(".bmp"))
+        latest = std::max(latest, std::atoi(name.c_str() + std::strlen("capture-")));
+    }
+    return latest;
+  }
+
+  // The capture of a release at the point: the host's next file, at least
+  // the n-th. A release lost on a loaded machine (the host still busy with
+  // the one before) then costs one case, not every case after it.
+  std::optional<TTestImage> CaptureAt(int& n, int x, int y, const std::function<void()>& duringDrag = {}) {
+    n = std::max(n, LatestCapture() + 1);
     Drag(Display, HostWindow, HostGeometry.X + 480 + 52, HostGeometry.Y + 8 + 12, x, y, 1, duringDrag);
     return Capture(n);
   }
 
   // A release over a widget. On a loaded machine a look-up may outlast its
-  // budget and take the window, as it should; a user then releases again.
+  // budget and take the window, as it should, or the press may not reach
+  // the host yet; a user then tries again.
   std::optional<TTestImage> CaptureWidget(int& n, const TAccessibleTarget& target, const TGeometry& widget,
                                           const std::function<void()>& duringDrag = {}) {
     std::optional<TTestImage> image;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      image = CaptureAt(++n, widget.CenterX(), widget.CenterY(), duringDrag);
-      if (!image || image->Width != target.Client.Width || image->Height != target.Client.Height) break;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      ++n;
+      image = CaptureAt(n, widget.CenterX(), widget.CenterY(), duringDrag);
+      if (image && (image->Width != target.Client.Width || image->Height != target.Client.Height)) break;
+    }
+    if (!image) {
+      std::ifstream log(OutDir + "/host.log");
+      std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+      ADD_FAILURE() << "no capture; screenshot " << SaveScreenshot(Display, "no-capture-" + Mode()) << "; host:\n"
+                    << text;
     }
     return image;
   }
@@ -93,6 +127,16 @@ class AccessibleCaptureTest : public ::testing::Test {
     TGeometry label = target.Widgets.at("label");
     CaptureAt(n, label.CenterX(), label.CenterY());
     return n;
+  }
+
+  // A release over the widget takes exactly what the screen shows of it.
+  void ExpectCapturedExactly(int& n, TAccessibleTarget& target, const TGeometry& widget) {
+    TTestImage expected = target.Settled(widget, widget.CenterX(), widget.CenterY());
+    auto image = CaptureWidget(n, target, widget);
+    ASSERT_TRUE(image.has_value());
+    ASSERT_EQ(image->Width, widget.Width);
+    ASSERT_EQ(image->Height, widget.Height);
+    EXPECT_EQ(CountDifferentPixels(*image, expected), 0u) << DescribeDifference(*image, expected);
   }
 
   std::string Mode() const {
@@ -115,13 +159,7 @@ TEST_F(AccessibleCaptureTest, ReleasingOnAWidgetCapturesExactlyThatWidget) {
     n = WarmUp(target, n + 1);
     for (const char* name : {"button", "nested", "check", "entry"}) {
       SCOPED_TRACE(std::string(program.Name) + " " + name);
-      TGeometry widget = target.Widgets.at(name);
-      TTestImage expected = target.Settled(widget, widget.CenterX(), widget.CenterY());
-      auto image = CaptureWidget(n, target, widget);
-      ASSERT_TRUE(image.has_value());
-      ASSERT_EQ(image->Width, widget.Width);
-      ASSERT_EQ(image->Height, widget.Height);
-      EXPECT_EQ(CountDifferentPixels(*image, expected), 0u) << DescribeDifference(*image, expected);
+      ExpectCapturedExactly(n, target, target.Widgets.at(name));
     }
   }
 }
@@ -154,15 +192,28 @@ TEST_F(AccessibleCaptureTest, ScaledProgramsGiveTheirWidgetsExactly) {
     for (auto* program : {&target, &beside}) {
       for (const char* name : {"button", "check", "entry"}) {
         SCOPED_TRACE(std::string(c.What) + (program == &beside ? " (the unscaled one) " : " ") + name);
-        TGeometry widget = program->Widgets.at(name);
-        TTestImage expected = program->Settled(widget, widget.CenterX(), widget.CenterY());
-        auto image = CaptureWidget(n, *program, widget);
-        ASSERT_TRUE(image.has_value());
-        ASSERT_EQ(image->Width, widget.Width);
-        ASSERT_EQ(image->Height, widget.Height);
-        EXPECT_EQ(CountDifferentPixels(*image, expected), 0u) << DescribeDifference(*image, expected);
+        ExpectCapturedExactly(n, *program, program->Widgets.at(name));
       }
     }
+  }
+}
+
+// GTK 4 (4.8) cannot tell where its windows are on the screen: it reports
+// its controls' extents relative to the window, answers nothing at a point
+// and marks nothing showing, and its extents are a control's inside, within
+// its border and padding. That inside is what a release takes.
+TEST_F(AccessibleCaptureTest, AGtk4ProgramGivesTheInsideOfItsControls) {
+  if (!Gtk4Target) GTEST_SKIP() << "built without GTK 4";
+  StartHost();
+  const TProgram gtk4{"gtk4", Gtk4Target};
+  TAccessibleTarget target(Display, gtk4, OutDir, TargetAt, {}, OnBus);
+  int n = WarmUp(target, 1);
+  for (const char* name : {"button", "check", "entry"}) {
+    SCOPED_TRACE(name);
+    const TGeometry widget = target.Widgets.at(name), inside = target.Widgets.at(std::string(name) + "-inside");
+    EXPECT_TRUE(inside.X >= widget.X && inside.Y >= widget.Y && inside.X + inside.Width <= widget.X + widget.Width &&
+                inside.Y + inside.Height <= widget.Y + widget.Height);
+    ExpectCapturedExactly(n, target, inside);
   }
 }
 
@@ -174,7 +225,8 @@ TEST_F(AccessibleCaptureTest, ReleasingOnTheTitleBarCapturesTheFrame) {
     SCOPED_TRACE(program.Name);
     TAccessibleTarget target(Display, program, OutDir, TargetAt, {}, OnBus);
     ASSERT_LT(target.Frame.Y, target.Client.Y);
-    auto image = CaptureAt(++n, target.Client.X + 40, (target.Frame.Y + target.Client.Y) / 2);
+    ++n;
+    auto image = CaptureAt(n, target.Client.X + 40, (target.Frame.Y + target.Client.Y) / 2);
     ASSERT_TRUE(image.has_value());
     EXPECT_EQ(image->Width, target.Frame.Width);
     EXPECT_EQ(image->Height, target.Frame.Height);
@@ -185,7 +237,8 @@ TEST_F(AccessibleCaptureTest, ANativeChildWindowIsStillThatWindow) {
   StartHost();
   TAccessibleTarget target(Display, Programs[0], OutDir, TargetAt, {}, OnBus);
   TGeometry native = target.Widgets.at("native");
-  auto image = CaptureAt(1, native.CenterX(), native.CenterY());
+  int n = 1;
+  auto image = CaptureAt(n, native.CenterX(), native.CenterY());
   ASSERT_TRUE(image.has_value());
   ASSERT_EQ(image->Width, native.Width);
   ASSERT_EQ(image->Height, native.Height);
@@ -199,7 +252,7 @@ TEST_F(AccessibleCaptureTest, WithoutABusTheWindowIsTakenAtOnce) {
     const char* What;
     std::vector<std::string> Env;
   } cases[] = {
-      {"bridge switched off", {"NO_AT_BRIDGE=1"}},
+      {"look-up switched off", {"OSTRANE_NO_ACCESSIBILITY=1"}},
       {"bus not running", {"-u", "DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS=unix:path=/nonexistent/bus"}},
   };
   TAccessibleTarget target(Display, Programs[0], OutDir, TargetAt, {"NO_AT_BRIDGE=1"});
@@ -220,6 +273,43 @@ TEST_F(AccessibleCaptureTest, WithoutABusTheWindowIsTakenAtOnce) {
     Host.Stop();
     fs::remove(OutDir + "/capture-1.bmp");
   }
+}
+
+// NO_AT_BRIDGE=1, set to silence a toolkit's warning, only keeps a program
+// from publishing its own controls; ours still reads the other programs'.
+TEST_F(AccessibleCaptureTest, NoAtBridgeInOurEnvironmentKeepsTheLookUp) {
+  StartHost({"NO_AT_BRIDGE=1"});
+  TAccessibleTarget target(Display, Programs[0], OutDir, TargetAt, {}, OnBus);
+  int n = WarmUp(target, 1);
+  ExpectCapturedExactly(n, target, target.Widgets.at("button"));
+}
+
+// With the desktop's accessibility off, as it is without a screen reader,
+// a Qt program publishes nothing unless it starts while the switch is on:
+// ours switches it on while it runs, and back off when it ends or dies.
+TEST_F(AccessibleCaptureTest, AQtProgramStartedAfterOursPublishesItsControls) {
+  using AccessibleTarget::AccessibilityEnabled;
+  AccessibleTarget::SetAccessibilityEnabled(false);
+  ASSERT_EQ(AccessibilityEnabled(), false);
+  StartHost();
+  EXPECT_TRUE(WaitUntil([] { return AccessibilityEnabled() == true; }, 3s)) << "not switched on";
+  const TProgram plain{"qt-plain", OSTRANE_QT_TARGET, TargetTitle, false};
+  {
+    TAccessibleTarget target(Display, plain, OutDir, TargetAt, {}, OnBus);
+    int n = WarmUp(target, 1);
+    ExpectCapturedExactly(n, target, target.Widgets.at("button"));
+  }
+  Host.Stop();
+  EXPECT_TRUE(WaitUntil([] { return AccessibilityEnabled() == false; }, 3s)) << "not switched back at the end";
+  // Killed, it cannot switch back itself; its watcher does.
+  StartHost();
+  ASSERT_TRUE(WaitUntil([] { return AccessibilityEnabled() == true; }, 3s)) << "not switched on";
+  kill(Host.Pid(), SIGKILL);
+  EXPECT_TRUE(WaitUntil([] { return AccessibilityEnabled() == false; }, 5s)) << "not switched back after a kill";
+  // Left as it is when the user says so.
+  StartHost({"OSTRANE_KEEP_ACCESSIBILITY=1"});
+  std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(AccessibilityEnabled(), false);
 }
 
 // The listing of a top-level's components, for naming a control to take.
@@ -257,11 +347,12 @@ TEST_F(AccessibleCaptureTest, AProgramThatDoesNotAnswerGivesItsWindow) {
   TAccessibleTarget target(Display, Programs[0], OutDir, TargetAt, {}, OnBus);
   TGeometry button = target.Widgets.at("button");
   // Known to the look-up first, so that only the answers are missing.
-  ASSERT_TRUE(CaptureAt(1, button.CenterX(), button.CenterY()).has_value());
+  int n = 1;
+  ASSERT_TRUE(CaptureAt(n, button.CenterX(), button.CenterY()).has_value());
   target.Pause();
   Drag(Display, HostWindow, HostGeometry.X + 480 + 52, HostGeometry.Y + 8 + 12, button.CenterX(), button.CenterY(), 1);
   auto released = std::chrono::steady_clock::now();
-  auto image = Capture(2, 3000ms);
+  auto image = Capture(n + 1, 3000ms);
   auto took = std::chrono::steady_clock::now() - released;
   target.Resume();
   ASSERT_TRUE(image.has_value());

@@ -47,4 +47,30 @@ TEST(AccessibleScale, TheDistanceIsTakenAtTheFactor) {
   EXPECT_GT(ScaledDistance(RECT{901, 116, 1421, 476}, RECT{1801, 232, 2841, 952}, 1), 1000);
 }
 
+TEST(AccessibleScale, ATopLevelMatchesItsWindowOnTheScreenOrRelativeToIt) {
+  const RECT client{301, 232, 1341, 952}, frame{300, 200, 1342, 953};
+  const struct {
+    const char* What;
+    RECT Reported;
+    std::optional<double> Known;
+    std::optional<double> Factor;
+    bool Relative;
+  } cases[] = {
+      {"the client at 1", {301, 232, 1341, 952}, std::nullopt, 1.0, false},
+      {"the frame at 1, a pixel off", {300, 200, 1341, 953}, std::nullopt, 1.0, false},
+      {"the frame at 2 (GTK 3)", {150, 100, 671, 477}, std::nullopt, 2.0, false},
+      {"the client at 2 (Qt)", {151, 116, 671, 476}, std::nullopt, 2.0, false},
+      {"relative to the window (GTK 4)", {0, 0, 1040, 720}, std::nullopt, 1.0, true},
+      {"relative, at a factor known before", {0, 0, 520, 360}, 2.0, 2.0, true},
+      {"elsewhere", {900, 900, 1100, 1000}, std::nullopt, std::nullopt, false},
+  };
+  for (const auto& c : cases) {
+    auto match = MatchReportedTopLevel(c.Reported, client, frame, c.Known, 32);
+    ASSERT_EQ(match.has_value(), c.Factor.has_value()) << c.What;
+    if (!match) continue;
+    EXPECT_EQ(match->Factor, *c.Factor) << c.What;
+    EXPECT_EQ(match->Relative, c.Relative) << c.What;
+  }
+}
+
 }  // namespace

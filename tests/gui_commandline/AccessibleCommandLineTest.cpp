@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -114,6 +115,37 @@ TEST_F(AccessibleCommandLineTest, ControlsOfScaledProgramsComeOutAsShown) {
                                "x" + std::to_string(button.Height) + "  Press\n"),
               std::string::npos)
         << c.What;
+  }
+}
+
+// A Qt program started while the desktop's accessibility was off publishes
+// nothing until it restarts: the tree says so, rather than showing a window
+// without controls as if it had none.
+TEST_F(AccessibleCommandLineTest, TheTreeSaysWhenAProgramPublishesNothing) {
+  AccessibleTarget::SetAccessibilityEnabled(false);
+  const TProgram silent{"qt-silent", OSTRANE_QT_TARGET, "Ostrane silent target", false};
+  TAccessibleTarget quiet(Display, silent, Folder, "900,150");
+  TAccessibleTarget published(Display, Programs[0], Folder, "200,150", {}, OnBus);
+  TCommandResult text = Ostrane({"list", "--tree"});
+  EXPECT_EQ(text.Status, 0);
+  char id[24];
+  std::snprintf(id, sizeof id, "0x%08lx  ", static_cast<unsigned long>(quiet.Window));
+  const std::string quietLine = id;
+  size_t at = text.Output.find(quietLine);
+  ASSERT_NE(at, std::string::npos) << text.Output;
+  size_t next = text.Output.find('\n', at);
+  EXPECT_EQ(text.Output.substr(next + 1, 35), "  no accessible controls published\n") << text.Output;
+  EXPECT_EQ(text.Output.find("no accessible controls published"), text.Output.rfind("no accessible controls published"))
+      << "only the silent program:\n"
+      << text.Output;
+  TCommandResult json = Ostrane({"list", "--tree", "--json"});
+  QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(json.Output));
+  for (const QJsonValue& value : document.array()) {
+    QJsonObject window = value.toObject();
+    const QString title = window["title"].toString();
+    if (title == "Ostrane silent target" || title == TargetTitle) {
+      EXPECT_EQ(window["controlsPublished"].toBool(), title == TargetTitle) << title.toStdString();
+    }
   }
 }
 

@@ -80,6 +80,13 @@ TEST(Win32Desktop, WindowFromPointTakesExactlyTheControlUnderIt) {
       {"panel beside its button", panel, Panel.Width - 10, Panel.Height - 10, panel},
       {"button inside the panel", panel, InnerButton.X + 10, InnerButton.Y + 10, target.Child(InnerButtonId)},
       {"frame's client area", target.Frame(), ClientWidth - 20, 10, target.Frame()},
+      // A group box lies above what it frames; a control inside it is taken
+      // alone, the group box where it frames nothing.
+      {"button inside a group box", target.Frame(), GroupedButton.X + 10, GroupedButton.Y + 10,
+       target.Child(GroupedButtonId)},
+      {"list inside a group box", target.Frame(), GroupedList.X + 10, GroupedList.Y + 10, target.Child(GroupedListId)},
+      {"group box beside its controls", target.Frame(), Group.X + 10, Group.Y + Group.Height - 20,
+       target.Child(GroupId)},
   };
   for (const TCase& c : cases) {
     ASSERT_NE(c.Expected, 0u) << c.Name;
@@ -163,7 +170,8 @@ TEST(Win32Desktop, WindowListsTextsAndAncestors) {
   std::vector<uint64_t> values;
   for (HWND child : children) values.push_back(child.Value);
   std::sort(values.begin(), values.end());
-  std::vector<uint64_t> expected = {target.Child(ButtonId), target.Child(EditId), target.Child(PanelId)};
+  std::vector<uint64_t> expected = {target.Child(ButtonId), target.Child(EditId),          target.Child(PanelId),
+                                    target.Child(GroupId),  target.Child(GroupedButtonId), target.Child(GroupedListId)};
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(values, expected) << "the direct children only, the panel's button not among them";
   EXPECT_EQ(GetWindowText(frame), "Ostrane desktop target");

@@ -21,6 +21,8 @@
 # 7. Started from a console without redirection, the program prints there
 #    (UTF-8 text as the console shows it); started without one, it still
 #    captures; redirected, the PNG goes out byte for byte.
+# 8. A message box (a start file that is not there) is owned by the main
+#    window and closed by Escape.
 # 8. A second start while the first runs opens down and right of it.
 # Pixels are compared through ImageMagick, an independent reader.
 set -euo pipefail
@@ -182,6 +184,7 @@ grep -qx 'Version 1.0.1.2' <<<"$texts" || fail "the About box shows: $texts"
 echo "The About box shows Version 1.0.1.2"
 [ "$("$wine" "$prefix" "$probe" owner 'About Ostrane' | tr -d '\r')" = Ostrane ] || fail "the About box has no owner"
 about=$(window '^About Ostrane$')
+xprop -id "$about" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_TASKBAR || fail "the About box has a taskbar button"
 xdotool windowactivate "$main" 2>/dev/null || true
 sleep 1
 stacking=$(xprop -root _NET_CLIENT_LIST_STACKING | grep -o '0x[0-9a-f]*' | xargs printf '%d\n')
@@ -338,3 +341,14 @@ read -r x2 y2 <<<"${corners[1]}"
 [ "$x2" -gt "$x1" ] && [ "$y2" -gt "$y1" ] || fail "the second window opened at $x2,$y2 over the first at $x1,$y1"
 echo "A second start opened at $x2,$y2, beside the first at $x1,$y1"
 kill "$second" 2>/dev/null || true
+
+# 8. A message box.
+"$wine" "$prefix" "$ostrane" "$winwork\\нет такого файла.png" &
+pids+=($!)
+wait_for shown '^File not found$' || fail "a missing start file showed no message box"
+[ "$("$wine" "$prefix" "$probe" owner 'File not found' | tr -d '\r')" = Ostrane ] || fail "the message box has no owner"
+xdotool windowactivate --sync "$(window '^File not found$')" 2>/dev/null || true
+sleep 0.5
+xdotool key Escape
+wait_for bash -c "! xdotool search --onlyvisible --name '^File not found$' >/dev/null 2>&1" || fail "Escape did not close the message box"
+echo "A message box: owned by the main window, closed by Escape"

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -25,7 +26,28 @@ struct TProgram {
   const char* Name;  // names its files; one per program running at a time
   const char* Path;
   const char* Title = AccessibleTarget::Title;
+  // Qt programs publish their controls whatever the bus's switch says.
+  bool AlwaysPublish = true;
 };
+
+// The desktop's accessibility switch (org.a11y.Status.IsEnabled); nothing
+// when the bus does not tell.
+inline std::optional<bool> AccessibilityEnabled() {
+  TCommandResult result =
+      RunCommand({"dbus-send", "--session", "--print-reply=literal", "--dest=org.a11y.Bus", "/org/a11y/bus",
+                  "org.freedesktop.DBus.Properties.Get", "string:org.a11y.Status", "string:IsEnabled"},
+                 "", 10s);
+  if (result.Status != 0) return std::nullopt;
+  if (result.Output.find("boolean true") != std::string::npos) return true;
+  if (result.Output.find("boolean false") != std::string::npos) return false;
+  return std::nullopt;
+}
+inline void SetAccessibilityEnabled(bool on) {
+  RunCommand({"dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
+              "org.freedesktop.DBus.Properties.Set", "string:org.a11y.Status", "string:IsEnabled",
+              std::string("variant:boolean:") + (on ? "true" : "false")},
+             "", 10s);
+}
 
 // The screen's resolution announced to programs started meanwhile
 // (Xft.dpi), back to 96 at the end.
@@ -50,7 +72,8 @@ class TTargetProgram {
                  const std::vector<std::string>& env = {}, const std::function<bool(TWindowId)>& onBus = {})
       : FDisplay(display) {
     const std::filesystem::path out = dir / (std::string(program.Name) + "-widgets");
-    std::vector<std::string> argv = {"env", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1"};
+    std::vector<std::string> argv = {"env", "-u", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON"};
+    if (program.AlwaysPublish) argv.push_back("QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1");
     argv.insert(argv.end(), env.begin(), env.end());
     argv.insert(argv.end(), {program.Path, program.Title, out.string(), at});
     FProcess = TTestProcess(argv, (dir / (std::string(program.Name) + ".log")).string());

@@ -1,6 +1,7 @@
-// A Win32 program of known windows for the desktop tests: a BUTTON, an EDIT
-// and a panel of one colour holding another BUTTON. It closes on WM_CLOSE,
-// and on its own after a minute so a failed test never leaves it behind.
+// A Win32 program of known windows for the desktop tests: a BUTTON, an EDIT,
+// a panel of one colour holding another BUTTON, and a group box framing a
+// BUTTON and a LISTBOX. It closes on WM_CLOSE, and on its own after a
+// minute so a failed test never leaves it behind.
 //   ostrane_desktop_target [X Y [TITLE]]   (the top-level's screen position and title)
 
 #define WIN32_LEAN_AND_MEAN
@@ -8,6 +9,7 @@
 #include <windows.h>
 
 #include <cstdlib>
+#include <initializer_list>
 
 #include "tests/windows_desktop/target/TargetLayout.h"
 
@@ -70,6 +72,12 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   CreateChild(L"EDIT", L"some text", WS_BORDER | ES_AUTOHSCROLL, Edit, frame);
   HWND panel = CreateChild(PanelClassName, L"", WS_CLIPCHILDREN, Panel, frame);
   CreateChild(L"BUTTON", L"Inner", BS_PUSHBUTTON, InnerButton, panel);
+  // Made first, the group box lies above what it frames.
+  CreateChild(L"BUTTON", L"Group", BS_GROUPBOX, Group, frame);
+  CreateChild(L"BUTTON", L"Grouped", BS_PUSHBUTTON, GroupedButton, frame);
+  HWND list = CreateChild(L"LISTBOX", L"", WS_BORDER | WS_VSCROLL | LBS_NOTIFY, GroupedList, frame);
+  for (const wchar_t* item : {L"one", L"two", L"three"})
+    SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
   SetTimer(frame, LifetimeTimer, 60000, nullptr);
   ShowWindow(frame, SW_SHOWNORMAL);
   UpdateWindow(frame);
