@@ -110,7 +110,7 @@ void TnbGetWindowsHandleButton::KeyPress(char& key) {
 
 void TnbGetWindowsHandleButton::CancelDrag() {
   // The pointer stays with the button until the left button is released,
-  // so that release and the right button's reach no other window.
+  // so neither that release nor the right button's reaches another window.
   FDragging = false;
   Screen->SetCursor(NormalCursor);
   RestoreParentForm();
@@ -150,12 +150,14 @@ void TnbGetWindowsHandleButton::RestoreParentForm() {
   TForm& form = ParentForm();
   // A compositor that held the shrunk form may have kept it higher.
   const bool held = std::exchange(FShrinkHeld, false);
-  if (form.ClientHeight() >= RestoreBelowClientHeight && !held) return;
-  ResizeInPlace(form.Handle(), [this, &form] {
-    form.SetClientHeight(FSavedClientHeight);
-    form.SetClientWidth(FSavedClientWidth);
-  });
-  form.SetAutoScroll(FSavedAutoScroll);
+  if (form.ClientHeight() < RestoreBelowClientHeight || held) {
+    ResizeInPlace(form.Handle(), [this, &form] {
+      form.SetClientHeight(FSavedClientHeight);
+      form.SetClientWidth(FSavedClientWidth);
+    });
+    form.SetAutoScroll(FSavedAutoScroll);
+  }
+  // Also when the window manager kept the form from shrinking.
   if (FSavedMaximized) form.SetWindowState(TWindowState::wsMaximized);
   FSavedMaximized = false;
 }
@@ -170,11 +172,14 @@ void TnbGetWindowsHandleButton::CaptureWindow(HWND target) {
     ShowParentForm();
   });
   // Watched from before the form hides, so that no report of the desktop
-  // on what follows is missed.
+  // on what follows is missed. The form may still be growing back: where it
+  // is meant to be (a maximized one anywhere on the screen) is uncovered too.
   TForm& form = ParentForm();
   POINT client = form.ClientToScreen(POINT{0, 0});
-  std::unique_ptr<TScreenSettling> settling = WatchScreenSettling(
-      target, rect, form.Handle(), RECT{client.x, client.y, client.x + form.ClientWidth(), client.y + form.ClientHeight()});
+  RECT meant = form.WindowState() == TWindowState::wsMaximized
+                   ? RECT{0, 0, Screen->Width(), Screen->Height()}
+                   : RECT{client.x, client.y, client.x + form.ClientWidth(), client.y + form.ClientHeight()};
+  std::unique_ptr<TScreenSettling> settling = WatchScreenSettling(target, rect, form.Handle(), meant);
   form.Hide();
   SetForegroundWindow(target);
   // Raised twice in a row: a window manager still handling the activation
