@@ -108,7 +108,7 @@ void TnbGetWindowsHandleButton::KeyPress(char& key) {
 
 void TnbGetWindowsHandleButton::CancelDrag() {
   // The pointer stays with the button until the left button is released,
-  // so that release and the right button's reach no other window.
+  // so neither that release nor the right button's reaches another window.
   FDragging = false;
   Screen->SetCursor(NormalCursor);
   RestoreParentForm();
@@ -143,10 +143,12 @@ void TnbGetWindowsHandleButton::ShrinkParentForm() {
 
 void TnbGetWindowsHandleButton::RestoreParentForm() {
   TForm& form = ParentForm();
-  if (form.ClientHeight() >= RestoreBelowClientHeight) return;
-  form.SetClientHeight(FSavedClientHeight);
-  form.SetClientWidth(FSavedClientWidth);
-  form.SetAutoScroll(FSavedAutoScroll);
+  if (form.ClientHeight() < RestoreBelowClientHeight) {
+    form.SetClientHeight(FSavedClientHeight);
+    form.SetClientWidth(FSavedClientWidth);
+    form.SetAutoScroll(FSavedAutoScroll);
+  }
+  // Also when the window manager kept the form from shrinking.
   if (FSavedMaximized) form.SetWindowState(TWindowState::wsMaximized);
   FSavedMaximized = false;
 }

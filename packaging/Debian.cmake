@@ -1,7 +1,7 @@
 # The Debian package, built by scripts/package.sh through `cpack -G DEB`:
 # what `cmake --install` puts in place (the stripped program, its desktop
-# entry and icons), under /usr, with the copyright file and changelog
-# Debian asks for, and Depends computed by dpkg-shlibdeps from the
+# entry and icons, its manual page), under /usr, with the copyright file and
+# changelog Debian asks for, and Depends computed by dpkg-shlibdeps from the
 # libraries the program links.
 set(OSTRANE_MAINTAINER "Ostrane developers <ostrane@example.org>"
     CACHE STRING "Maintainer field of the Debian package: name <address>")
@@ -19,6 +19,14 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/packaging/changelog.gz
   VERBATIM)
 add_custom_target(ostrane_changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
 install(FILES ${CMAKE_BINARY_DIR}/packaging/changelog.gz DESTINATION ${doc_dir})
+set(man_page ${CMAKE_BINARY_DIR}/packaging/ostrane.1)
+add_custom_command(OUTPUT ${man_page}.gz
+  COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:ostrane> -DVERSION=${PROJECT_VERSION} -DOUTPUT=${man_page}
+          -P ${CMAKE_CURRENT_LIST_DIR}/ManPage.cmake
+  DEPENDS ostrane ${CMAKE_CURRENT_LIST_DIR}/ManPage.cmake
+  VERBATIM)
+add_custom_target(ostrane_man_page ALL DEPENDS ${man_page}.gz)
+install(FILES ${man_page}.gz DESTINATION share/man/man1)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ostrane)

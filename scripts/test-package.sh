@@ -29,7 +29,7 @@ trap cleanup EXIT
 dpkg-deb --contents "$deb" | awk '{print $NF}' >"$work/contents"
 expected=(./usr/bin/ostrane ./usr/share/applications/ostrane.desktop
   ./usr/share/icons/hicolor/scalable/apps/ostrane.svg
-  ./usr/share/doc/ostrane/copyright ./usr/share/doc/ostrane/changelog.gz)
+  ./usr/share/doc/ostrane/copyright ./usr/share/doc/ostrane/changelog.gz ./usr/share/man/man1/ostrane.1.gz)
 for size in 16 22 24 32 48 64 128 256; do
   expected+=("./usr/share/icons/hicolor/${size}x${size}/apps/ostrane.png")
 done
@@ -44,7 +44,7 @@ for library in libc6 libqt6widgets6 libx11-6 zlib1g libjpeg62-turbo; do
 done
 recommends=$(dpkg-deb -f "$deb" Recommends)
 [ "$recommends" = "fonts-liberation2, at-spi2-core" ] || fail "Recommends: $recommends"
-echo "Contents: the stripped program, desktop entry, icons, copyright; Depends: $depends"
+echo "Contents: the stripped program, desktop entry, icons, manual page, copyright; Depends: $depends"
 status=0
 verdict=$(lintian --fail-on error "$deb" 2>&1) || status=$?
 grep -v "running with root privileges" <<<"$verdict" || true

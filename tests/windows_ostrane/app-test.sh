@@ -340,6 +340,7 @@ read -r x1 y1 <<<"${corners[0]}"
 read -r x2 y2 <<<"${corners[1]}"
 [ "$x2" -gt "$x1" ] && [ "$y2" -gt "$y1" ] || fail "the second window opened at $x2,$y2 over the first at $x1,$y1"
 echo "A second start opened at $x2,$y2, beside the first at $x1,$y1"
+import -window root "${OSTRANE_SCREENSHOT_DIR:-$work}/windows-second-start.png" 2>/dev/null || true
 kill "$second" 2>/dev/null || true
 
 # 8. A message box.
