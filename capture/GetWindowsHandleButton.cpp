@@ -163,11 +163,14 @@ void TnbGetWindowsHandleButton::CaptureWindow(HWND target) {
     ShowParentForm();
   });
   // Watched from before the form hides, so that no report of the desktop
-  // on what follows is missed.
+  // on what follows is missed. The form may still be growing back: where it
+  // is meant to be (a maximized one anywhere on the screen) is uncovered too.
   TForm& form = ParentForm();
   POINT client = form.ClientToScreen(POINT{0, 0});
-  std::unique_ptr<TScreenSettling> settling = WatchScreenSettling(
-      target, rect, form.Handle(), RECT{client.x, client.y, client.x + form.ClientWidth(), client.y + form.ClientHeight()});
+  RECT meant = form.WindowState() == TWindowState::wsMaximized
+                   ? RECT{0, 0, Screen->Width(), Screen->Height()}
+                   : RECT{client.x, client.y, client.x + form.ClientWidth(), client.y + form.ClientHeight()};
+  std::unique_ptr<TScreenSettling> settling = WatchScreenSettling(target, rect, form.Handle(), meant);
   form.Hide();
   SetForegroundWindow(target);
   // Raised twice in a row: a window manager still handling the activation

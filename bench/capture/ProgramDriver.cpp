@@ -24,6 +24,19 @@ constexpr int ViewLeft = 1, ViewTop = 49;
 // The capture button's middle.
 constexpr int ButtonX = 480 + 52, ButtonY = 8 + 12;
 
+// An unmapped top-level of the colour, which asks the manager for its place.
+Window PlacedWindow(Display* dpy, const TArea& area, uint32_t background, const char* name) {
+  Window window = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), area.X, area.Y, static_cast<unsigned>(area.Width),
+                                      static_cast<unsigned>(area.Height), 0, 0, background);
+  XStoreName(dpy, window, name);
+  XSizeHints hints{};
+  hints.flags = USPosition | PPosition;
+  hints.x = area.X;
+  hints.y = area.Y;
+  XSetWMNormalHints(dpy, window, &hints);
+  return window;
+}
+
 }  // namespace
 
 // A small window above everything in the screen's top-left corner, which the
@@ -53,14 +66,7 @@ struct TProgramDriver::TMarker {
   // on top at the first call, given the colour at every call.
   void Paint(Window& window, const TArea& area, uint32_t color) {
     if (!window) {
-      window = XCreateSimpleWindow(Dpy, DefaultRootWindow(Dpy), area.X, area.Y, static_cast<unsigned>(area.Width),
-                                   static_cast<unsigned>(area.Height), 0, 0, color);
-      XStoreName(Dpy, window, "Ostrane bench window");
-      XSizeHints hints{};
-      hints.flags = USPosition | PPosition;
-      hints.x = area.X;
-      hints.y = area.Y;
-      XSetWMNormalHints(Dpy, window, &hints);
+      window = PlacedWindow(Dpy, area, color, "Ostrane bench window");
       XMapRaised(Dpy, window);
       XSync(Dpy, False);
       std::this_thread::sleep_for(300ms);  // mapped by the manager and painted
@@ -91,14 +97,7 @@ struct TProgramDriver::TLatePainter {
   std::thread Thread;
   TLatePainter(const TArea& area) {
     if (!Dpy) throw std::runtime_error("no display");
-    Self = XCreateSimpleWindow(Dpy, DefaultRootWindow(Dpy), area.X, area.Y, static_cast<unsigned>(area.Width),
-                               static_cast<unsigned>(area.Height), 0, 0, 0x808080);
-    XStoreName(Dpy, Self, "Ostrane bench late painter");
-    XSizeHints hints{};
-    hints.flags = USPosition | PPosition;
-    hints.x = area.X;
-    hints.y = area.Y;
-    XSetWMNormalHints(Dpy, Self, &hints);
+    Self = PlacedWindow(Dpy, area, 0x808080, "Ostrane bench late painter");
     XSelectInput(Dpy, Self, ExposureMask);
     Gc = XCreateGC(Dpy, Self, 0, nullptr);
     Thread = std::thread([this, area] { Run(area); });

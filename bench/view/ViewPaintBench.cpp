@@ -1,5 +1,6 @@
 // The view's repaint of a 3840 x 2160 capture in a 1400 x 900 view while it
-// scrolls, at 1:1 and at Fit, each whole paint of the view rendered;
+// scrolls, at 1:1 and at Fit, and while it is resized at Fit (the whole
+// image reduced anew each time), each whole paint of the view rendered;
 // beside it the floor: the same area copied by a plain painter into an
 // image of the view's size.
 #include <benchmark/benchmark.h>
@@ -82,6 +83,23 @@ void Scroll(benchmark::State& state, bool fit) {
 void BM_ViewScrollAtActualSize(benchmark::State& state) { Scroll(state, false); }
 void BM_ViewScrollAtFit(benchmark::State& state) { Scroll(state, true); }
 
+// A view resized at Fit reduces the whole image anew for every paint.
+void BM_ViewResizedAtFit(benchmark::State& state) {
+  TScene& scene = Scene();
+  scene.View->Fit();
+  QImage target(kViewWidth, kViewHeight, QImage::Format_RGB32);
+  int width = kViewWidth;
+  for (auto _ : state) {
+    width = width == kViewWidth ? kViewWidth - 7 : kViewWidth;
+    scene.View->SetBounds(0, 0, width, kViewHeight);
+    QCoreApplication::sendPostedEvents();
+    scene.Widget()->render(&target);
+    benchmark::DoNotOptimize(target.constBits());
+  }
+  state.counters["zoom_percent"] = scene.View->Viewport().Zoom() * 100;
+  scene.View->SetBounds(0, 0, kViewWidth, kViewHeight);
+}
+
 void BM_PlainCopyOfTheViewArea(benchmark::State& state) {
   TScene& scene = Scene();
   const TBitmap& bitmap = scene.View->Picture().Bitmap();
@@ -98,6 +116,7 @@ void BM_PlainCopyOfTheViewArea(benchmark::State& state) {
 
 BENCHMARK(BM_ViewScrollAtActualSize)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ViewScrollAtFit)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ViewResizedAtFit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainCopyOfTheViewArea)->Unit(benchmark::kMillisecond);
 
 }  // namespace

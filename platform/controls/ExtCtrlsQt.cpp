@@ -5,6 +5,8 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QWheelEvent>
+#include <array>
+#include <cmath>
 #include <functional>
 #include <QTimer>
 
@@ -134,6 +136,8 @@ class TImageWidget : public TBridge<QWidget> {
     FDirty = true;
     FImage = QImage();
     FConverted.reset();
+    FReduced = QImage();
+    FReducedKey = {};
     update();
   }
 
@@ -295,6 +299,7 @@ class TImageWidget : public TBridge<QWidget> {
     const QRect page = QRect(0, 0, viewport.PageWidth(), viewport.PageHeight()) & damaged;
     if (page.isEmpty()) return;
     painter.setClipRect(page);
+    if (viewport.Zoom() <= 0.5 + 1e-9) return PaintReduced(painter, viewport);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, viewport.Shrinks());
     const double zoom = viewport.Zoom();
     const int height = FImage.height();
@@ -310,6 +315,38 @@ class TImageWidget : public TBridge<QWidget> {
     source.setHeight(rows);
     source &= FImage.rect();
     if (!source.isEmpty()) painter.drawImage(source, FImage, source);
+  }
+
+  // Reductions to a half or less average all the image pixels under each
+  // view pixel (a filter of the nearest four would pass most of them by):
+  // the page's part of the rows, read in place, is reduced to an image of
+  // the page's size, kept while the view shows that part at that zoom.
+  void PaintReduced(QPainter& painter, const TImageViewport& viewport) {
+    const double zoom = viewport.Zoom();
+    const int width = FImage.width(), height = FImage.height();
+    const int left = std::clamp(static_cast<int>(viewport.ScrollX() / zoom), 0, width);
+    const int top = std::clamp(static_cast<int>(viewport.ScrollY() / zoom), 0, height);
+    const int right =
+        std::clamp(static_cast<int>(std::ceil((viewport.ScrollX() + viewport.PageWidth()) / zoom)), left, width);
+    const int bottom =
+        std::clamp(static_cast<int>(std::ceil((viewport.ScrollY() + viewport.PageHeight()) / zoom)), top, height);
+    if (right == left || bottom == top) return;
+    const int x0 = static_cast<int>(std::lround(left * zoom)), y0 = static_cast<int>(std::lround(top * zoom));
+    const QRect target(x0 - viewport.ScrollX(), y0 - viewport.ScrollY(),
+                       std::max(static_cast<int>(std::lround(right * zoom)) - x0, 1),
+                       std::max(static_cast<int>(std::lround(bottom * zoom)) - y0, 1));
+    const std::array<int, 6> key{left, top, right, bottom, target.width(), target.height()};
+    if (key != FReducedKey) {
+      // Bottom row first: the part starts at the row of its bottom edge.
+      const QImage part(FImage.constScanLine(height - bottom) + static_cast<size_t>(left) * 4, right - left,
+                        bottom - top, FImage.bytesPerLine(), QImage::Format_RGB32);
+      FReduced = part.scaled(target.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+      if (FReduced.isNull()) throw EOutOfMemory(RtlText::SOutOfMemory);
+      FReducedKey = key;
+    }
+    painter.translate(0, 2 * target.top() + target.height());
+    painter.scale(1, -1);
+    painter.drawImage(target, FReduced);
   }
 
   // Stretched to the view, or centred in it, as the About box's icon is.
@@ -338,6 +375,8 @@ class TImageWidget : public TBridge<QWidget> {
 
   QImage FImage;
   std::unique_ptr<TBitmap> FConverted;
+  QImage FReduced;
+  std::array<int, 6> FReducedKey{};
   bool FDirty = true;
   QScrollBar FHorizontal{Qt::Horizontal};
   QScrollBar FVertical{Qt::Vertical};

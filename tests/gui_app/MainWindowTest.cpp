@@ -189,7 +189,10 @@ class MainWindowTest : public ::testing::Test {
     page.Exact = shot.Crop(0, 0, page.Width, page.Height) == image.Crop(page.X, page.Y, page.Width, page.Height);
     return page;
   }
+  // Pastes the image from another client, once the clipboard held none.
   void PasteImage(const TTestImage& image) {
+    ClearClipboard();
+    ASSERT_TRUE(BecomesEnabled("ReadFromClipboard_UIButton", false));
     {
       auto owner = PutClipboardImagePng(image);
       ASSERT_TRUE(BecomesEnabled("ReadFromClipboard_UIButton", true));
@@ -494,14 +497,20 @@ TEST_F(MainWindowTest, ZoomShowsSquarePixelsShrinksSmoothlyAndFits) {
 
   // Fit: a large image whole in the view, without bars, from the pop-up
   // menu and from the key.
+  // Its upper half one colour, its lower half another: the reduced image
+  // keeps its way up.
   TTestImage large(1920, 1080, 0x3366CC);
+  std::fill(large.Pixels.begin() + large.Pixels.size() / 2, large.Pixels.end(), 0xCC6633);
+  // The zoom stays for the next image: back to 1:1 first.
+  Press("Ctrl+0");
   PasteImage(large);
   const TBounds& view = Bounds.at("Image1");
   const int fittedHeight = (1080 * view.Width + 960) / 1920;
   const auto fitted = [&] {
     TTestImage shot = ViewArea(view.Width, view.Height);
-    return shot.At(0, 0) == 0x3366CC && shot.At(view.Width - 1, fittedHeight - 2) == 0x3366CC &&
-           shot.At(view.Width - 1, fittedHeight + 2) != 0x3366CC && shot.At(1, view.Height - 1) != 0x3366CC;
+    return shot.At(0, 0) == 0x3366CC && shot.At(view.Width - 1, fittedHeight / 2 - 2) == 0x3366CC &&
+           shot.At(0, fittedHeight / 2 + 2) == 0xCC6633 && shot.At(view.Width - 1, fittedHeight - 2) == 0xCC6633 &&
+           shot.At(view.Width - 1, fittedHeight + 2) != 0xCC6633 && shot.At(1, view.Height - 1) != 0xCC6633;
   };
   const int menuX = Client.X + Bounds.at("Panel1").Left + view.Left + 200;
   const int menuY = Client.Y + Bounds.at("Panel1").Top + view.Top + 100;

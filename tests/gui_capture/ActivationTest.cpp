@@ -5,48 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "tests/gui_capture/CaptureDrive.h"
 
 using namespace CaptureDrive;
-namespace fs = std::filesystem;
 
 namespace {
-
-constexpr const char* HostTitle = "Ostrane capture host";
 
 TTestImage Filled(int width, int height, uint32_t color) { return TTestImage(width, height, color); }
 
 class ActivationTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char dir[] = "/tmp/ostrane-activation-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    OutDir = dir;
-  }
-  void TearDown() override {
-    Host.Stop();
-    fs::remove_all(OutDir);
-  }
-  void StartHost() {
-    Host = TTestProcess({OSTRANE_CAPTURE_HOST, OutDir}, OutDir + "/host.log");
-    HostWindow = Display.WaitForWindow(HostTitle);
-    HostGeometry = Display.SteadyGeometry(HostWindow);
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-          return Display.ShowsDarkText({HostGeometry.X + 483, HostGeometry.Y + 11, 99, 19});
-        },
-        10s, 50ms));
-  }
-  std::optional<TTestImage> Capture(int n) {
-    std::string path = OutDir + "/capture-" + std::to_string(n) + ".bmp";
-    if (!WaitUntil([&] { return fs::exists(path); }, 10s)) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    return DecodeBmp(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
-  }
   TGeometry LookOnScreen(TTarget& target) { return target.Geometry(target.Child(CaptureTarget::FocusLookName)); }
   bool LooksFocused(TTarget& target, bool focused) {
     TGeometry look = LookOnScreen(target);
@@ -55,24 +24,21 @@ class ActivationTest : public ::testing::Test {
   }
 
   TTestDisplay Display;
-  TTestProcess Host;
-  TWindowId HostWindow = 0;
-  TGeometry HostGeometry;
-  std::string OutDir;
+  THost Host{Display, OSTRANE_CAPTURE_HOST};
 };
 
 TEST_F(ActivationTest, TargetIsActiveWhenCopied) {
   TTarget target(Display, 900, 120, {"--focus-look"});
-  StartHost();
+  Host.Start();
   for (int n = 1; n <= 2; ++n) {
     SCOPED_TRACE(n);
     // A click into the host makes it the active window, as a user's would.
-    Display.MovePointer(HostGeometry.X + 300, HostGeometry.Y + 200);
+    Display.MovePointer(Host.Geometry.X + 300, Host.Geometry.Y + 200);
     Display.Click();
     ASSERT_TRUE(WaitUntil([&] { return LooksFocused(target, false); }, 5s, 50ms)) << "the target lost the focus";
     const TGeometry look = LookOnScreen(target);
-    Drag(Display, HostWindow, HostGeometry.X + 480 + 52, HostGeometry.Y + 8 + 12, look.CenterX(), look.CenterY(), 1);
-    std::optional<TTestImage> image = Capture(n);
+    Drag(Display, Host.Window, Host.ButtonCenter().first, Host.ButtonCenter().second, look.CenterX(), look.CenterY(), 1);
+    std::optional<TTestImage> image = Host.Capture(n);
     ASSERT_TRUE(image);
     SaveScreenshot(Display, "activation-" + std::string(std::getenv("OSTRANE_WM_MODE")) + "-" + std::to_string(n));
     EXPECT_EQ(*image, Filled(look.Width, look.Height, CaptureTarget::FocusedColor))
@@ -89,16 +55,16 @@ TEST_F(ActivationTest, GtkWindowIsCopiedInItsActiveLook) {
   TTestProcess gtk({"/usr/bin/python3", OSTRANE_GTK_TARGET, "900,120"}, "/dev/null");
   const TWindowId window = Display.WaitForWindow("Ostrane GTK target", 20s);
   const TGeometry area = Display.SteadyGeometry(window);
-  StartHost();
+  Host.Start();
   const TTestImage active(area.Width, area.Height, 0x00FF80), backdrop(area.Width, area.Height, 0x804000);
   for (int n = 1; n <= 2; ++n) {
     SCOPED_TRACE(n);
-    Display.MovePointer(HostGeometry.X + 300, HostGeometry.Y + 200);
+    Display.MovePointer(Host.Geometry.X + 300, Host.Geometry.Y + 200);
     Display.Click();
     ASSERT_TRUE(WaitUntil([&] { return Display.ScreenArea(area) == backdrop; }, 5s, 50ms))
         << "the GTK window never showed its backdrop look";
-    Drag(Display, HostWindow, HostGeometry.X + 480 + 52, HostGeometry.Y + 8 + 12, area.CenterX(), area.CenterY(), 1);
-    std::optional<TTestImage> image = Capture(n);
+    Drag(Display, Host.Window, Host.ButtonCenter().first, Host.ButtonCenter().second, area.CenterX(), area.CenterY(), 1);
+    std::optional<TTestImage> image = Host.Capture(n);
     ASSERT_TRUE(image);
     EXPECT_EQ(*image, active) << DescribeDifference(*image, active);
   }

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <optional>
 
 #include "capture/GetWindowsHandleButton.h"
 #include "platform/controls/FormReader.h"
@@ -85,6 +86,13 @@ class TRecordingDesktop : public TDesktopBackend {
     return std::make_unique<TFakeSurface>(TargetRect.right - TargetRect.left, TargetRect.bottom - TargetRect.top);
   }
 
+  // With a number, a watch of the screen that has settled at that look
+  // (never for 0); none otherwise, and then the wait runs its full period.
+  std::optional<int> SettledAtLook;
+  RECT WatchedArea{};
+  uint64_t WatchedOwn = 0;
+  std::unique_ptr<TScreenSettling> WatchSettling(HWND target, const RECT& area, HWND own, const RECT&) override;
+
   std::vector<std::string> Names() const {
     std::vector<std::string> names;
     for (const auto& c : Calls) names.push_back(c.What);
@@ -101,6 +109,29 @@ class TRecordingDesktop : public TDesktopBackend {
     Calls.push_back({what, window.Value, Form && Form->Visible(), Form ? Form->ClientHeight() : -1, TClock::now()});
   }
 };
+
+class TFakeSettling : public TScreenSettling {
+ public:
+  TFakeSettling(TRecordingDesktop& desktop, int settledAt) : FDesktop(desktop), FSettledAt(settledAt) {}
+  bool Settled() override {
+    FDesktop.Calls.push_back({"Settled", 0, FDesktop.Form && FDesktop.Form->Visible(), 0, TClock::now()});
+    return ++FLooks == FSettledAt;
+  }
+
+ private:
+  TRecordingDesktop& FDesktop;
+  int FSettledAt;
+  int FLooks = 0;
+};
+
+std::unique_ptr<TScreenSettling> TRecordingDesktop::WatchSettling(HWND target, const RECT& area, HWND own,
+                                                                  const RECT&) {
+  if (!SettledAtLook) return nullptr;
+  Record("WatchSettling", target);
+  WatchedArea = area;
+  WatchedOwn = own.Value;
+  return std::make_unique<TFakeSettling>(*this, *SettledAtLook);
+}
 
 // The protected notifications, reachable as the platform calls them.
 class TProbeButton : public TnbGetWindowsHandleButton {
@@ -444,5 +475,37 @@ TEST_F(CaptureButtonTest, RepeatedCapturesLeaveNoDeviceContextsBehind) {
   capture();
   capture();
   EXPECT_EQ(GdiLiveObjectCount(), live);
+  EXPECT_EQ(Events, 3);
+}
+
+// Watched from before the form hides; the copy comes at the first look
+// that finds the screen settled, or after one timer period at most.
+TEST_F(CaptureButtonTest, TheCopyWaitsForASettledScreenOneTimerPeriodAtMost) {
+  for (int settledAt : {1, 3, 0}) {
+    SCOPED_TRACE(settledAt);
+    Desktop->Calls.clear();
+    Desktop->SettledAtLook = settledAt;
+    Button->MouseDown(TMouseButton::mbLeft, ssLeft, 5, 5);
+    Button->MouseUp(TMouseButton::mbLeft, 0, 50, 60);
+    std::vector<std::string> names = Desktop->Names();
+    auto watch = std::find(names.begin(), names.end(), "WatchSettling");
+    auto copy = std::find(names.begin(), names.end(), "WindowSurface");
+    ASSERT_NE(watch, names.end());
+    ASSERT_NE(copy, names.end());
+    EXPECT_TRUE(Desktop->Find("WatchSettling").FormVisible);
+    EXPECT_EQ(Desktop->Find("WatchSettling").Window, Desktop->Target.Value);
+    EXPECT_EQ(Desktop->WatchedArea, Desktop->TargetRect);
+    EXPECT_EQ(Desktop->WatchedOwn, Form->Handle().Value);
+    EXPECT_EQ(std::vector<std::string>(watch + 1, watch + 4), (std::vector<std::string>{"Activate", "Raise", "Raise"}));
+    long looks = std::count(watch, copy, "Settled");
+    EXPECT_EQ(std::count(copy, names.end(), "Settled"), 0) << "looked after the copy";
+    if (settledAt > 0) {
+      EXPECT_EQ(looks, settledAt);
+    } else {
+      EXPECT_GT(looks, 3);
+      EXPECT_GE(Desktop->Find("WindowSurface").At - Desktop->Find("Raise", 1).At, std::chrono::milliseconds(90));
+    }
+    EXPECT_FALSE(Desktop->Find("Settled").FormVisible);
+  }
   EXPECT_EQ(Events, 3);
 }

@@ -2,7 +2,12 @@
 // Shared by the end-to-end capture tests: the target program, the drag
 // with the real pointer, and the images the target's windows must give.
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -46,6 +51,60 @@ class TTarget {
 
  private:
   TTestDisplay& FDisplay;
+  std::string FProgram;
+  TTestProcess FProcess;
+};
+
+// The capture host (a form holding only the capture button) in a folder of
+// its own, which goes with it; its n-th capture read back from there.
+class THost {
+ public:
+  THost(TTestDisplay& display, std::string program) : FDisplay(display), FProgram(std::move(program)) {
+    char dir[] = "/tmp/ostrane-host-XXXXXX";
+    if (!mkdtemp(dir)) throw std::runtime_error("no folder for the host");
+    OutDir = dir;
+  }
+  ~THost() {
+    Stop();
+    std::filesystem::remove_all(OutDir);
+  }
+  THost(const THost&) = delete;
+  THost& operator=(const THost&) = delete;
+
+  // Started afresh, its captures counted from 1 again; returns once the
+  // button is drawn.
+  void Start() {
+    Stop();
+    for (const auto& entry : std::filesystem::directory_iterator(OutDir))
+      if (entry.path().extension() == ".bmp") std::filesystem::remove(entry.path());
+    FProcess = TTestProcess({FProgram, OutDir}, OutDir + "/host.log");
+    Window = FDisplay.WaitForWindow(Title);
+    Geometry = FDisplay.SteadyGeometry(Window);
+    if (!WaitUntil([&] { return FDisplay.ShowsDarkText({Geometry.X + 483, Geometry.Y + 11, 99, 19}); }, 10s, 50ms))
+      throw std::runtime_error("the host did not draw its button");
+  }
+  void Stop() {
+    if (!Window) return;
+    FProcess.Stop();
+    FDisplay.WaitForWindowGone(Title);
+    Window = 0;
+  }
+  std::pair<int, int> ButtonCenter() const { return {Geometry.X + 480 + 52, Geometry.Y + 8 + 12}; }
+  std::optional<TTestImage> Capture(int n) {
+    std::string path = OutDir + "/capture-" + std::to_string(n) + ".bmp";
+    if (!WaitUntil([&] { return std::filesystem::exists(path); }, 10s)) return std::nullopt;
+    std::ifstream in(path, std::ios::binary);
+    return DecodeBmp(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+  }
+
+  static constexpr const char* Title = "Ostrane capture host";
+  std::string OutDir;
+  TWindowId Window = 0;
+  TGeometry Geometry;
+
+ private:
+  TTestDisplay& FDisplay;
+  std::string FProgram;
   TTestProcess FProcess;
 };
 
