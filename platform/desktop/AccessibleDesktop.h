@@ -41,6 +41,9 @@ class TAccessibleDesktop : public TDesktopBackend {
   HWND TopLevelWindow(HWND window) override { return FInner->TopLevelWindow(TopLevelOf(window)); }
   std::unique_ptr<TDeviceSurface> ScreenSurface(const RECT& rect) override { return FInner->ScreenSurface(rect); }
   std::vector<TAccessibleControl> AccessibleControls(HWND window) override;
+  bool ResizeInPlace(HWND window, const std::function<void()>& resize) override {
+    return FInner->ResizeInPlace(window, resize);
+  }
   bool PublishesNoControls(HWND window) override;
   std::unique_ptr<TScreenSettling> WatchSettling(HWND target, const RECT& area, HWND own,
                                                  const RECT& ownClient) override {
