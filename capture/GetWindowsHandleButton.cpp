@@ -1,5 +1,7 @@
 #include "capture/GetWindowsHandleButton.h"
 
+#include <utility>
+
 #include "capture/PointerDrawing.h"
 #include "capture/WindowCopy.h"
 #include "platform/base/ScopeExit.h"
@@ -135,17 +137,24 @@ void TnbGetWindowsHandleButton::ShrinkParentForm() {
   FSavedClientHeight = form.ClientHeight();
   FSavedClientWidth = form.ClientWidth();
   // The window manager may keep the window larger; whatever results is fine.
-  form.SetClientHeight(ShrunkClientHeight);
-  form.SetClientWidth(ShrunkClientWidth);
+  // Where it stays matters: the drag's positions are the pointer's over it.
+  FShrinkHeld = ResizeInPlace(form.Handle(), [&form] {
+    form.SetClientHeight(ShrunkClientHeight);
+    form.SetClientWidth(ShrunkClientWidth);
+  });
   FSavedAutoScroll = form.AutoScroll();
   form.SetAutoScroll(false);
 }
 
 void TnbGetWindowsHandleButton::RestoreParentForm() {
   TForm& form = ParentForm();
-  if (form.ClientHeight() < RestoreBelowClientHeight) {
-    form.SetClientHeight(FSavedClientHeight);
-    form.SetClientWidth(FSavedClientWidth);
+  // A compositor that held the shrunk form may have kept it higher.
+  const bool held = std::exchange(FShrinkHeld, false);
+  if (form.ClientHeight() < RestoreBelowClientHeight || held) {
+    ResizeInPlace(form.Handle(), [this, &form] {
+      form.SetClientHeight(FSavedClientHeight);
+      form.SetClientWidth(FSavedClientWidth);
+    });
     form.SetAutoScroll(FSavedAutoScroll);
   }
   // Also when the window manager kept the form from shrinking.

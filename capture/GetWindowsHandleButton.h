@@ -72,6 +72,8 @@ class TnbGetWindowsHandleButton : public TButton {
   int32_t FSavedClientHeight = 0;
   int32_t FSavedClientWidth = 0;
   bool FSavedAutoScroll = false;
+  // The desktop held the form in place while shrunk (ResizeInPlace).
+  bool FShrinkHeld = false;
   // The form was maximized before the shrink.
   bool FSavedMaximized = false;
   // A left press started a drag that was neither released nor cancelled.

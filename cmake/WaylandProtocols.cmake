@@ -25,8 +25,8 @@ endif()
 set(OSTRANE_WAYLAND_XML_wlr-screencopy-unstable-v1 ${OSTRANE_WLROOTS_SOURCE}/protocol/wlr-screencopy-unstable-v1.xml CACHE INTERNAL "")
 set(OSTRANE_WAYLAND_XML_wlr-layer-shell-unstable-v1 ${OSTRANE_WLROOTS_SOURCE}/protocol/wlr-layer-shell-unstable-v1.xml CACHE INTERNAL "")
 set(OSTRANE_WAYLAND_XML_wlr-virtual-pointer-unstable-v1 ${OSTRANE_WLROOTS_SOURCE}/protocol/wlr-virtual-pointer-unstable-v1.xml CACHE INTERNAL "")
-set(OSTRANE_WAYLAND_XML_xdg-output-unstable-v1 ${WAYLAND_PROTOCOLS_DIR}/unstable/xdg-output/xdg-output-unstable-v1.xml CACHE INTERNAL "")
 set(OSTRANE_WAYLAND_XML_xdg-shell ${WAYLAND_PROTOCOLS_DIR}/stable/xdg-shell/xdg-shell.xml CACHE INTERNAL "")
+set(OSTRANE_WAYLAND_XML_xdg-output-unstable-v1 ${WAYLAND_PROTOCOLS_DIR}/unstable/xdg-output/xdg-output-unstable-v1.xml CACHE INTERNAL "")
 
 function(ostrane_wayland_protocols target)
   set(out ${CMAKE_BINARY_DIR}/wayland-protocols)
@@ -39,6 +39,8 @@ function(ostrane_wayland_protocols target)
     if(NOT TARGET ostrane_wayland_${name})
       add_custom_command(OUTPUT ${out}/${name}-client.h ${out}/${name}.c
                          COMMAND ${WAYLAND_SCANNER} client-header ${xml} ${out}/${name}-client.h
+                         # A C parameter named namespace (layer shell's) is no C++.
+                         COMMAND sed -i "s/\\bnamespace\\b/name_space/g" ${out}/${name}-client.h
                          COMMAND ${WAYLAND_SCANNER} private-code ${xml} ${out}/${name}.c
                          DEPENDS ${xml} VERBATIM)
       # The generated code is C and outside our warnings.

@@ -41,6 +41,9 @@ class TAccessibleDesktop : public TDesktopBackend {
   HWND TopLevelWindow(HWND window) override { return FInner->TopLevelWindow(TopLevelOf(window)); }
   std::unique_ptr<TDeviceSurface> ScreenSurface(const RECT& rect) override { return FInner->ScreenSurface(rect); }
   std::vector<TAccessibleControl> AccessibleControls(HWND window) override;
+  bool ResizeInPlace(HWND window, const std::function<void()>& resize) override {
+    return FInner->ResizeInPlace(window, resize);
+  }
   bool PublishesNoControls(HWND window) override;
   std::unique_ptr<TScreenSettling> WatchSettling(HWND target, const RECT& area, HWND own,
                                                  const RECT& ownClient) override {
@@ -64,6 +67,7 @@ class TAccessibleDesktop : public TDesktopBackend {
     HWND Client;
     RECT Offset;
   };
+  HWND ControlInChild(HWND child, POINT point, const std::atomic<bool>* cancel);
   HWND Register(HWND client, const RECT& screenRect, const RECT& clientRect);
   const TControlEntry* Find(HWND handle) const;
   HWND TopLevelOf(HWND window) const;

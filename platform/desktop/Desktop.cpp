@@ -60,6 +60,12 @@ int ReleaseDC(HWND, HDC dc) {
   return DeleteDC(dc) ? 1 : 0;
 }
 
+bool ResizeInPlace(HWND window, const std::function<void()>& resize) {
+  if (window) return DesktopBackend().ResizeInPlace(window, resize);
+  resize();
+  return false;
+}
+
 BOOL IsWindow(HWND window) { return window && DesktopBackend().WindowExists(window) ? TRUE : FALSE; }
 
 std::vector<HWND> GetTopLevelWindows() { return DesktopBackend().TopLevelWindows(); }

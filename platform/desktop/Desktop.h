@@ -4,6 +4,7 @@
 // pixels shown in its rectangle. On X11 they run on a display connection of
 // their own; without a display every lookup finds none.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -73,6 +74,12 @@ class TWindowDC {
   HDC FDc;
 };
 
+// Runs resize, which changes the size of one of our own top-level windows,
+// so that the window stays where it was: a compositor that centres a
+// floating window again when it resizes itself is asked to put it back.
+// True when the compositor holds the window so; it may then also keep the
+// window larger than asked (sway's floating windows are at least 75 x 50).
+bool ResizeInPlace(HWND window, const std::function<void()>& resize);
 // What the screen shows in a capture's rectangle while the capturing
 // program's own window goes and the target comes forward. Settled once the
 // own window is gone, no other window of an application covers the

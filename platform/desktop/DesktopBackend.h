@@ -3,6 +3,7 @@
 // implementation per system and a null one for runs without a display.
 // The functions of Desktop.h reach the one chosen in DesktopBackend().
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -44,6 +45,13 @@ class TDesktopBackend {
   // The accessible components of the window's top-level, each with a
   // handle that stands for it.
   virtual std::vector<TAccessibleControl> AccessibleControls(HWND) { return {}; }
+  // Runs resize, which changes the window's size, so that the window keeps
+  // its place; where the window manager keeps it anyway, just runs it and
+  // returns false. True where the desktop holds the window in place.
+  virtual bool ResizeInPlace(HWND, const std::function<void()>& resize) {
+    resize();
+    return false;
+  }
   // See WatchScreenSettling; none where the backend cannot tell.
   virtual std::unique_ptr<TScreenSettling> WatchSettling(HWND /*target*/, const RECT& /*area*/, HWND /*own*/,
                                                          const RECT& /*ownClient*/) {

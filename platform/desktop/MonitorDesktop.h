@@ -31,6 +31,9 @@ class TMonitorDesktop : public TDesktopBackend {
   std::optional<TAccessibleWindow> AccessibleWindow(HWND window) override;
   std::unique_ptr<TDeviceSurface> ScreenSurface(const RECT& rect) override { return FInner->ScreenSurface(rect); }
   std::vector<TAccessibleControl> AccessibleControls(HWND window) override;
+  bool ResizeInPlace(HWND window, const std::function<void()>& resize) override {
+    return FInner->ResizeInPlace(window, resize);
+  }
   bool PublishesNoControls(HWND window) override {
     return !IsMonitorHandle(window) && FInner->PublishesNoControls(window);
   }

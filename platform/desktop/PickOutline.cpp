@@ -11,6 +11,9 @@
 #include "platform/desktop/AccessibleDesktop.h"
 #include "platform/desktop/MonitorDesktop.h"
 #include "platform/desktop/AccessibleLookup.h"
+#include "platform/desktop/DesktopSession.h"
+#include "platform/desktop/WlrLayerOutline.h"
+#include "platform/desktop/WlrootsDesktop.h"
 #include "platform/desktop/X11Desktop.h"
 // clang-format on
 
@@ -23,6 +26,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -153,12 +157,25 @@ void TPickOutline::Run() {
   int eventBase = 0, errorBase = 0;
   // Without shapes the outline would cover what it outlines and take input.
   if (!XShapeQueryExtension(display.get(), &eventBase, &errorBase)) return;
-  auto x11 = OpenX11DesktopBackend();
-  if (!x11) return;
-  TAccessibleDesktop desktop(std::make_unique<TMonitorDesktop>(std::move(x11)), AccessibleLookup());
+  // In a wlroots session X11 sees XWayland's windows only; the outline
+  // shows what the compositor's backend finds.
+  const bool wlroots = ChooseDesktopSession(TSessionFacts::FromEnvironment()) == TDesktopSession::dsWlroots;
+  auto backend = wlroots ? OpenWlrootsDesktopBackend() : nullptr;
+  if (!backend) backend = OpenX11DesktopBackend();
+  if (!backend) return;
+  TAccessibleDesktop desktop(std::make_unique<TMonitorDesktop>(std::move(backend)), AccessibleLookup());
   const int screenWidth = DisplayWidth(display.get(), DefaultScreen(display.get()));
   const int screenHeight = DisplayHeight(display.get(), DefaultScreen(display.get()));
-  TOutlineWindows outline(display.get());
+  // X11's shaped windows, or the compositor's overlay layer where XWayland
+  // would show those windows as opaque blocks.
+  std::unique_ptr<TWlrLayerOutline> layer = wlroots ? TWlrLayerOutline::Open() : nullptr;
+  std::optional<TOutlineWindows> windows;
+  if (!layer) windows.emplace(display.get());
+  auto show = [&](const RECT& rect) {
+    if (layer) return layer->Show(rect);
+    windows->Show(rect, screenWidth, screenHeight);
+  };
+  auto hide = [&] { layer ? layer->Hide() : windows->Hide(); };
   POINT last{-1, -1};
   auto lastLookup = std::chrono::steady_clock::now();
   while (!FStop) {
@@ -175,11 +192,11 @@ void TPickOutline::Run() {
       RECT rect;
       if (FStop) break;
       if (target && desktop.WindowRect(target, rect))
-        outline.Show(rect, screenWidth, screenHeight);
+        show(rect);
       else
-        outline.Hide();
+        hide();
     }
-    outline.KeepOnTop();
+    if (windows) windows->KeepOnTop();
     if (!Sleep(PollInterval)) break;
   }
 }

@@ -25,6 +25,8 @@ TSwayView ViewOf(const TJsonValue& node) {
   view.ProcessId = static_cast<uint32_t>(node["pid"].Integer());
   view.Focused = node["focused"].Bool();
   view.Fullscreen = node["fullscreen_mode"].Integer() != 0;
+  view.Floating = node["type"].String() == "floating_con";
+  view.XWindow = static_cast<uint64_t>(node["window"].Integer());
   RECT outer = RectOf(node["rect"]), inner = RectOf(node["window_rect"]);
   view.Client = {outer.left + inner.left, outer.top + inner.top, outer.left + inner.right, outer.top + inner.bottom};
   view.Frame = outer;
@@ -65,6 +67,9 @@ TSwayLayout TSwayLayout::FromTree(const TJsonValue& tree) {
 const TSwayView* TSwayLayout::View(uint64_t id) const {
   for (const TSwayView& view : Views)
     if (view.Id == id) return &view;
+  // Container ids count up from 1; X's window ids start far above.
+  for (const TSwayView& view : Views)
+    if (view.XWindow != 0 && view.XWindow == id) return &view;
   return nullptr;
 }
 

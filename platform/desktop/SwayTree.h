@@ -19,6 +19,8 @@ struct TSwayView {
   RECT Frame{};   // with the title bar and borders
   bool Focused = false;
   bool Fullscreen = false;
+  bool Floating = false;
+  uint64_t XWindow = 0;  // XWayland's window id; 0 for a native one
 };
 
 struct TSwayOutput {
@@ -34,6 +36,7 @@ struct TSwayLayout {
   std::vector<TSwayView> Views;  // the shown ones, topmost first
 
   static TSwayLayout FromTree(const TJsonValue& tree);
+  // By container id, or by XWayland's window id.
   const TSwayView* View(uint64_t id) const;
 };
 

@@ -5,12 +5,15 @@
 #include "platform/desktop/WlrootsDesktop.h"
 #include "platform/desktop/X11Desktop.h"
 
-// The session's backend: a wlroots compositor's own; otherwise X11's
-// windows and monitors (on Wayland through XWayland), and as child windows
-// the accessible controls of programs whose widgets are not windows.
+// The session's backend: a wlroots compositor's own windows and outputs, or
+// X11's windows and monitors (on Wayland through XWayland); with them as
+// child windows the accessible controls of programs whose widgets are not
+// windows.
 std::unique_ptr<TDesktopBackend> OpenSystemDesktopBackend() {
   if (ChooseDesktopSession(TSessionFacts::FromEnvironment()) == TDesktopSession::dsWlroots)
-    if (auto wlroots = OpenWlrootsDesktopBackend()) return std::make_unique<TMonitorDesktop>(std::move(wlroots));
+    if (auto wlroots = OpenWlrootsDesktopBackend())
+      return std::make_unique<TAccessibleDesktop>(std::make_unique<TMonitorDesktop>(std::move(wlroots)),
+                                                  AccessibleLookup());
   auto x11 = OpenX11DesktopBackend();
   if (!x11) return nullptr;
   return std::make_unique<TAccessibleDesktop>(std::make_unique<TMonitorDesktop>(std::move(x11)), AccessibleLookup());

@@ -74,6 +74,18 @@ bool TWaylandConnection::DispatchUntil(const std::function<bool()>& done, std::c
   return true;
 }
 
+bool TWaylandConnection::DispatchAvailable() {
+  while (wl_display_prepare_read(FDisplay) != 0)
+    if (wl_display_dispatch_pending(FDisplay) < 0) return false;
+  wl_display_flush(FDisplay);
+  pollfd p{wl_display_get_fd(FDisplay), POLLIN, 0};
+  if (poll(&p, 1, 0) <= 0) {
+    wl_display_cancel_read(FDisplay);
+    return !Failed();
+  }
+  return wl_display_read_events(FDisplay) >= 0 && wl_display_dispatch_pending(FDisplay) >= 0;
+}
+
 bool TWaylandConnection::Roundtrip(std::chrono::milliseconds budget) {
   bool done = false;
   wl_callback* callback = wl_display_sync(FDisplay);

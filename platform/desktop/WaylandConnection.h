@@ -42,6 +42,9 @@ class TWaylandConnection {
   // Dispatches events until done() holds; false when the budget runs out
   // first or the connection fails.
   bool DispatchUntil(const std::function<bool()>& done, std::chrono::milliseconds budget = ReplyBudget);
+  // Sends what is queued and handles the events that have come, without
+  // waiting; false when the connection failed.
+  bool DispatchAvailable();
   // Waits until the compositor has handled every request sent so far.
   bool Roundtrip(std::chrono::milliseconds budget = ReplyBudget);
   bool Failed() const;

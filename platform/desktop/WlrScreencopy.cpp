@@ -1,62 +1,19 @@
 #include "platform/desktop/WlrScreencopy.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
 #include <wayland-client.h>
 
 #include <algorithm>
 #include <cstring>
 
 #include "platform/desktop/WaylandConnection.h"
+#include "platform/desktop/WaylandOutputs.h"
+#include "platform/desktop/WaylandShm.h"
 #include "wlr-screencopy-unstable-v1-client.h"
-#include "xdg-output-unstable-v1-client.h"
 
 namespace {
 
 // A buffer larger than this is taken as a fault (an 8K output is 128 MiB).
 constexpr size_t MaxBufferBytes = size_t(512) << 20;
-
-struct TOutputProxy {
-  wl_output* Output = nullptr;
-  zxdg_output_v1* Logical = nullptr;
-  TWlrScreencopy::TOutput Info;
-  ~TOutputProxy() {
-    if (Logical) zxdg_output_v1_destroy(Logical);
-    if (Output) wl_output_destroy(Output);
-  }
-};
-
-// Shared memory that the compositor copies a frame into.
-class TShmBuffer {
- public:
-  TShmBuffer(wl_shm* shm, uint32_t format, int width, int height, int stride) : FSize(size_t(stride) * height) {
-    int fd = memfd_create("ostrane-screencopy", MFD_CLOEXEC);
-    if (fd < 0) return;
-    if (ftruncate(fd, static_cast<off_t>(FSize)) == 0) {
-      void* data = mmap(nullptr, FSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-      if (data != MAP_FAILED) {
-        FData = static_cast<uint8_t*>(data);
-        wl_shm_pool* pool = wl_shm_create_pool(shm, fd, static_cast<int32_t>(FSize));
-        FBuffer = wl_shm_pool_create_buffer(pool, 0, width, height, stride, format);
-        wl_shm_pool_destroy(pool);
-      }
-    }
-    close(fd);
-  }
-  ~TShmBuffer() {
-    if (FBuffer) wl_buffer_destroy(FBuffer);
-    if (FData) munmap(FData, FSize);
-  }
-  TShmBuffer(const TShmBuffer&) = delete;
-  TShmBuffer& operator=(const TShmBuffer&) = delete;
-  wl_buffer* Buffer() const { return FBuffer; }
-  const uint8_t* Data() const { return FData; }
-
- private:
-  size_t FSize;
-  uint8_t* FData = nullptr;
-  wl_buffer* FBuffer = nullptr;
-};
 
 // What the compositor says of one frame.
 struct TFrameState {
@@ -95,73 +52,35 @@ struct TWlrScreencopy::TImpl {
   wl_shm* Shm = nullptr;
   zwlr_screencopy_manager_v1* Manager = nullptr;
   uint32_t ManagerVersion = 0;
-  zxdg_output_manager_v1* OutputManager = nullptr;
-  std::vector<std::unique_ptr<TOutputProxy>> Proxies;
+  std::unique_ptr<TWaylandOutputs> Layout;
   std::vector<TOutput> Outputs;
 
   ~TImpl() {
-    Proxies.clear();
-    if (OutputManager) zxdg_output_manager_v1_destroy(OutputManager);
+    Layout.reset();
     if (Manager) zwlr_screencopy_manager_v1_destroy(Manager);
     if (Shm) wl_shm_destroy(Shm);
   }
   bool Start();
-  bool ReadOutput(const TOutputProxy& output, const RECT& part, uint8_t* bgrx, ptrdiff_t stride);
+  bool ReadOutput(const TWaylandOutput& output, const RECT& part, uint8_t* bgrx, ptrdiff_t stride);
 };
-
-namespace {
-
-const wl_output_listener OutputListener{
-    [](void*, wl_output*, int32_t, int32_t, int32_t, int32_t, int32_t, const char*, const char*, int32_t) {},
-    [](void*, wl_output*, uint32_t, int32_t, int32_t, int32_t) {},
-    [](void*, wl_output*) {},
-    [](void* data, wl_output*, int32_t factor) { static_cast<TOutputProxy*>(data)->Info.Scale = std::max(1, factor); },
-    [](void*, wl_output*, const char*) {},
-    [](void*, wl_output*, const char*) {},
-};
-
-const zxdg_output_v1_listener LogicalListener{
-    [](void* data, zxdg_output_v1*, int32_t x, int32_t y) {
-      RECT& r = static_cast<TOutputProxy*>(data)->Info.Rect;
-      r = {x, y, x + (r.right - r.left), y + (r.bottom - r.top)};
-    },
-    [](void* data, zxdg_output_v1*, int32_t width, int32_t height) {
-      RECT& r = static_cast<TOutputProxy*>(data)->Info.Rect;
-      r.right = r.left + std::max(0, width);
-      r.bottom = r.top + std::max(0, height);
-    },
-    [](void*, zxdg_output_v1*) {},
-    [](void* data, zxdg_output_v1*, const char* name) { static_cast<TOutputProxy*>(data)->Info.Name = name; },
-    [](void*, zxdg_output_v1*, const char*) {},
-};
-
-}  // namespace
 
 bool TWlrScreencopy::TImpl::Start() {
   TWaylandConnection& c = *Connection;
   Manager = static_cast<zwlr_screencopy_manager_v1*>(c.Bind(&zwlr_screencopy_manager_v1_interface, 3, &ManagerVersion));
   Shm = static_cast<wl_shm*>(c.Bind(&wl_shm_interface, 1));
-  OutputManager = static_cast<zxdg_output_manager_v1*>(c.Bind(&zxdg_output_manager_v1_interface, 3));
-  if (!Manager || !Shm || !OutputManager) return false;
-  for (size_t i = 0; i < c.Count("wl_output"); ++i) {
-    auto proxy = std::make_unique<TOutputProxy>();
-    proxy->Output = static_cast<wl_output*>(c.Bind(&wl_output_interface, 3, nullptr, i));
-    wl_output_add_listener(proxy->Output, &OutputListener, proxy.get());
-    proxy->Logical = zxdg_output_manager_v1_get_xdg_output(OutputManager, proxy->Output);
-    zxdg_output_v1_add_listener(proxy->Logical, &LogicalListener, proxy.get());
-    Proxies.push_back(std::move(proxy));
-  }
-  if (!c.Roundtrip()) return false;
-  for (const auto& proxy : Proxies) Outputs.push_back(proxy->Info);
+  if (!Manager || !Shm) return false;
+  Layout = std::make_unique<TWaylandOutputs>(c);
+  for (const TWaylandOutput& output : Layout->List()) Outputs.push_back({output.Name, output.Rect, output.Scale});
+  if (Outputs.empty()) return false;
   return true;
 }
 
 // Copies the part (layout coordinates, inside the output) into the rows.
-bool TWlrScreencopy::TImpl::ReadOutput(const TOutputProxy& output, const RECT& part, uint8_t* bgrx, ptrdiff_t stride) {
+bool TWlrScreencopy::TImpl::ReadOutput(const TWaylandOutput& output, const RECT& part, uint8_t* bgrx, ptrdiff_t stride) {
   const int width = part.right - part.left, height = part.bottom - part.top;
   TFrameState state;
   zwlr_screencopy_frame_v1* frame = zwlr_screencopy_manager_v1_capture_output_region(
-      Manager, 0, output.Output, part.left - output.Info.Rect.left, part.top - output.Info.Rect.top, width, height);
+      Manager, 0, output.Output, part.left - output.Rect.left, part.top - output.Rect.top, width, height);
   std::unique_ptr<zwlr_screencopy_frame_v1, void (*)(zwlr_screencopy_frame_v1*)> guard(
       frame, zwlr_screencopy_frame_v1_destroy);
   zwlr_screencopy_frame_v1_add_listener(frame, &FrameListener, &state);
@@ -212,13 +131,13 @@ bool TWlrScreencopy::Read(const RECT& rect, uint8_t* bgrx, ptrdiff_t stride) {
   if (width <= 0 || height <= 0) return true;
   Blacken(bgrx, width, height, stride);
   bool ok = true;
-  for (const auto& proxy : FImpl->Proxies) {
-    const RECT& o = proxy->Info.Rect;
+  for (const TWaylandOutput& output : FImpl->Layout->List()) {
+    const RECT& o = output.Rect;
     RECT part{std::max(rect.left, o.left), std::max(rect.top, o.top), std::min(rect.right, o.right),
               std::min(rect.bottom, o.bottom)};
     if (part.right <= part.left || part.bottom <= part.top) continue;
     uint8_t* target = bgrx + (part.top - rect.top) * stride + (part.left - rect.left) * 4;
-    if (!FImpl->ReadOutput(*proxy, part, target, stride)) {
+    if (!FImpl->ReadOutput(output, part, target, stride)) {
       Blacken(target, part.right - part.left, part.bottom - part.top, stride);
       ok = false;
     }

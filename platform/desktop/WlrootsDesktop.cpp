@@ -7,7 +7,10 @@
 #include "platform/desktop/WlrootsDesktop.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <thread>
+#include <utility>
 
 #include "platform/desktop/SwayIpc.h"
 #include "platform/desktop/SwayTree.h"
@@ -17,6 +20,12 @@ namespace {
 
 // Container ids are 32 bits; the accessible controls' handles use bit 31.
 constexpr uint64_t FrameBit = uint64_t(1) << 40;
+// How long after a resize of our own the window is kept in its place, and
+// how often it is looked at meanwhile.
+constexpr std::chrono::milliseconds KeepPlaceFor{400};
+constexpr std::chrono::milliseconds KeepPlacePoll{10};
+constexpr std::chrono::milliseconds OwnWindowWait{500};
+constexpr std::chrono::milliseconds TransactionWait{250};
 
 void Blacken(uint8_t* bgrx, int width, int height, ptrdiff_t stride) {
   if (width <= 0) return;
@@ -69,6 +78,10 @@ class TWlrootsDesktop : public TDesktopBackend {
   std::optional<TAccessibleWindow> AccessibleWindow(HWND window) override;
   std::unique_ptr<TDeviceSurface> ScreenSurface(const RECT& rect) override;
   std::vector<TMonitorInfo> Monitors() override;
+  bool ResizeInPlace(HWND window, const std::function<void()>& resize) override;
+  ~TWlrootsDesktop() override {
+    if (FKeeper.joinable()) FKeeper.join();
+  }
 
  private:
   TSwayLayout Layout() {
@@ -79,10 +92,16 @@ class TWlrootsDesktop : public TDesktopBackend {
     return layout.View(window.Value & ~FrameBit);
   }
   bool Focus(HWND window);
+  static void KeepPlace(TSwayIpc ipc, uint64_t id, RECT frame, std::optional<RECT> size);
 
   TSwayIpc FIpc;
   std::unique_ptr<TWlrScreencopy> FScreencopy;
   uint64_t FRootId;
+  std::thread FKeeper;
+  // XWayland's id of our own form, once it has shrunk for a drag.
+  uint64_t FOwnWindow = 0;
+  // Our form's frame before it shrank, until it grows again.
+  std::optional<RECT> FSizeBeforeShrink;
 };
 
 HWND TWlrootsDesktop::WindowFromPoint(POINT point) {
@@ -107,10 +126,65 @@ bool TWlrootsDesktop::WindowRect(HWND window, RECT& rect) {
   return false;
 }
 
+// sway centres a floating window again whenever it resizes itself, and
+// gives the pointer's positions during a press relative to where the window
+// was at the press; put back, the window and those positions agree again.
+// The resize reaches sway only once our event loop has run, so a thread
+// of its own waits for it.
+bool TWlrootsDesktop::ResizeInPlace(HWND window, const std::function<void()>& resize) {
+  TSwayLayout layout = Layout();
+  const TSwayView* view = ViewOf(layout, window);
+  resize();
+  if (view && view->XWindow) FOwnWindow = view->XWindow;
+  if (!view || !view->Floating) return false;
+  if (FKeeper.joinable()) FKeeper.join();
+  // The resize after a shrink brings the form back to its size before it,
+  // which sway may not give it again by itself.
+  std::optional<RECT> size = std::exchange(FSizeBeforeShrink, std::nullopt);
+  if (!size) FSizeBeforeShrink = view->Frame;
+  FKeeper = std::thread(KeepPlace, FIpc, view->Id, view->Frame, size);
+  return true;
+}
+
+void TWlrootsDesktop::KeepPlace(TSwayIpc ipc, uint64_t id, RECT frame, std::optional<RECT> size) {
+  const auto end = std::chrono::steady_clock::now() + KeepPlaceFor;
+  while (std::chrono::steady_clock::now() < end) {
+    auto tree = ipc.Tree();
+    if (!tree) return;
+    TSwayLayout layout = TSwayLayout::FromTree(*tree);
+    const TSwayView* view = layout.View(id);
+    if (!view) return;
+    const RECT& now = view->Frame;
+    if (size && (now.right - now.left != size->right - size->left || now.bottom - now.top != size->bottom - size->top))
+      ipc.Command("[con_id=" + std::to_string(id) + "] resize set width " + std::to_string(size->right - size->left) +
+                  " px height " + std::to_string(size->bottom - size->top) + " px");
+    if (view->Frame.left != frame.left || view->Frame.top != frame.top)
+      ipc.Command("[con_id=" + std::to_string(id) + "] move absolute position " + std::to_string(frame.left) + " " +
+                  std::to_string(frame.top));
+    std::this_thread::sleep_for(KeepPlacePoll);
+  }
+}
+
+// Our form hides for the copy just before the target is activated; sway
+// may show it a moment longer than an X server would, so the activation
+// waits for it to go.
 bool TWlrootsDesktop::Focus(HWND window) {
   TSwayLayout layout = Layout();
-  if (!ViewOf(layout, window)) return false;
-  return FIpc.Command("[con_id=" + std::to_string(window.Value & ~FrameBit) + "] focus");
+  const TSwayView* view = ViewOf(layout, window);
+  const bool ours = view && FOwnWindow != 0 && view->XWindow == FOwnWindow;
+  const auto end = std::chrono::steady_clock::now() + OwnWindowWait;
+  if (!ours && FOwnWindow != 0) {
+    while (layout.View(FOwnWindow) && std::chrono::steady_clock::now() < end) {
+      std::this_thread::sleep_for(KeepPlacePoll);
+      layout = Layout();
+    }
+    // The tree shows what sway will show once its clients have drawn their
+    // new sizes; until then (its transaction's time-out at most) the screen
+    // may still show the form.
+    std::this_thread::sleep_for(TransactionWait);
+  }
+  view = ViewOf(layout, window);
+  return view && FIpc.Command("[con_id=" + std::to_string(view->Id) + "] focus");
 }
 
 std::unique_ptr<TDeviceSurface> TWlrootsDesktop::WindowSurface(HWND window) {

@@ -3,19 +3,22 @@
 # backend, with one output, stopped afterwards. sway refuses to run as root:
 # run as root, it and the command run as the unprivileged user
 # ostrane-wayland (created when missing); run as anyone else, as that user.
-#   tests/gui/with-sway.sh [--size WxH] [--scale S] [--xwayland] COMMAND [ARGS...]
+#   tests/gui/with-sway.sh [--size WxH] [--scale S] [--xwayland] [--a11y] COMMAND [ARGS...]
 # The command sees WAYLAND_DISPLAY, SWAYSOCK and XDG_RUNTIME_DIR of the
-# session, no session bus, and with --xwayland the DISPLAY of sway's
-# XWayland (none without); HOME is a folder of its own.
+# session, with --xwayland the DISPLAY of sway's XWayland (none without),
+# and with --a11y a session bus of its own, which starts the accessibility
+# bus when asked (none without); HOME is a folder of its own.
 set -euo pipefail
 size=1280x800
 scale=1
 xwayland=disable
+bus=(env NO_AT_BRIDGE=1)
 while [ $# -gt 0 ]; do
   case "$1" in
     --size) size="$2"; shift 2 ;;
     --scale) scale="$2"; shift 2 ;;
     --xwayland) xwayland=force; shift ;;
+    --a11y) bus=(dbus-run-session --); shift ;;
     *) break ;;
   esac
 done
@@ -44,14 +47,14 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Floating windows, so that the output around them stays empty; no bar,
-# no wallpaper program.
+# Floating Wayland windows, so that the output around them stays empty;
+# no bar, no wallpaper program.
 cat >"$tmp/config" <<CONF
 output HEADLESS-1 resolution $size position 0,0 scale $scale
 xwayland $xwayland
 default_border normal 2
 focus_follows_mouse no
-for_window [title=".*"] floating enable
+for_window [app_id=".*"] floating enable
 seat seat0 hide_cursor 0
 CONF
 chmod 644 "$tmp/config"
@@ -92,6 +95,8 @@ for name in OSTRANE_SCREENSHOT_DIR GTEST_OUTPUT; do
   [ -n "${!name:-}" ] && pass+=("$name=${!name}")
 done
 status=0
-"${as_user[@]}" "${session[@]}" "${pass[@]}" "${display[@]}" WAYLAND_DISPLAY=wayland-1 SWAYSOCK="$socket" NO_AT_BRIDGE=1 \
-  "$@" || status=$?
+"${as_user[@]}" "${session[@]}" "${pass[@]}" "${display[@]}" WAYLAND_DISPLAY=wayland-1 SWAYSOCK="$socket" \
+  "${bus[@]}" "$@" || status=$?
+# A failed run shows how sway ended.
+[ "$status" -eq 0 ] || kill -0 "$sway_pid" 2>/dev/null || { echo "sway ended:" >&2; tail -20 "$tmp/sway.log" >&2; }
 exit "$status"

@@ -3,7 +3,10 @@
 // for what the window shows.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -447,6 +450,41 @@ TEST_F(MainWindowTest, LargeImageScrollsByKeysWheelAndDragAndIsCopiedWhole) {
   PasteImage(next);
   EXPECT_EQ(ShownPage(next).X, 0);
   EXPECT_EQ(ShownPage(next).Y, 0);
+}
+
+// A capture of the whole screen (a release on the empty desktop), whose
+// background is a coordinate pattern, scrolled to its corner shows the
+// screen's corner pixel for pixel.
+TEST_F(MainWindowTest, ScreenCaptureScrolledToItsCornerShowsTheScreenExactly) {
+  const TTestImage screen = CoordinatePattern(Display.ScreenWidth(), Display.ScreenHeight());
+  const std::string background = "/tmp/ostrane-main-window-root-" + std::to_string(getpid()) + ".png";
+  SavePng(screen, background);
+  TTestProcess({"display", "-window", "root", background}).WaitExit(10s);
+  std::remove(background.c_str());
+  ASSERT_EQ(Display.ScreenArea({1800, 1000, 50, 50}), screen.Crop(1800, 1000, 50, 50));
+
+  const TBounds& button = Bounds.at("nbGetWindowsHandleButton1");
+  const int fromX = Client.X + button.Left + button.Width / 2, fromY = Client.Y + button.Top + button.Height / 2;
+  const int toX = Display.ScreenWidth() - 40, toY = Display.ScreenHeight() - 40;
+  Display.MovePointer(fromX, fromY);
+  Display.PressButton(1);
+  for (int i = 1; i <= 10; ++i) {
+    Display.MovePointer(fromX + (toX - fromX) * i / 10, fromY + (toY - fromY) * i / 10);
+    std::this_thread::sleep_for(30ms);
+  }
+  Display.ReleaseButton(1);
+  ASSERT_TRUE(WaitUntil([&] { return Display.IsShown(Window); }, 5s));
+  Client = Display.SteadyGeometry(Window);
+  ASSERT_TRUE(WaitUntil([&] { return ShownPage(screen).Exact && ShownPage(screen).Width > 600; }, 5s, 100ms))
+      << "the view does not show the screen";
+  FocusView();
+  Press("Ctrl+End");
+  const TPage page = ShownPage(screen);
+  EXPECT_TRUE(page.Exact);
+  EXPECT_EQ(page.X, screen.Width - page.Width);
+  EXPECT_EQ(page.Y, screen.Height - page.Height);
+  SaveScreenshot(Display, "main-window-screen-capture-corner-" + Mode());
+  TTestProcess({"xsetroot", "-solid", "black"}).WaitExit(10s);
 }
 
 TEST_F(MainWindowTest, ZoomShowsSquarePixelsShrinksSmoothlyAndFits) {

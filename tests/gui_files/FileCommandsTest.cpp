@@ -164,7 +164,14 @@ class FileCommandsTest : public ::testing::Test {
   }
   // The same; fails unless the dialog went away.
   ::testing::AssertionResult UseDialog(TPlace button, const std::string& title, const std::string& name) {
-    if (!AnswerDialog(button, title, name)) return ::testing::AssertionFailure() << title << " did not come up";
+    const std::optional<TWindowId> dialog = AnswerDialog(button, title, name);
+    if (!dialog) return ::testing::AssertionFailure() << title << " did not come up";
+    // A completion list the name field opened late takes a Return of its
+    // own: once the program has handled the key and the dialog is still the
+    // active window, Return is pressed again, as a user would.
+    for (int retry = 0; retry < 2 && !Display.WaitForWindowGone(title, 3s); ++retry)
+      if (Display.WaitUntilHandled(Window) && Display.IsShown(*dialog) && Display.ActiveWindow() == *dialog)
+        Display.KeyChord("Return");
     if (!Display.WaitForWindowGone(title, 15s)) {
       SaveScreenshot(Display, "file-dialog-stuck-" + title);
       return ::testing::AssertionFailure() << "dialog still there";

@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 
 #include "tests/gui_commandline/CommandLineRun.h"
@@ -69,6 +70,10 @@ class WlrootsCommandLineTest : public TCommandLineTest {
         std::vector<std::string>{"env", "GDK_BACKEND=wayland", OSTRANE_GTK_TARGET, TargetTitle, report});
     // The target writes its report once it has drawn.
     WaitUntil([&] { return std::filesystem::exists(report); }, 10s);
+    std::ifstream places(report);
+    std::string name;
+    TBox box;
+    while (places >> name >> box.X >> box.Y >> box.Width >> box.Height) Widgets[name] = box;
     std::filesystem::remove(report);
     Window = SwayWindow(TargetTitle);
   }
@@ -88,6 +93,16 @@ class WlrootsCommandLineTest : public TCommandLineTest {
 
   static inline std::unique_ptr<TTestProcess> Target;
   static inline std::optional<TSwayWindow> Window;
+  // The target's widgets, relative to its window.
+  static inline std::map<std::string, TBox> Widgets;
+
+  // A widget where the screen shows it: the window's origin added.
+  TBox OnScreen(const std::string& name) {
+    TBox box = Widgets[name];
+    box.X += Window->Client.X;
+    box.Y += Window->Client.Y;
+    return box;
+  }
 };
 
 const TBox Output{0, 0, 1280, 800};
@@ -115,6 +130,29 @@ TEST_F(WlrootsCommandLineTest, TargetsAreWhatGrimShowsThere) {
     TTestImage expected = Grim(c.Expected);
     EXPECT_EQ(CountDifferentPixels(image, expected), 0u) << DescribeDifference(image, expected);
   }
+}
+
+// A Wayland program reports its controls relative to its window; they are
+// found and taken where the window shows them.
+TEST_F(WlrootsCommandLineTest, ControlsAreTakenWhereTheWindowShowsThem) {
+  ASSERT_EQ(Widgets.count("nested"), 1u);
+  const TBox button = OnScreen("button"), nested = OnScreen("nested");
+  struct TCase {
+    const char* Name;
+    std::vector<std::string> Target;
+    TBox Expected;
+  } cases[] = {
+      {"by name", {"--name", TargetTitle, "--control", "Press"}, button},
+      {"a point on a nested button", {"--at", nested.Point(5, 5)}, nested},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TTestImage image = Capture(c.Target, true);
+    TTestImage expected = Grim(c.Expected);
+    EXPECT_EQ(CountDifferentPixels(image, expected), 0u) << DescribeDifference(image, expected);
+  }
+  TCommandResult tree = Ostrane({"list", "--tree"});
+  EXPECT_NE(tree.Output.find("[push button]  " + button.Geometry() + "  Press\n"), std::string::npos) << tree.Output;
 }
 
 TEST_F(WlrootsCommandLineTest, ListShowsTheWindowWithItsFrame) {

@@ -1,0 +1,37 @@
+#pragma once
+// The outputs of a Wayland compositor with their places in its layout
+// (xdg-output), bound on a connection.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/gdi/Gdi.h"
+
+class TWaylandConnection;
+struct wl_output;
+
+struct TWaylandOutput {
+  wl_output* Output = nullptr;
+  std::string Name;
+  RECT Rect{};  // in the layout
+  int Scale = 1;
+};
+
+class TWaylandOutputs {
+ public:
+  // Empty when the compositor offers no xdg-output or does not answer.
+  explicit TWaylandOutputs(TWaylandConnection& connection);
+  ~TWaylandOutputs();
+  TWaylandOutputs(const TWaylandOutputs&) = delete;
+  TWaylandOutputs& operator=(const TWaylandOutputs&) = delete;
+  // Stable while the object lives.
+  const std::vector<TWaylandOutput>& List() const { return FList; }
+
+  struct TProxy;
+
+ private:
+  std::vector<std::unique_ptr<TProxy>> FProxies;
+  std::vector<TWaylandOutput> FList;
+  void* FManager = nullptr;
+};

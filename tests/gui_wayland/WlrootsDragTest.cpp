@@ -1,0 +1,226 @@
+// The capture button in a wlroots session: the program on XWayland, a
+// native Wayland GTK 3 program of known widgets beside it, the drag made
+// with the compositor's virtual pointer, the result read from the
+// clipboard after Ctrl+C and compared with grim's screenshot of the place.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "tests/gui_support/GuiSupport.h"
+
+namespace {
+
+using namespace GuiTest;
+
+const char* const TargetTitle = "Wayland GTK Target";
+constexpr int OutputWidth = 1280, OutputHeight = 800;
+
+struct TBox {
+  int X = 0, Y = 0, Width = 0, Height = 0;
+  std::string Geometry() const {
+    return std::to_string(X) + "," + std::to_string(Y) + " " + std::to_string(Width) + "x" + std::to_string(Height);
+  }
+};
+
+TBox BoxOf(const QJsonObject& box) {
+  return {box["x"].toInt(), box["y"].toInt(), box["width"].toInt(), box["height"].toInt()};
+}
+
+// Where sway shows a window: its surface and its frame.
+struct TShown {
+  TBox Client, Frame;
+};
+
+bool FindShown(const QJsonObject& node, const QString& title, TShown& found) {
+  if (node["name"].toString() == title && node["nodes"].toArray().isEmpty()) {
+    TBox rect = BoxOf(node["rect"].toObject()), inner = BoxOf(node["window_rect"].toObject());
+    int bar = node["deco_rect"].toObject()["height"].toInt();
+    found = {{rect.X + inner.X, rect.Y + inner.Y, inner.Width, inner.Height},
+             {rect.X, rect.Y - bar, rect.Width, rect.Height + bar}};
+    return true;
+  }
+  for (const char* list : {"nodes", "floating_nodes"})
+    for (const QJsonValue& child : node[list].toArray())
+      if (FindShown(child.toObject(), title, found)) return true;
+  return false;
+}
+
+std::optional<TShown> Shown(const std::string& title) {
+  TCommandResult tree = RunCommand({"swaymsg", "-t", "get_tree"});
+  TShown shown;
+  QJsonObject root = QJsonDocument::fromJson(QByteArray::fromStdString(tree.Output)).object();
+  if (!FindShown(root, QString::fromStdString(title), shown)) return std::nullopt;
+  return shown;
+}
+
+void Sway(const std::string& command) { RunCommand({"swaymsg", command}); }
+
+class WlrootsDragTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    std::string report = "/tmp/ostrane-wlroots-drag-" + std::to_string(getpid());
+    Target = std::make_unique<TTestProcess>(
+        std::vector<std::string>{"env", "GDK_BACKEND=wayland", OSTRANE_GTK_TARGET, TargetTitle, report});
+    Program = std::make_unique<TTestProcess>(std::vector<std::string>{"env", "QT_QPA_PLATFORM=xcb", OSTRANE_EXE});
+    WaitUntil([&] { return std::filesystem::exists(report) && Shown("Ostrane"); }, 10s);
+    std::ifstream places(report);
+    std::string name;
+    TBox box;
+    while (places >> name >> box.X >> box.Y >> box.Width >> box.Height) Widgets[name] = box;
+    std::filesystem::remove(report);
+    Sway("[title=\"" + std::string(TargetTitle) + "\"] move absolute position 700 300");
+  }
+  static void TearDownTestSuite() {
+    Program.reset();
+    Target.reset();
+  }
+
+  void SetUp() override {
+    ASSERT_FALSE(Widgets.empty()) << "the target did not show";
+    WaitUntil([&] {
+      auto target = Shown(TargetTitle);
+      return target && target->Frame.X == 700 && target->Frame.Y == 300;
+    });
+    Window = *Shown(TargetTitle);
+  }
+
+  // Floating at the output's corner, at its first size. sway shows a window
+  // that was hidden and shown again (as the form is for each copy) as a new
+  // window, tiled unless told otherwise, and sized as it was last shown.
+  static void PlaceProgram() {
+    Sway("[title=\"^Ostrane$\"] floating enable, resize set width 733 px height 522 px, move absolute position 0 0");
+    WaitUntil([] {
+      auto program = Shown("Ostrane");
+      return program && program->Frame.X == 0 && program->Frame.Y == 0 && program->Frame.Width == 733;
+    });
+    std::this_thread::sleep_for(200ms);
+  }
+
+  // grim's picture of the place while the target has the focus, as it has
+  // when the button takes it; taken after the drag, with the pointer still
+  // resting where it was released.
+  TTestImage Expected(const TBox& box) {
+    Sway("[title=\"" + std::string(TargetTitle) + "\"] focus");
+    std::this_thread::sleep_for(300ms);
+    std::string path = "/tmp/ostrane-wlroots-drag-" + std::to_string(getpid()) + ".png";
+    TCommandResult grim = RunCommand({"grim", "-g", box.Geometry(), path});
+    EXPECT_EQ(grim.Status, 0) << grim.Errors;
+    TTestImage image = grim.Status == 0 ? LoadPngFile(path) : TTestImage();
+    std::filesystem::remove(path);
+    return image;
+  }
+
+  // Presses the button, travels to the point and releases there; then
+  // copies the capture to the clipboard and reads it.
+  std::optional<TTestImage> Drag(int x, int y) {
+    PlaceProgram();
+    auto program = Shown("Ostrane");
+    EXPECT_TRUE(program);
+    if (!program) return std::nullopt;
+    ProgramFrame = program->Frame;
+    // The button, as the form lays it out, in the middle.
+    Button = {program->Client.X + 480 + 52, program->Client.Y + 8 + 12};
+    const std::string size[] = {std::to_string(OutputWidth), std::to_string(OutputHeight)};
+    auto at = [](int px, int py) { return "move:" + std::to_string(px) + "," + std::to_string(py); };
+    TCommandResult drag = RunCommand({OSTRANE_VIRTUAL_POINTER, size[0], size[1], at(Button.first, Button.second),
+                                      "wait:200", "down", "wait:300", at((Button.first + x) / 2, (Button.second + y) / 2),
+                                      "wait:100", at(x, y), "wait:400", "up"},
+                                     "", 10s);
+    EXPECT_EQ(drag.Status, 0) << drag.Errors;
+    // The form shows again, active, once the copy is done.
+    std::this_thread::sleep_for(1500ms);
+    RunCommand({"xdotool", "search", "--name", "^Ostrane$", "windowactivate", "--sync"});
+    RunCommand({"xdotool", "key", "ctrl+c"});
+    std::optional<TTestImage> image;
+    WaitUntil([&] { return (image = ReadClipboardImage()).has_value(); }, 3s, 100ms);
+    return image;
+  }
+
+  static inline std::unique_ptr<TTestProcess> Target, Program;
+  static inline std::map<std::string, TBox> Widgets;
+  TBox ProgramFrame;
+  std::pair<int, int> Button;
+  TShown Window;
+};
+
+TEST_F(WlrootsDragTest, AReleaseTakesWhatIsThere) {
+  TBox press = Widgets["button"];
+  press.X += Window.Client.X;
+  press.Y += Window.Client.Y;
+  // The frame's colours follow the focus, which sway may not have moved to
+  // the target by the copy: a frame is compared by its content.
+  struct TCase {
+    const char* Name;
+    int X, Y;
+    TBox Taken, Compared;
+  } cases[] = {
+      {"a button of the program, through the accessibility bus", press.X + 10, press.Y + 10, press, press},
+      {"the title bar the compositor draws: the window with its frame", Window.Frame.X + 300, Window.Frame.Y + 8,
+       Window.Frame, Window.Client},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto image = Drag(c.X, c.Y);
+    ASSERT_TRUE(image) << "nothing on the clipboard";
+    TTestImage expected = Expected(c.Compared);
+    ASSERT_EQ(image->Width, c.Taken.Width);
+    ASSERT_EQ(image->Height, c.Taken.Height);
+    TTestImage part = image->Crop(c.Compared.X - c.Taken.X, c.Compared.Y - c.Taken.Y, c.Compared.Width,
+                                  c.Compared.Height);
+    EXPECT_EQ(CountDifferentPixels(part, expected), 0u) << DescribeDifference(part, expected);
+  }
+}
+
+// Escape during the drag ends it: no capture, the last one stays, and the
+// form is back at its size.
+TEST_F(WlrootsDragTest, EscapeCancelsTheDrag) {
+  TBox press = Widgets["button"];
+  press.X += Window.Client.X;
+  press.Y += Window.Client.Y;
+  auto before = Drag(press.X + 10, press.Y + 10);
+  ASSERT_TRUE(before) << "nothing on the clipboard";
+  PlaceProgram();
+  auto at = [](int px, int py) { return "move:" + std::to_string(px) + "," + std::to_string(py); };
+  TTestProcess drag({OSTRANE_VIRTUAL_POINTER, std::to_string(OutputWidth), std::to_string(OutputHeight),
+                     at(Button.first, Button.second), "wait:200", "down", "wait:300", at(Window.Frame.X + 300, 200),
+                     "wait:100", at(Window.Frame.X + 300, Window.Frame.Y + 8), "wait:1500", "up"});
+  std::this_thread::sleep_for(1000ms);
+  RunCommand({"xdotool", "key", "Escape"});
+  EXPECT_EQ(drag.WaitExit(5s), 0);
+  std::this_thread::sleep_for(500ms);
+  auto program = Shown("Ostrane");
+  ASSERT_TRUE(program);
+  EXPECT_EQ(program->Frame.Width, 733);
+  RunCommand({"xdotool", "search", "--name", "^Ostrane$", "windowactivate", "--sync"});
+  RunCommand({"xdotool", "key", "ctrl+c"});
+  std::optional<TTestImage> after;
+  WaitUntil([&] { return (after = ReadClipboardImage()).has_value(); }, 3s, 100ms);
+  ASSERT_TRUE(after);
+  EXPECT_EQ(CountDifferentPixels(*after, *before), 0u) << DescribeDifference(*after, *before);
+}
+
+// On the empty output the output is taken, without our own window and
+// without the outline.
+TEST_F(WlrootsDragTest, TheEmptyOutputComesWithoutOurWindow) {
+  auto image = Drag(300, 600);
+  ASSERT_TRUE(image) << "nothing on the clipboard";
+  TTestImage expected = Expected(Window.Client);
+  ASSERT_EQ(image->Width, OutputWidth);
+  ASSERT_EQ(image->Height, OutputHeight);
+  const TTestImage window = image->Crop(Window.Client.X, Window.Client.Y, Window.Client.Width, Window.Client.Height);
+  EXPECT_EQ(CountDifferentPixels(window, expected), 0u) << DescribeDifference(window, expected);
+  const uint32_t background = image->At(OutputWidth - 5, 5);
+  // Where our window was, up to the target's frame, the empty output's colour.
+  const int left = std::min(ProgramFrame.Width, Window.Frame.X - ProgramFrame.X);
+  const TTestImage ours = image->Crop(ProgramFrame.X, ProgramFrame.Y, left, ProgramFrame.Height);
+  EXPECT_EQ(CountDifferentPixels(ours, TTestImage(ours.Width, ours.Height, background)), 0u);
+}
+
+}  // namespace
