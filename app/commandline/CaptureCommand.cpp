@@ -1,16 +1,16 @@
-#include "app/CaptureCommand.h"
+#include "app/commandline/CaptureCommand.h"
 
 #include <algorithm>
 #include <cctype>
 #include <ctime>
 #include <thread>
 
-#include "app/ClipboardServer.h"
-#include "app/CommandLineErrors.h"
-#include "app/Commands.h"
-#include "app/OutputPattern.h"
-#include "app/TitlePattern.h"
-#include "app/WindowList.h"
+#include "app/commandline/ClipboardServer.h"
+#include "app/commandline/CommandLineErrors.h"
+#include "app/commandline/Commands.h"
+#include "app/commandline/OutputPattern.h"
+#include "app/commandline/TitlePattern.h"
+#include "app/commandline/WindowList.h"
 #include "capture/PointerDrawing.h"
 #include "capture/WindowCopy.h"
 #include "imagefiles/SaveImages.h"
