@@ -32,8 +32,8 @@ test_packages=(
   libxtst-dev
   xvfb xauth openbox xfwm4 dbus-daemon x11-xserver-utils xclip x11-utils x11-apps xdotool
   desktop-file-utils
-  # accessibility tests: the bus tools, and GTK 3 and GTK 4 programs of known widgets
-  dbus-bin libgtk-3-dev libgtk-4-dev
+  # accessibility tests: the bus tools, GTK 3 and GTK 4 programs of known widgets, a web page in a browser
+  dbus-bin libgtk-3-dev libgtk-4-dev firefox-esr
   # a GTK window to capture
   python3-gi gir1.2-gtk-3.0
   # Wayland sessions: a headless wlroots compositor and its screenshot tool (the oracle)

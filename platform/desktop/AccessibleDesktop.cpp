@@ -33,15 +33,28 @@ HWND TAccessibleDesktop::WindowFromPoint(POINT point) { return WindowFromPoint(p
 HWND TAccessibleDesktop::WindowFromPoint(POINT point, const std::atomic<bool>* cancel) {
   HWND window = FInner->WindowFromPoint(point);
   if (!window) return window;
-  // Only a top-level's own window holds controls that are not windows;
-  // a native child window found here wins as it is.
   auto top = FInner->AccessibleWindow(window);
-  if (!top) return window;
+  if (!top) return ControlInChild(window, point, cancel);
   auto reported = FLookup.ControlAt(*top, point, LookupBudget, cancel);
   if (!reported) return window;
   auto rect = ClipReportedRect(*reported, top->ClientRect, &point);
   if (!rect) return window;
   return Register(window, *rect, top->ClientRect);
+}
+
+// A native child window inside a top-level wins as it is, unless its
+// program reports a control there that lies wholly inside it: a browser
+// draws its page's controls in a child window of its own.
+HWND TAccessibleDesktop::ControlInChild(HWND child, POINT point, const std::atomic<bool>* cancel) {
+  HWND client = FInner->TopLevelWindow(child);
+  if (!client || client == child) return child;
+  auto top = FInner->AccessibleWindow(client);
+  RECT childRect;
+  if (!top || !FInner->WindowRect(child, childRect)) return child;
+  if (ClipReportedRect(childRect, top->ClientRect, nullptr) != std::optional(childRect)) return child;
+  auto reported = FLookup.ControlAt(*top, point, LookupBudget, cancel);
+  if (!reported || ClipReportedRect(*reported, childRect, &point) != reported) return child;
+  return Register(client, *reported, top->ClientRect);
 }
 
 HWND TAccessibleDesktop::Register(HWND client, const RECT& screenRect, const RECT& clientRect) {

@@ -67,6 +67,7 @@ class TAccessibleDesktop : public TDesktopBackend {
     HWND Client;
     RECT Offset;
   };
+  HWND ControlInChild(HWND child, POINT point, const std::atomic<bool>* cancel);
   HWND Register(HWND client, const RECT& screenRect, const RECT& clientRect);
   const TControlEntry* Find(HWND handle) const;
   HWND TopLevelOf(HWND window) const;

@@ -53,6 +53,11 @@ class TWin32WindowSurface : public TDeviceSurface {
   TBounds FBounds;
 };
 
+// No settle watch (WatchSettling gives none), so a capture waits its whole
+// timer period: the system reports no repaints of other programs' windows,
+// and DwmFlush waits for the compositor's next frame only, not for a
+// program that has still to answer its WM_PAINT, which would come out as
+// its background.
 class TWin32Desktop : public TDesktopBackend {
  public:
   HWND WindowFromPoint(POINT point) override { return HWND(w32::WindowAt(point.x, point.y)); }

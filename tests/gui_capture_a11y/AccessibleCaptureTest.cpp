@@ -217,6 +217,76 @@ TEST_F(AccessibleCaptureTest, AGtk4ProgramGivesTheInsideOfItsControls) {
   }
 }
 
+// A web page in Firefox: the browser draws it in a child window of its own
+// and publishes the page's button and field inside it.
+TEST_F(AccessibleCaptureTest, AWebPageInFirefoxGivesItsButtonAndField) {
+  const char* browser = "/usr/bin/firefox-esr";
+  if (!fs::exists(browser)) GTEST_SKIP() << "no firefox-esr";
+  constexpr uint32_t PageColor = 0x2060C0;
+  const fs::path profile = fs::path(OutDir) / "profile", page = fs::path(OutDir) / "page.html";
+  fs::create_directories(profile);
+  std::ofstream(profile / "user.js") << "user_pref(\"browser.shell.checkDefaultBrowser\", false);\n"
+                                        "user_pref(\"browser.aboutwelcome.enabled\", false);\n"
+                                        "user_pref(\"datareporting.policy.dataSubmissionEnabled\", false);\n"
+                                        "user_pref(\"toolkit.telemetry.reportingpolicy.firstRun\", false);\n"
+                                        "user_pref(\"browser.startup.homepage_override.mstone\", \"ignore\");\n";
+  std::ofstream(page) << "<!DOCTYPE html><html><head><title>Ostrane web target</title><style>"
+                         "body { margin: 0; background: #2060c0 } * { box-sizing: border-box }"
+                         "button { position: absolute; left: 20px; top: 20px; width: 140px; height: 40px }"
+                         "input { position: absolute; left: 20px; top: 90px; width: 220px; height: 32px }"
+                         "</style></head><body><button>Press</button><input value=\"Some text\"></body></html>";
+  StartHost();
+  TTestProcess firefox({browser, "--no-remote", "--new-instance", "--profile", profile.string(), "-width", "700",
+                        "-height", "500", "file://" + page.string()},
+                       OutDir + "/firefox.log");
+  const TWindowId window = Display.WaitForWindow("Ostrane web target \xE2\x80\x94 Mozilla Firefox", 60s);
+  // Away from the host, where no window manager places it.
+  RunCommand({"xdotool", "windowmove", std::to_string(window), "1000", "300"}, "", 10s);
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        for (const auto& control : AccessibleControls(HWND(window)))
+          if (control.Name == "Press") return true;
+        return false;
+      },
+      60s, 200ms))
+      << "the page's button is not on the bus";
+  // The page's origin: its first pixel of the page's colour.
+  const TGeometry client = Display.SteadyGeometry(window);
+  ASSERT_GE(client.X, 1000);
+  const TTestImage shown = Display.ScreenArea(client);
+  std::optional<std::pair<int, int>> origin;
+  for (int y = 0; y < shown.Height && !origin; ++y)
+    for (int x = 0; x < shown.Width && !origin; ++x)
+      if (shown.At(x, y) == PageColor) origin = {client.X + x, client.Y + y};
+  ASSERT_TRUE(origin.has_value()) << "the page does not show";
+  const TGeometry button{origin->first + 20, origin->second + 20, 140, 40};
+  const TGeometry field{origin->first + 20, origin->second + 90, 220, 32};
+  int n = 0;
+  for (const auto& [name, widget] : {std::pair{"button", button}, std::pair{"field", field}}) {
+    SCOPED_TRACE(name);
+    std::optional<TTestImage> image;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      ++n;
+      image = CaptureAt(n, widget.CenterX(), widget.CenterY());
+      if (image && image->Width == widget.Width && image->Height == widget.Height) break;
+    }
+    ASSERT_TRUE(image.has_value());
+    ASSERT_EQ(image->Width, widget.Width);
+    ASSERT_EQ(image->Height, widget.Height);
+    // As the screen shows it once the browser has drawn the state the
+    // release left (active, the pointer over it); its transitions take a
+    // moment, and the field's caret blinks.
+    TTestImage shown;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+          shown = Display.ScreenArea(widget);
+          return CountDifferentPixels(*image, shown) < 40u;
+        },
+        3s, 50ms))
+        << DescribeDifference(*image, shown);
+  }
+}
+
 TEST_F(AccessibleCaptureTest, ReleasingOnTheTitleBarCapturesTheFrame) {
   if (!WithWindowManager()) GTEST_SKIP() << "no title bar without a window manager";
   StartHost();

@@ -77,12 +77,25 @@ class AccessibleDesktopTest : public ::testing::Test {
   TAccessibleDesktop Desktop;
 };
 
-TEST_F(AccessibleDesktopTest, OnlyAClientWindowIsLookedUpAndNativeChildrenWin) {
+TEST_F(AccessibleDesktopTest, ATopLevelIsLookedUpAndNativeChildrenWinUnlessAControlLiesInThem) {
   Lookup.Answer = RECT{120, 140, 220, 180};
-  EXPECT_EQ(Desktop.WindowFromPoint(POINT{310, 210}), HWND(NativeChild));
   EXPECT_EQ(Desktop.WindowFromPoint(POINT{97, 110}), HWND(Frame));
   EXPECT_EQ(Desktop.WindowFromPoint(POINT{1000, 900}), HWND(1));
-  EXPECT_EQ(Lookup.Asked, 0);
+  EXPECT_EQ(Lookup.Asked, 0) << "frames and the desktop are not looked up";
+  // A control around a native child, or beside it, leaves the child the window.
+  EXPECT_EQ(Desktop.WindowFromPoint(POINT{310, 210}), HWND(NativeChild));
+  Lookup.Answer = RECT{290, 190, 410, 270};
+  EXPECT_EQ(Desktop.WindowFromPoint(POINT{310, 210}), HWND(NativeChild));
+  // One the program draws inside it (a browser's page) is taken.
+  Lookup.Answer = RECT{305, 205, 350, 230};
+  HWND inChild = Desktop.WindowFromPoint(POINT{310, 210});
+  ASSERT_TRUE(TAccessibleDesktop::IsControlHandle(inChild));
+  RECT childControl;
+  ASSERT_TRUE(Desktop.WindowRect(inChild, childControl));
+  EXPECT_EQ(childControl, *Lookup.Answer);
+  EXPECT_EQ(Desktop.TopLevelWindow(inChild), HWND(Client));
+  Lookup.Asked = 0;
+  Lookup.Answer = RECT{120, 140, 220, 180};
   HWND control = Desktop.WindowFromPoint(POINT{150, 150});
   EXPECT_EQ(Lookup.Asked, 1);
   EXPECT_EQ(Lookup.LastBudget, std::chrono::milliseconds(150));

@@ -8,6 +8,8 @@
 #    the X frame itself may get smaller; the system's window keeps it.)
 # 2. A 1920 x 1080 image of random pixels scrolled to its bottom-right by
 #    keys and by the wheel shows exactly the image's corner.
+# 3. A drag with the middle button moves the image with the pointer.
+# 4. Fit shows the whole image without scroll bars; Ctrl+0 brings them back.
 # Pixels are compared through ImageMagick, an independent reader.
 set -euo pipefail
 [ -n "${OSTRANE_TRACE:-}" ] && set -x
@@ -96,3 +98,30 @@ xdotool keyup shift
 sleep 1
 [ "$(corner_differs)" = "0" ] || fail "the wheel shows $(corner_differs) pixels unlike the image's corner"
 echo "The wheel, with Shift sideways, shows the image's bottom-right corner exactly"
+
+# 3. A drag with the middle button moves the image with the pointer.
+xdotool key ctrl+Home
+sleep 0.5
+read -r _ _ _ _ _ _ _ _ sx sy cw ch < <(view)
+xdotool mousemove $((sx + 300)) $((sy + 200)) mousedown 2
+for i in 1 2 3 4 5; do xdotool mousemove $((sx + 300 - 20 * i)) $((sy + 200 - 12 * i)); sleep 0.05; done
+xdotool mouseup 2
+sleep 0.8
+import -window root -crop "200x150+${sx}+${sy}" +repage "$work/panned.png"
+convert "$work/large.png" -crop 200x150+100+60 +repage "$work/expected.png"
+differs=$(compare -metric AE "$work/panned.png" "$work/expected.png" null: 2>&1 || true)
+[ "$differs" = "0" ] || fail "after a drag by (-100, -60) the view's corner differs in $differs pixels from the image at (100, 60)"
+echo "A drag with the middle button moved the image with the pointer"
+
+# 4. Fit (Ctrl+9) shows the whole image without scroll bars; Ctrl+0 goes
+# back to 1:1 with them.
+xdotool key ctrl+9
+sleep 0.8
+read -r _ _ _ _ _ _ vw vh _ _ cw ch < <(view)
+[ "$cw $ch" = "$vw $vh" ] || fail "at Fit the view keeps scroll bars: client $cw x $ch of $vw x $vh"
+import -window root "${OSTRANE_SCREENSHOT_DIR:-/tmp}/windows-view-fit.png"
+xdotool key ctrl+0
+sleep 0.8
+read -r _ _ _ _ _ _ vw vh _ _ cw ch < <(view)
+[ "$cw" -lt "$vw" ] && [ "$ch" -lt "$vh" ] || fail "at 1:1 the view shows no scroll bars: client $cw x $ch of $vw x $vh"
+echo "Fit showed the whole image without scroll bars, Ctrl+0 brought them back"
