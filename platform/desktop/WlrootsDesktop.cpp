@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 #include "platform/desktop/SwayIpc.h"
 #include "platform/desktop/SwayTree.h"
@@ -91,7 +92,7 @@ class TWlrootsDesktop : public TDesktopBackend {
     return layout.View(window.Value & ~FrameBit);
   }
   bool Focus(HWND window);
-  static void KeepPlace(TSwayIpc ipc, uint64_t id, RECT frame);
+  static void KeepPlace(TSwayIpc ipc, uint64_t id, RECT frame, std::optional<RECT> size);
 
   TSwayIpc FIpc;
   std::unique_ptr<TWlrScreencopy> FScreencopy;
@@ -99,6 +100,8 @@ class TWlrootsDesktop : public TDesktopBackend {
   std::thread FKeeper;
   // XWayland's id of our own form, once it has shrunk for a drag.
   uint64_t FOwnWindow = 0;
+  // Our form's frame before it shrank, until it grows again.
+  std::optional<RECT> FSizeBeforeShrink;
 };
 
 HWND TWlrootsDesktop::WindowFromPoint(POINT point) {
@@ -135,11 +138,15 @@ bool TWlrootsDesktop::ResizeInPlace(HWND window, const std::function<void()>& re
   if (view && view->XWindow) FOwnWindow = view->XWindow;
   if (!view || !view->Floating) return false;
   if (FKeeper.joinable()) FKeeper.join();
-  FKeeper = std::thread(KeepPlace, FIpc, view->Id, view->Frame);
+  // The resize after a shrink brings the form back to its size before it,
+  // which sway may not give it again by itself.
+  std::optional<RECT> size = std::exchange(FSizeBeforeShrink, std::nullopt);
+  if (!size) FSizeBeforeShrink = view->Frame;
+  FKeeper = std::thread(KeepPlace, FIpc, view->Id, view->Frame, size);
   return true;
 }
 
-void TWlrootsDesktop::KeepPlace(TSwayIpc ipc, uint64_t id, RECT frame) {
+void TWlrootsDesktop::KeepPlace(TSwayIpc ipc, uint64_t id, RECT frame, std::optional<RECT> size) {
   const auto end = std::chrono::steady_clock::now() + KeepPlaceFor;
   while (std::chrono::steady_clock::now() < end) {
     auto tree = ipc.Tree();
@@ -147,6 +154,10 @@ void TWlrootsDesktop::KeepPlace(TSwayIpc ipc, uint64_t id, RECT frame) {
     TSwayLayout layout = TSwayLayout::FromTree(*tree);
     const TSwayView* view = layout.View(id);
     if (!view) return;
+    const RECT& now = view->Frame;
+    if (size && (now.right - now.left != size->right - size->left || now.bottom - now.top != size->bottom - size->top))
+      ipc.Command("[con_id=" + std::to_string(id) + "] resize set width " + std::to_string(size->right - size->left) +
+                  " px height " + std::to_string(size->bottom - size->top) + " px");
     if (view->Frame.left != frame.left || view->Frame.top != frame.top)
       ipc.Command("[con_id=" + std::to_string(id) + "] move absolute position " + std::to_string(frame.left) + " " +
                   std::to_string(frame.top));

@@ -178,6 +178,34 @@ TEST_F(WlrootsDragTest, AReleaseTakesWhatIsThere) {
   }
 }
 
+// Escape during the drag ends it: no capture, the last one stays, and the
+// form is back at its size.
+TEST_F(WlrootsDragTest, EscapeCancelsTheDrag) {
+  TBox press = Widgets["button"];
+  press.X += Window.Client.X;
+  press.Y += Window.Client.Y;
+  auto before = Drag(press.X + 10, press.Y + 10);
+  ASSERT_TRUE(before) << "nothing on the clipboard";
+  PlaceProgram();
+  auto at = [](int px, int py) { return "move:" + std::to_string(px) + "," + std::to_string(py); };
+  TTestProcess drag({OSTRANE_VIRTUAL_POINTER, std::to_string(OutputWidth), std::to_string(OutputHeight),
+                     at(Button.first, Button.second), "wait:200", "down", "wait:300", at(Window.Frame.X + 300, 200),
+                     "wait:100", at(Window.Frame.X + 300, Window.Frame.Y + 8), "wait:1500", "up"});
+  std::this_thread::sleep_for(1000ms);
+  RunCommand({"xdotool", "key", "Escape"});
+  EXPECT_EQ(drag.WaitExit(5s), 0);
+  std::this_thread::sleep_for(500ms);
+  auto program = Shown("Ostrane");
+  ASSERT_TRUE(program);
+  EXPECT_EQ(program->Frame.Width, 733);
+  RunCommand({"xdotool", "search", "--name", "^Ostrane$", "windowactivate", "--sync"});
+  RunCommand({"xdotool", "key", "ctrl+c"});
+  std::optional<TTestImage> after;
+  WaitUntil([&] { return (after = ReadClipboardImage()).has_value(); }, 3s, 100ms);
+  ASSERT_TRUE(after);
+  EXPECT_EQ(CountDifferentPixels(*after, *before), 0u) << DescribeDifference(*after, *before);
+}
+
 // On the empty output the output is taken, without our own window and
 // without the outline.
 TEST_F(WlrootsDragTest, TheEmptyOutputComesWithoutOurWindow) {
