@@ -36,8 +36,9 @@ test_packages=(
   dbus-bin libgtk-3-dev libgtk-4-dev firefox-esr
   # a GTK window to capture
   python3-gi gir1.2-gtk-3.0
-  # Wayland sessions: a headless wlroots compositor and its screenshot tool (the oracle)
-  sway grim
+  # Wayland sessions: a headless wlroots compositor, its XWayland, and its
+  # screenshot tool (the oracle)
+  sway xwayland grim
   # the package's test (scripts/test-package.sh)
   "${package_packages[@]}" lintian
 )

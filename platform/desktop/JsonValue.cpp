@@ -62,13 +62,24 @@ class TJsonReader {
     if (depth > MaxDepth) return false;
     SkipSpace();
     switch (Peek()) {
-      case '{': return ReadObject(value, depth);
-      case '[': return ReadArray(value, depth);
-      case '"': value.FKind = TJsonValue::TKind::jkString; return ReadString(value.FString);
-      case 't': value.FKind = TJsonValue::TKind::jkBool; value.FBool = true; return Word("true");
-      case 'f': value.FKind = TJsonValue::TKind::jkBool; return Word("false");
-      case 'n': return Word("null");
-      default: return ReadNumber(value);
+      case '{':
+        return ReadObject(value, depth);
+      case '[':
+        return ReadArray(value, depth);
+      case '"':
+        value.FKind = TJsonValue::TKind::jkString;
+        return ReadString(value.FString);
+      case 't':
+        value.FKind = TJsonValue::TKind::jkBool;
+        value.FBool = true;
+        return Word("true");
+      case 'f':
+        value.FKind = TJsonValue::TKind::jkBool;
+        return Word("false");
+      case 'n':
+        return Word("null");
+      default:
+        return ReadNumber(value);
     }
   }
 
@@ -107,14 +118,30 @@ class TJsonReader {
     char c = Peek();
     ++FPos;
     switch (c) {
-      case '"': case '\\': case '/': out += c; return true;
-      case 'b': out += '\b'; return true;
-      case 'f': out += '\f'; return true;
-      case 'n': out += '\n'; return true;
-      case 'r': out += '\r'; return true;
-      case 't': out += '\t'; return true;
-      case 'u': break;
-      default: return false;
+      case '"':
+      case '\\':
+      case '/':
+        out += c;
+        return true;
+      case 'b':
+        out += '\b';
+        return true;
+      case 'f':
+        out += '\f';
+        return true;
+      case 'n':
+        out += '\n';
+        return true;
+      case 'r':
+        out += '\r';
+        return true;
+      case 't':
+        out += '\t';
+        return true;
+      case 'u':
+        break;
+      default:
+        return false;
     }
     uint32_t code = 0;
     if (!ReadHex4(code)) return false;

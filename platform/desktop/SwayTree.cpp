@@ -55,8 +55,8 @@ TSwayLayout TSwayLayout::FromTree(const TJsonValue& tree) {
   for (const TJsonValue& output : tree["nodes"].Elements()) {
     // The scratchpad's hidden output.
     if (output["name"].String() == "__i3") continue;
-    layout.Outputs.push_back({static_cast<uint64_t>(output["id"].Integer()), output["name"].String(),
-                              RectOf(output["rect"])});
+    layout.Outputs.push_back(
+        {static_cast<uint64_t>(output["id"].Integer()), output["name"].String(), RectOf(output["rect"])});
     CollectViews(output, layout.Views);
   }
   // A full-screen view covers everything on its output.

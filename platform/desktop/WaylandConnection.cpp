@@ -89,7 +89,8 @@ bool TWaylandConnection::DispatchAvailable() {
 bool TWaylandConnection::Roundtrip(std::chrono::milliseconds budget) {
   bool done = false;
   wl_callback* callback = wl_display_sync(FDisplay);
-  static const wl_callback_listener listener{[](void* data, wl_callback*, uint32_t) { *static_cast<bool*>(data) = true; }};
+  static const wl_callback_listener listener{
+      [](void* data, wl_callback*, uint32_t) { *static_cast<bool*>(data) = true; }};
   wl_callback_add_listener(callback, &listener, &done);
   bool ok = DispatchUntil([&] { return done; }, budget);
   // Destroyed, a callback that never fired gets no event later.

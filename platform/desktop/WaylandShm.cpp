@@ -18,7 +18,8 @@ TShmBuffer::TShmBuffer(wl_shm* shm, uint32_t format, int width, int height, int 
     }
   }
   close(fd);
-  static const wl_buffer_listener listener{[](void* data, wl_buffer*) { static_cast<TShmBuffer*>(data)->Busy = false; }};
+  static const wl_buffer_listener listener{
+      [](void* data, wl_buffer*) { static_cast<TShmBuffer*>(data)->Busy = false; }};
   if (FBuffer) wl_buffer_add_listener(FBuffer, &listener, this);
 }
 

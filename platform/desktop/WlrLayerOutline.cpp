@@ -3,8 +3,8 @@
 #include <wayland-client.h>
 
 #include <algorithm>
-#include <optional>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "platform/desktop/WaylandConnection.h"
@@ -142,8 +142,8 @@ void TWlrLayerOutline::TImpl::Draw(TLayerSurface& s) {
          std::min<LONG>(r.bottom, s.Height)};
     if (r.right - r.left > 4 * RingWidth && r.bottom - r.top > 4 * RingWidth) {
       Ring(pixels, s.Width, s.Height, r, RingWidth, OuterColor);
-      Ring(pixels, s.Width, s.Height, {r.left + RingWidth, r.top + RingWidth, r.right - RingWidth, r.bottom - RingWidth},
-           RingWidth, InnerColor);
+      Ring(pixels, s.Width, s.Height,
+           {r.left + RingWidth, r.top + RingWidth, r.right - RingWidth, r.bottom - RingWidth}, RingWidth, InnerColor);
     }
   }
   wl_surface_attach(s.Surface, free->Buffer(), 0, 0);

@@ -76,7 +76,8 @@ bool TWlrScreencopy::TImpl::Start() {
 }
 
 // Copies the part (layout coordinates, inside the output) into the rows.
-bool TWlrScreencopy::TImpl::ReadOutput(const TWaylandOutput& output, const RECT& part, uint8_t* bgrx, ptrdiff_t stride) {
+bool TWlrScreencopy::TImpl::ReadOutput(const TWaylandOutput& output, const RECT& part, uint8_t* bgrx,
+                                       ptrdiff_t stride) {
   const int width = part.right - part.left, height = part.bottom - part.top;
   TFrameState state;
   zwlr_screencopy_frame_v1* frame = zwlr_screencopy_manager_v1_capture_output_region(

@@ -22,12 +22,13 @@ TEST(DesktopSessionTest, SessionsChooseTheirBackend) {
       {"another compositor", {"", "wayland-0", "", "", {}}, true, TDesktopSession::dsX11},
       {"KDE", {"", "wayland-0", "KDE", "", {}}, true, TDesktopSession::dsKde},
       {"GNOME among others", {"", "wayland-0", "ubuntu:GNOME", "", {}}, false, TDesktopSession::dsGnome},
-      {"a name that only contains GNOME", {"", "wayland-0", "GNOME-Flashback-X", "", {}}, false,
+      {"a name that only contains GNOME",
+       {"", "wayland-0", "GNOME-Flashback-X", "", {}},
+       false,
        TDesktopSession::dsX11},
       {"overridden to X11", {"x11", "wayland-1", "sway", "/run/sway.sock", {}}, true, TDesktopSession::dsX11},
       {"overridden to wlroots", {"wlroots", "", "", "", {}}, false, TDesktopSession::dsWlroots},
-      {"an unknown override", {"motif", "wayland-1", "sway", "/run/sway.sock", {}}, true,
-       TDesktopSession::dsWlroots},
+      {"an unknown override", {"motif", "wayland-1", "sway", "/run/sway.sock", {}}, true, TDesktopSession::dsWlroots},
   };
   for (TCase& c : cases) {
     SCOPED_TRACE(c.Name);

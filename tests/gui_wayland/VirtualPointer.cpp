@@ -30,8 +30,8 @@ int main(int argc, char** argv) {
   const uint32_t width = std::stoul(argv[1]), height = std::stoul(argv[2]);
   auto connection = TWaylandConnection::Open();
   if (!connection) return 1;
-  auto* manager = static_cast<zwlr_virtual_pointer_manager_v1*>(
-      connection->Bind(&zwlr_virtual_pointer_manager_v1_interface, 1));
+  auto* manager =
+      static_cast<zwlr_virtual_pointer_manager_v1*>(connection->Bind(&zwlr_virtual_pointer_manager_v1_interface, 1));
   auto* seat = static_cast<wl_seat*>(connection->Bind(&wl_seat_interface, 1));
   if (!manager || !seat) return 1;
   zwlr_virtual_pointer_v1* pointer = zwlr_virtual_pointer_manager_v1_create_virtual_pointer(manager, seat);
@@ -41,8 +41,9 @@ int main(int argc, char** argv) {
     if (std::sscanf(step.c_str(), "move:%d,%d", &x, &y) == 2) {
       zwlr_virtual_pointer_v1_motion_absolute(pointer, Now(), x, y, width, height);
     } else if (step == "down" || step == "up") {
-      zwlr_virtual_pointer_v1_button(pointer, Now(), BTN_LEFT,
-                                     step == "down" ? WL_POINTER_BUTTON_STATE_PRESSED : WL_POINTER_BUTTON_STATE_RELEASED);
+      zwlr_virtual_pointer_v1_button(
+          pointer, Now(), BTN_LEFT,
+          step == "down" ? WL_POINTER_BUTTON_STATE_PRESSED : WL_POINTER_BUTTON_STATE_RELEASED);
     } else if (std::sscanf(step.c_str(), "wait:%d", &ms) == 1) {
       std::this_thread::sleep_for(std::chrono::milliseconds(ms));
       continue;

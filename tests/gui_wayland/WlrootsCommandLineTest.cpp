@@ -41,7 +41,8 @@ bool FindWindow(const QJsonObject& node, const QString& title, TSwayWindow& foun
   if (node["name"].toString() == title && node["nodes"].toArray().isEmpty()) {
     TBox rect = BoxOf(node["rect"].toObject()), inner = BoxOf(node["window_rect"].toObject());
     int title = node["deco_rect"].toObject()["height"].toInt();
-    found = {node["id"].toInteger(), {rect.X + inner.X, rect.Y + inner.Y, inner.Width, inner.Height},
+    found = {node["id"].toInteger(),
+             {rect.X + inner.X, rect.Y + inner.Y, inner.Width, inner.Height},
              {rect.X, rect.Y - title, rect.Width, rect.Height + title}};
     return true;
   }
@@ -174,9 +175,9 @@ TEST_F(WlrootsCommandLineTest, ListShowsTheWindowWithItsFrame) {
 }
 
 TEST_F(WlrootsCommandLineTest, TargetsThatAreNotThereExitWithThree) {
-  for (std::vector<std::string> target : {std::vector<std::string>{"--name", "no such window"},
-                                          std::vector<std::string>{"--at", "5000,5000"},
-                                          std::vector<std::string>{"--window", "123456"}}) {
+  for (std::vector<std::string> target :
+       {std::vector<std::string>{"--name", "no such window"}, std::vector<std::string>{"--at", "5000,5000"},
+        std::vector<std::string>{"--window", "123456"}}) {
     target.insert(target.begin(), "capture");
     TCommandResult result = Ostrane(target);
     EXPECT_EQ(result.Status, 3) << target[1] << ": " << result.Errors;

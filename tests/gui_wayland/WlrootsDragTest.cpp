@@ -129,10 +129,10 @@ class WlrootsDragTest : public ::testing::Test {
     Button = {program->Client.X + 480 + 52, program->Client.Y + 8 + 12};
     const std::string size[] = {std::to_string(OutputWidth), std::to_string(OutputHeight)};
     auto at = [](int px, int py) { return "move:" + std::to_string(px) + "," + std::to_string(py); };
-    TCommandResult drag = RunCommand({OSTRANE_VIRTUAL_POINTER, size[0], size[1], at(Button.first, Button.second),
-                                      "wait:200", "down", "wait:300", at((Button.first + x) / 2, (Button.second + y) / 2),
-                                      "wait:100", at(x, y), "wait:400", "up"},
-                                     "", 10s);
+    TCommandResult drag = RunCommand(
+        {OSTRANE_VIRTUAL_POINTER, size[0], size[1], at(Button.first, Button.second), "wait:200", "down", "wait:300",
+         at((Button.first + x) / 2, (Button.second + y) / 2), "wait:100", at(x, y), "wait:400", "up"},
+        "", 10s);
     EXPECT_EQ(drag.Status, 0) << drag.Errors;
     // The form shows again, active, once the copy is done.
     std::this_thread::sleep_for(1500ms);
@@ -172,8 +172,8 @@ TEST_F(WlrootsDragTest, AReleaseTakesWhatIsThere) {
     TTestImage expected = Expected(c.Compared);
     ASSERT_EQ(image->Width, c.Taken.Width);
     ASSERT_EQ(image->Height, c.Taken.Height);
-    TTestImage part = image->Crop(c.Compared.X - c.Taken.X, c.Compared.Y - c.Taken.Y, c.Compared.Width,
-                                  c.Compared.Height);
+    TTestImage part =
+        image->Crop(c.Compared.X - c.Taken.X, c.Compared.Y - c.Taken.Y, c.Compared.Width, c.Compared.Height);
     EXPECT_EQ(CountDifferentPixels(part, expected), 0u) << DescribeDifference(part, expected);
   }
 }
