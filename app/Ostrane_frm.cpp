@@ -118,6 +118,9 @@ void TForm1::Image1ViewChange(TObject*) {
     text = std::to_string(viewport.ImageWidth()) + " \u00D7 " + std::to_string(viewport.ImageHeight()) + ", " +
            std::to_string(static_cast<int>(std::lround(viewport.Zoom() * 100))) + " %";
   ViewStatus->SetCaption(text);
+  // Centred on the button row with the height its text has at this
+  // resolution, known only once the caption is set.
+  ViewStatus->SetTop(nbGetWindowsHandleButton1->Top() + (nbGetWindowsHandleButton1->Height() - ViewStatus->Height()) / 2);
 }
 
 TAction* TForm1::AddViewAction(const std::string& caption, TShortCut shortCut, void (TImage::*command)()) {
@@ -156,7 +159,6 @@ void TForm1::AddZoomCommands() {
   ViewStatus->SetParent(this);
   const int gap = 2 * Open_UIButton->Left();
   ViewStatus->SetLeft(nbGetWindowsHandleButton1->Left() + nbGetWindowsHandleButton1->Width() + gap);
-  ViewStatus->SetTop(nbGetWindowsHandleButton1->Top() + (nbGetWindowsHandleButton1->Height() - ViewStatus->Height()) / 2);
   Image1->OnViewChange = [this](TObject* sender) { Image1ViewChange(sender); };
   Image1ViewChange(Image1);
 }

@@ -74,6 +74,16 @@ class HighDpiTest : public ::testing::Test {
       }
     return {first, last};
   }
+  // The first row of the area that holds dark (text) pixels.
+  int FirstDarkRow(const TGeometry& area) {
+    TTestImage shot = Display.ScreenArea(area);
+    for (int y = 0; y < shot.Height; ++y)
+      for (int x = 0; x < shot.Width; ++x) {
+        uint32_t p = shot.At(x, y);
+        if (((p >> 16) & 0xFF) < 0x50 && ((p >> 8) & 0xFF) < 0x50 && (p & 0xFF) < 0x50) return y;
+      }
+    return -1;
+  }
 
   const double Scale = ExpectedScale();
   TTestDisplay Display;
@@ -132,6 +142,14 @@ TEST_F(HighDpiTest, FormScalesCaptionsFitAndCapturesAreExactInDevicePixels) {
     EXPECT_GT(first, Scaled(2)) << "caption touches the left edge";
     EXPECT_LT(last, area.Width - 2 * edge - 1 - Scaled(2)) << "caption touches the right edge";
   }
+
+  // The image's size beside the row stands on the captions' line: its
+  // digits start where the capital letters of the button beside it do.
+  const TGeometry row = ButtonArea(capture);
+  const int captionTop = FirstDarkRow({row.X + Scaled(3), row.Y + Scaled(3), row.Width - Scaled(6), row.Height - Scaled(6)});
+  const int statusTop = FirstDarkRow({row.X + row.Width + Scaled(4), row.Y + Scaled(3), Scaled(100), row.Height - Scaled(6)});
+  ASSERT_GE(statusTop, 0) << "no size beside the buttons";
+  EXPECT_LE(std::abs(statusTop - captionTop), Scaled(1) + 1) << "the size stands off the captions' line";
 }
 
 }  // namespace
