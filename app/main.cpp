@@ -4,7 +4,7 @@
 // everything is shut down in reverse order. The commands of the command
 // line run on the same units without a window.
 
-#include "app/Commands.h"
+#include "app/commandline/Commands.h"
 #include "app/Ostrane_frm.h"
 #include "app/ProgramUnits.h"
 #include "platform/base/ProgramArguments.h"

@@ -2,8 +2,7 @@
 
 #include <utility>
 
-#include "capture/PointerDrawing.h"
-#include "capture/WindowCopy.h"
+#include "capture/CaptureSteps.h"
 #include "platform/base/ScopeExit.h"
 #include "platform/controls/FormReader.h"
 #include "platform/controls/Forms.h"
@@ -163,34 +162,16 @@ void TnbGetWindowsHandleButton::RestoreParentForm() {
 }
 
 void TnbGetWindowsHandleButton::CaptureWindow(HWND target) {
-  RECT rect;
-  if (!PrepareCaptureBitmap(target, *FCaptureBitmap, &rect)) return;
-  TCanvas& canvas = FCaptureBitmap->Canvas();
-  canvas.Lock();
-  TScopeExit unlockAndShow([this, &canvas] {
-    canvas.Unlock();
-    ShowParentForm();
-  });
-  // Watched from before the form hides, so that no report of the desktop
-  // on what follows is missed. The form may still be growing back: where it
-  // is meant to be (a maximized one anywhere on the screen) is uncovered too.
+  // The form may still be growing back: where it is meant to be (a
+  // maximized one anywhere on the screen) is uncovered too.
   TForm& form = ParentForm();
   POINT client = form.ClientToScreen(POINT{0, 0});
   RECT meant = form.WindowState() == TWindowState::wsMaximized
                    ? RECT{0, 0, Screen->Width(), Screen->Height()}
                    : RECT{client.x, client.y, client.x + form.ClientWidth(), client.y + form.ClientHeight()};
-  std::unique_ptr<TScreenSettling> settling = WatchScreenSettling(target, rect, form.Handle(), meant);
-  form.Hide();
-  SetForegroundWindow(target);
-  // Raised twice in a row: a window manager still handling the activation
-  // just asked for may restack by its own rules and undo a single raise;
-  // the second request comes after it and stands.
-  BringWindowToTop(target);
-  BringWindowToTop(target);
-  WaitForSettledScreen(settling.get());
-  settling.reset();
-  CopyWindowPixels(target, *FCaptureBitmap);
-  if (FIncludePointer) DrawPointer(target, *FCaptureBitmap);
+  TOwnWindow own{form.Handle(), meant, [&form] { form.Hide(); }, [this] { ShowParentForm(); }};
+  CaptureWindowImage(target, *FCaptureBitmap, FIncludePointer, own,
+                     [this](TScreenSettling* settling) { WaitForSettledScreen(settling); });
 }
 
 void TnbGetWindowsHandleButton::CaptureAt(POINT screenPoint) {

@@ -2,6 +2,7 @@
 // The system clipboard: images in and out (CF_BITMAP, offered to other
 // programs as image/png and image/bmp) and plain text.
 
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -55,3 +56,13 @@ void UnregisterClipboardImageFormat(const std::string& mimeType);
 void HandClipboardToManager();
 // Before the toolkit goes: ends the clipboard's workers and its connection.
 void ShutDownClipboard();
+
+// Keeps the image on the clipboard of the display with no event loop of its
+// own, and returns when another program has taken the clipboard, when a
+// clipboard manager has saved the image (asked at once when one runs), or
+// when the limit passes; the answer says which. For a program that copies
+// and is about to end. owned, when given, is called once the clipboard is
+// ours, before anything is served; never when it could not be taken.
+enum class TServeEnd { seTaken, seSaved, seTimeLimit, seNoDisplay };
+TServeEnd ServeClipboardImage(const TGraphic& image, std::chrono::milliseconds limit,
+                              const std::function<void()>& owned = {});

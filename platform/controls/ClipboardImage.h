@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/controls/Clipboard.h"
 #include "platform/controls/X11Selection.h"
 #include "platform/graphics/Graphic.h"
 
@@ -60,13 +61,3 @@ class TClipboardImageSource : public TSelectionSource, public std::enable_shared
   std::map<std::string, TSelectionBytesPtr> FMade;
   std::map<std::string, std::vector<std::function<void(TSelectionBytesPtr)>>> FWaiting;
 };
-
-// Keeps the image on the clipboard of the display with no event loop of its
-// own, and returns when another program has taken the clipboard, when a
-// clipboard manager has saved the image (asked at once when one runs), or
-// when the limit passes; the answer says which. For a program that copies
-// and is about to end. owned, when given, is called once the clipboard is
-// ours, before anything is served; never when it could not be taken.
-enum class TServeEnd { seTaken, seSaved, seTimeLimit, seNoDisplay };
-TServeEnd ServeClipboardImage(const TGraphic& image, std::chrono::milliseconds limit,
-                              const std::function<void()>& owned = {});

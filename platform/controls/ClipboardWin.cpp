@@ -184,3 +184,10 @@ void UnregisterClipboardImageFormat(const std::string& mimeType) {
 void HandClipboardToManager() {}
 
 void ShutDownClipboard() { w32::DestroyClipboardWindow(); }
+
+// The system keeps what is put on its clipboard: nothing is left to serve.
+TServeEnd ServeClipboardImage(const TGraphic& image, std::chrono::milliseconds, const std::function<void()>& owned) {
+  Clipboard().CopyFrom(&image);
+  if (owned) owned();
+  return TServeEnd::seSaved;
+}

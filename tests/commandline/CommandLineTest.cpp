@@ -8,11 +8,11 @@
 #include <sstream>
 #include <thread>
 
-#include "app/CommandLine.h"
-#include "app/CommandLineErrors.h"
-#include "app/JsonText.h"
-#include "app/OutputPattern.h"
-#include "app/TitlePattern.h"
+#include "app/commandline/CommandLine.h"
+#include "app/commandline/CommandLineErrors.h"
+#include "app/commandline/JsonText.h"
+#include "app/commandline/OutputPattern.h"
+#include "app/commandline/TitlePattern.h"
 #include "platform/base/FileSystem.h"
 
 namespace {

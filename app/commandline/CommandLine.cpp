@@ -1,10 +1,10 @@
-#include "app/CommandLine.h"
+#include "app/commandline/CommandLine.h"
 
 #include <charconv>
 #include <cmath>
 
-#include "app/CommandLineErrors.h"
-#include "app/OutputPattern.h"
+#include "app/commandline/CommandLineErrors.h"
+#include "app/commandline/OutputPattern.h"
 #include "imagefiles/SaveImages.h"
 #include "platform/base/Format.h"
 

@@ -1,4 +1,4 @@
-#include "app/TitlePattern.h"
+#include "app/commandline/TitlePattern.h"
 
 #include <cstdint>
 

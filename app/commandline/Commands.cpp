@@ -1,11 +1,11 @@
-#include "app/Commands.h"
+#include "app/commandline/Commands.h"
 
 #include <new>
 
 #include "about/nbFileVersionInfo.h"
-#include "app/CaptureCommand.h"
-#include "app/CommandLineErrors.h"
-#include "app/ListCommand.h"
+#include "app/commandline/CaptureCommand.h"
+#include "app/commandline/CommandLineErrors.h"
+#include "app/commandline/ListCommand.h"
 #include "platform/base/Format.h"
 #include "platform/base/StandardOutput.h"
 #include "platform/controls/DisplayCheck.h"

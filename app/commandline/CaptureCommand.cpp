@@ -1,17 +1,17 @@
-#include "app/CaptureCommand.h"
+#include "app/commandline/CaptureCommand.h"
 
 #include <algorithm>
 #include <cctype>
 #include <ctime>
 #include <thread>
 
-#include "app/ClipboardServer.h"
-#include "app/CommandLineErrors.h"
-#include "app/Commands.h"
-#include "app/OutputPattern.h"
-#include "app/TitlePattern.h"
-#include "app/WindowList.h"
-#include "capture/PointerDrawing.h"
+#include "app/commandline/ClipboardServer.h"
+#include "app/commandline/CommandLineErrors.h"
+#include "app/commandline/Commands.h"
+#include "app/commandline/OutputPattern.h"
+#include "app/commandline/TitlePattern.h"
+#include "app/commandline/WindowList.h"
+#include "capture/CaptureSteps.h"
 #include "capture/WindowCopy.h"
 #include "imagefiles/SaveImages.h"
 #include "platform/base/FileSystem.h"
@@ -169,21 +169,12 @@ HWND FindTarget(const TCaptureTarget& target) {
   throw ECommandLineError(SNoTarget);
 }
 
-// The button's steps without its form: the rectangle, the target brought
-// forward (twice, as the button does, so a window manager still busy with
-// the activation cannot undo it), a pause until the desktop has repainted,
-// the copy. A control stands for itself; its top-level is brought forward.
+// The capture steps with no window of our own to hide, the wait for the
+// settled screen a sleep.
 void Capture(HWND target, TBitmap& bitmap, bool withPointer) {
-  RECT rect;
-  if (!PrepareCaptureBitmap(target, bitmap, &rect))
+  auto sleepUntilSettled = [](TScreenSettling* settling) { SleepUntilSettled(settling, RepaintWait); };
+  if (!CaptureWindowImage(target, bitmap, withPointer, TOwnWindow{}, sleepUntilSettled))
     throw ECaptureError(Format(SWindowGone, {WindowIdText(target)}));
-  std::unique_ptr<TScreenSettling> settling = WatchScreenSettling(target, rect, HWND(), RECT{});
-  SetForegroundWindow(target);
-  BringWindowToTop(target);
-  BringWindowToTop(target);
-  SleepUntilSettled(settling.get(), RepaintWait);
-  CopyWindowPixels(target, bitmap);
-  if (withPointer) DrawPointer(target, bitmap);
 }
 
 // A file reserved under a counter is removed again when the write fails.

@@ -1,4 +1,4 @@
-#include "app/JsonText.h"
+#include "app/commandline/JsonText.h"
 
 #include <cstdio>
 

@@ -1,9 +1,9 @@
-#include "app/ListCommand.h"
+#include "app/commandline/ListCommand.h"
 
-#include "app/CommandLineErrors.h"
-#include "app/Commands.h"
-#include "app/JsonText.h"
-#include "app/WindowList.h"
+#include "app/commandline/CommandLineErrors.h"
+#include "app/commandline/Commands.h"
+#include "app/commandline/JsonText.h"
+#include "app/commandline/WindowList.h"
 #include "platform/desktop/Desktop.h"
 
 namespace {

@@ -1,9 +1,9 @@
 // On Windows the system keeps what is put on the clipboard after the
 // program ends: no process stays behind to serve it.
 
-#include "app/ClipboardServer.h"
+#include "app/commandline/ClipboardServer.h"
 
-#include "app/CommandLineErrors.h"
+#include "app/commandline/CommandLineErrors.h"
 #include "platform/base/Exceptions.h"
 #include "platform/controls/Clipboard.h"
 #include "platform/graphics/Bitmap.h"

@@ -1,6 +1,6 @@
-#include "app/OutputPattern.h"
+#include "app/commandline/OutputPattern.h"
 
-#include "app/CommandLineErrors.h"
+#include "app/commandline/CommandLineErrors.h"
 #include "platform/base/FileSystem.h"
 #include "platform/base/Format.h"
 

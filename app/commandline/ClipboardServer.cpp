@@ -1,4 +1,4 @@
-#include "app/ClipboardServer.h"
+#include "app/commandline/ClipboardServer.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -10,8 +10,8 @@
 #include <chrono>
 #include <cstdio>
 
-#include "app/CommandLineErrors.h"
-#include "platform/controls/ClipboardImage.h"
+#include "app/commandline/CommandLineErrors.h"
+#include "platform/controls/Clipboard.h"
 #include "platform/graphics/Bitmap.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "app/WindowList.h"
+#include "app/commandline/WindowList.h"
 
 #include <algorithm>
 #include <cstdio>

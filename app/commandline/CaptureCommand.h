@@ -3,7 +3,7 @@
 // does (brought to the top first), and writes the image to a file, to
 // standard output or to the clipboard.
 
-#include "app/CommandLine.h"
+#include "app/commandline/CommandLine.h"
 
 class TBitmap;
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/CommandLine.h"
-#include "app/CommandLineErrors.h"
+#include "app/commandline/CommandLine.h"
+#include "app/commandline/CommandLineErrors.h"
 
 // Parses the arguments after the program's name. Nothing after printing the
 // message and the usage on standard error; the exit status is then 2.

@@ -2,6 +2,6 @@
 // "ostrane list": the top-level windows, one a line (id, rectangle, title)
 // or as JSON; with --tree their child windows and controls, indented.
 
-#include "app/CommandLine.h"
+#include "app/commandline/CommandLine.h"
 
 int RunListCommand(const TListOptions& options);
