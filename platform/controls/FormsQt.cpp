@@ -28,7 +28,7 @@
 #include "platform/base/ScopeExit.h"
 #include "platform/controls/ActnList.h"
 #include "platform/controls/BusyCursor.h"
-#include "platform/controls/Clipboard.h"
+#include "platform/clipboard/Clipboard.h"
 #include "platform/controls/ControlsText.h"
 #include "platform/controls/DesktopColors.h"
 #include "platform/controls/DisplayCheck.h"
