@@ -23,7 +23,7 @@
 #include "platform/clipboard/Clipboard.h"
 #include "platform/controls/ExtCtrls.h"
 #include "platform/controls/FormReader.h"
-#include "platform/controls/QtBridge.h"
+#include "platform/controls/qt/QtBridge.h"
 #include "platform/controls/StdCtrls.h"
 #include "platform/clipboard/x11/X11Selection.h"
 #include "platform/graphics/Bitmap.h"

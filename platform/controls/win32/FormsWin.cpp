@@ -13,7 +13,7 @@
 #include "platform/controls/DesktopColors.h"
 #include "platform/controls/Forms.h"
 #include "platform/controls/StdCtrls.h"
-#include "platform/controls/Win32Bridge.h"
+#include "platform/controls/win32/Win32Bridge.h"
 #include "platform/desktop/PickOutline.h"
 #include "platform/resources/ResourceFile.h"
 
