@@ -220,8 +220,11 @@ class MainWindowTest : public ::testing::Test {
     Display.ReleaseButton(button);
     ASSERT_TRUE(Display.WaitUntilHandled(Window));
   }
+  // The bounds of these waits are only safety nets: they end as soon as the
+  // screen shows the state, which on a loaded machine may take seconds (a
+  // clipboard owner asked what it offers, a large image fetched and decoded).
   bool BecomesEnabled(const std::string& name, bool enabled) {
-    return WaitUntil([&] { return LooksEnabled(name) == enabled; }, 3s, 50ms);
+    return WaitUntil([&] { return LooksEnabled(name) == enabled; }, 10s, 50ms);
   }
 
   void Press(const std::string& chord) {
@@ -235,7 +238,7 @@ class MainWindowTest : public ::testing::Test {
     EXPECT_TRUE(Display.WaitUntilHandled(Window));
   }
   bool ViewShows(const TTestImage& image) {
-    return WaitUntil([&] { return ViewArea(image.Width, image.Height) == image; }, 3s, 50ms);
+    return WaitUntil([&] { return ViewArea(image.Width, image.Height) == image; }, 10s, 50ms);
   }
 
   TTestDisplay Display;

@@ -102,6 +102,8 @@ class TTargetProgram {
   TTestImage Settled(const TGeometry& area, int pointerX, int pointerY) {
     FDisplay.Activate(Window);
     FDisplay.MovePointer(pointerX, pointerY);
+    // Its hover look starts once it has handled the motion, not before.
+    FDisplay.WaitUntilHandled(Window);
     TTestImage last = FDisplay.ScreenArea(area);
     int same = 0;
     WaitUntil(
