@@ -3,7 +3,7 @@
 #include "about/nbFileVersionInfo.h"
 #include "platform/base/Streams.h"
 #include "platform/base/Utf8Path.h"
-#include "platform/controls/Clipboard.h"
+#include "platform/clipboard/Clipboard.h"
 #include "platform/graphics/Icon.h"
 #include "platform/graphics/Picture.h"
 #include "platform/resources/Icons.h"

@@ -7,7 +7,7 @@
 #include "imagefiles/OpenImages.h"
 #include "imagefiles/SaveImages.h"
 #include "platform/base/Utf8Path.h"
-#include "platform/controls/Clipboard.h"
+#include "platform/clipboard/Clipboard.h"
 #include "platform/graphics/Picture.h"
 
 TForm1::TForm1(TComponent* owner) : TForm(owner) {

@@ -2,7 +2,7 @@
 
 #include "about/nbAboutBoxAction.h"
 #include "capture/GetWindowsHandleButton.h"
-#include "platform/controls/Clipboard.h"
+#include "platform/clipboard/Clipboard.h"
 #include "platform/controls/FormReader.h"
 #include "platform/graphics/Icon.h"
 #include "platform/graphics/Picture.h"

@@ -11,7 +11,7 @@
 #include <cstdio>
 
 #include "app/commandline/CommandLineErrors.h"
-#include "platform/controls/Clipboard.h"
+#include "platform/clipboard/Clipboard.h"
 #include "platform/graphics/Bitmap.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "app/commandline/CommandLineErrors.h"
 #include "platform/base/Exceptions.h"
-#include "platform/controls/Clipboard.h"
+#include "platform/clipboard/Clipboard.h"
 #include "platform/graphics/Bitmap.h"
 
 void ServeClipboardInBackground(const TBitmap& bitmap) {

@@ -8,7 +8,7 @@
 #include "app/commandline/ListCommand.h"
 #include "platform/base/Format.h"
 #include "platform/base/StandardOutput.h"
-#include "platform/controls/DisplayCheck.h"
+#include "platform/controls/DisplayAvailable.h"
 #include "platform/desktop/Desktop.h"
 #include "platform/controls/Forms.h"
 
@@ -85,8 +85,8 @@ int RunCommand(const TCommandLine& commandLine) {
 }
 
 void RequireDisplay() {
-  if (X11DisplayAvailable() || DesktopReachable()) return;
-  const std::string name = X11DisplayName();
+  if (DisplayAvailable() || DesktopReachable()) return;
+  const std::string name = DisplayName();
   throw ECaptureError(
       Format(CommandLineText::SNoDisplay, {name.empty() ? "one (DISPLAY is not set)" : ("display \"" + name + "\"")}));
 }

@@ -26,8 +26,8 @@
 
 #include "bench/capture/ClipboardRequestor.h"
 #include "platform/base/Streams.h"
-#include "platform/controls/Clipboard.h"
-#include "platform/controls/ClipboardImage.h"
+#include "platform/clipboard/Clipboard.h"
+#include "platform/clipboard/x11/ClipboardImageX11.h"
 #include "platform/controls/FormReader.h"
 #include "platform/controls/Forms.h"
 #include "platform/desktop/Desktop.h"

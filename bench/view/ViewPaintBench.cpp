@@ -14,7 +14,7 @@
 
 #include "platform/controls/ExtCtrls.h"
 #include "platform/controls/Forms.h"
-#include "platform/controls/QtBridge.h"
+#include "platform/controls/qt/QtBridge.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Picture.h"
 

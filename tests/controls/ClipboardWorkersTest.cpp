@@ -6,7 +6,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/controls/ClipboardImage.h"
+#include "platform/clipboard/x11/ClipboardImageX11.h"
 
 namespace {
 

@@ -20,12 +20,12 @@
 
 #include "platform/base/Streams.h"
 #include "platform/controls/ActnList.h"
-#include "platform/controls/Clipboard.h"
+#include "platform/clipboard/Clipboard.h"
 #include "platform/controls/ExtCtrls.h"
 #include "platform/controls/FormReader.h"
-#include "platform/controls/QtBridge.h"
+#include "platform/controls/qt/QtBridge.h"
 #include "platform/controls/StdCtrls.h"
-#include "platform/controls/X11Selection.h"
+#include "platform/clipboard/x11/X11Selection.h"
 #include "platform/graphics/Bitmap.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "about/nbAboutBoxAction.h"
 #include "about/nbAboutBox_Form.h"
 #include "about/nbFileVersionInfo.h"
-#include "platform/controls/Clipboard.h"
+#include "platform/clipboard/Clipboard.h"
 #include "platform/controls/FormReader.h"
 #include "platform/controls/Menus.h"
 #include "platform/graphics/Icon.h"

@@ -11,7 +11,7 @@
 
 #include "about/nbAboutBoxAction.h"
 #include "app/Ostrane_frm.h"
-#include "platform/controls/Clipboard.h"
+#include "platform/clipboard/Clipboard.h"
 #include "platform/controls/DesktopColors.h"
 #include "platform/controls/FormReader.h"
 #include "platform/controls/Forms.h"

@@ -8,9 +8,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/controls/Clipboard.h"
-#include "platform/controls/ClipboardImage.h"
-#include "platform/controls/ControlsText.h"
+#include "platform/clipboard/Clipboard.h"
+#include "platform/clipboard/ClipboardText.h"
+#include "platform/clipboard/x11/ClipboardImageX11.h"
 #include "platform/controls/Forms.h"
 #include "platform/graphics/Bitmap.h"
 #include "png/PngCodec.h"

@@ -13,7 +13,7 @@
 
 #include "platform/base/Exceptions.h"
 #include "platform/base/Streams.h"
-#include "platform/controls/Clipboard.h"
+#include "platform/clipboard/Clipboard.h"
 #include "platform/graphics/Bitmap.h"
 #include "png/PngCodec.h"
 #include "png/PngObject.h"

@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "platform/controls/BusyCursor.h"
-#include "platform/controls/Win32Windows.h"
+#include "platform/controls/win32/Win32Windows.h"
 
 namespace w32 = ostrane::win32;
 using namespace std::chrono_literals;

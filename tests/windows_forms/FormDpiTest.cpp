@@ -8,7 +8,7 @@
 
 #include "platform/controls/Forms.h"
 #include "platform/controls/StdCtrls.h"
-#include "platform/controls/Win32Bridge.h"
+#include "platform/controls/win32/Win32Bridge.h"
 
 // DpiMessage.cpp: WM_DPICHANGED with a suggested place at (left, top).
 void SendDpiChanged(uint64_t window, int dpi, int left, int top);

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/controls/X11Selection.h"
+#include "platform/clipboard/x11/X11Selection.h"
 
 namespace {
 

@@ -1,18 +1,18 @@
-#include "platform/controls/DisplayCheck.h"
+#include "platform/controls/DisplayAvailable.h"
 
 #include <X11/Xlib.h>
 
 #include <cstdlib>
 #include <string_view>
 
-bool X11DisplayAvailable() {
+bool DisplayAvailable() {
   Display* display = XOpenDisplay(nullptr);
   if (!display) return false;
   XCloseDisplay(display);
   return true;
 }
 
-int X11ResourceDpi() {
+int DesktopResourceDpi() {
   Display* display = XOpenDisplay(nullptr);
   if (!display) return 96;
   double dpi = 0;
@@ -30,7 +30,7 @@ int X11ResourceDpi() {
   return dpi >= 24 && dpi <= 960 ? static_cast<int>(dpi + 0.5) : 96;
 }
 
-std::string X11DisplayName() {
+std::string DisplayName() {
   const char* name = std::getenv("DISPLAY");
   return name ? name : "";
 }

@@ -11,7 +11,7 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/controls/Win32Windows.h"
+#include "platform/controls/win32/Win32Windows.h"
 
 namespace w32 = ostrane::win32;
 

@@ -6,7 +6,7 @@
 
 #include "platform/controls/Backend.h"
 #include "platform/controls/Controls.h"
-#include "platform/controls/Win32Windows.h"
+#include "platform/controls/win32/Win32Windows.h"
 
 class TControlImpl : public ostrane::win32::TWindowSink {
  public:

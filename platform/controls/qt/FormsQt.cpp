@@ -28,14 +28,14 @@
 #include "platform/base/ScopeExit.h"
 #include "platform/controls/ActnList.h"
 #include "platform/controls/BusyCursor.h"
-#include "platform/controls/Clipboard.h"
+#include "platform/clipboard/Clipboard.h"
 #include "platform/controls/ControlsText.h"
 #include "platform/controls/DesktopColors.h"
-#include "platform/controls/DisplayCheck.h"
+#include "platform/controls/DisplayAvailable.h"
 #include "platform/controls/FormReader.h"
-#include "platform/controls/QtBridge.h"
+#include "platform/controls/qt/QtBridge.h"
 #include "platform/controls/StdCtrls.h"
-#include "platform/controls/StyleIcons.h"
+#include "platform/controls/qt/StyleIconsQt.h"
 #include "platform/desktop/AccessibleLookup.h"
 #include "platform/desktop/PickOutline.h"
 
@@ -659,7 +659,7 @@ void ChooseQtPlatform() {
   setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
   if (factor != 1) {
     const char* forced = std::getenv("QT_FONT_DPI");
-    const int base = forced && std::atoi(forced) > 0 ? std::atoi(forced) : X11ResourceDpi();
+    const int base = forced && std::atoi(forced) > 0 ? std::atoi(forced) : DesktopResourceDpi();
     setenv("QT_FONT_DPI", std::to_string(static_cast<int>(base * factor + 0.5)).c_str(), 1);
   }
 }
@@ -672,8 +672,8 @@ TApplicationScope::TApplicationScope(int& argc, char** argv) : FImpl(std::make_u
   // Without a display the toolkit would abort with advice to reinstall;
   // say what is missing instead.
   const char* platform = std::getenv("QT_QPA_PLATFORM");
-  if ((!platform || std::string_view(platform).starts_with("xcb")) && !X11DisplayAvailable()) {
-    const std::string name = X11DisplayName();
+  if ((!platform || std::string_view(platform).starts_with("xcb")) && !DisplayAvailable()) {
+    const std::string name = DisplayName();
     std::fprintf(stderr, "Ostrane needs an X11 display and could not open %s.\n",
                  name.empty() ? "one (DISPLAY is not set)" : ("display \"" + name + "\"").c_str());
     std::exit(1);

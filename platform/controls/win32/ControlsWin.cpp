@@ -7,7 +7,7 @@
 #include "platform/controls/DesktopColors.h"
 #include "platform/controls/Forms.h"
 #include "platform/controls/Menus.h"
-#include "platform/controls/Win32Bridge.h"
+#include "platform/controls/win32/Win32Bridge.h"
 #include "platform/desktop/PickOutline.h"
 
 namespace w32 = ostrane::win32;

@@ -5,7 +5,7 @@
 #include <QPointer>
 
 #include "platform/controls/Menus.h"
-#include "platform/controls/QtBridge.h"
+#include "platform/controls/qt/QtBridge.h"
 
 class TPopupMenuImpl {
  public:

@@ -13,19 +13,10 @@
 #include <thread>
 #include <vector>
 
-#include "platform/controls/Clipboard.h"
-#include "platform/controls/X11Selection.h"
+#include "platform/clipboard/Clipboard.h"
+#include "platform/clipboard/ClipboardFormats.h"
+#include "platform/clipboard/x11/X11Selection.h"
 #include "platform/graphics/Graphic.h"
-
-// A MIME type whose data a graphic class reads and writes with its stream
-// operations; prepare (optional) sets the class up for clipboard data before
-// it writes, e.g. a compression level.
-struct TClipboardImageFormat {
-  std::string MimeType;
-  TGraphicClass GraphicClass;
-  std::function<void(TGraphic&)> Prepare;
-};
-std::vector<TClipboardImageFormat>& ClipboardImageFormats();
 
 inline constexpr const char* kClipboardBmpType = "image/bmp";
 

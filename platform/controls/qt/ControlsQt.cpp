@@ -9,7 +9,7 @@
 #include "platform/controls/DesktopColors.h"
 #include "platform/controls/Forms.h"
 #include "platform/controls/Menus.h"
-#include "platform/controls/QtBridge.h"
+#include "platform/controls/qt/QtBridge.h"
 #include "platform/desktop/PickOutline.h"
 
 namespace {

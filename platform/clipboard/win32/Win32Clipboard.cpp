@@ -1,6 +1,6 @@
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX
-#include "platform/controls/Win32Clipboard.h"
+#include "platform/clipboard/win32/Win32Clipboard.h"
 
 #include <windows.h>
 

@@ -10,8 +10,8 @@
 #include <QTreeView>
 
 #include "platform/controls/Dialogs.h"
-#include "platform/controls/QtBridge.h"
-#include "platform/controls/StyleIcons.h"
+#include "platform/controls/qt/QtBridge.h"
+#include "platform/controls/qt/StyleIconsQt.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The open and save dialogs on the system's common dialogs.
 
 #include "platform/controls/Dialogs.h"
-#include "platform/controls/Win32Bridge.h"
+#include "platform/controls/win32/Win32Bridge.h"
 
 namespace w32 = ostrane::win32;
 

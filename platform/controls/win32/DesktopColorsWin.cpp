@@ -1,7 +1,7 @@
 // System colours from the system's own scheme (GetSysColor).
 
 #include "platform/controls/DesktopColors.h"
-#include "platform/controls/Win32Windows.h"
+#include "platform/controls/win32/Win32Windows.h"
 
 COLORREF DesktopColor(TColor color) {
   const auto value = static_cast<uint32_t>(color);

@@ -3,7 +3,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "platform/controls/QtBridge.h"
+#include "platform/controls/qt/QtBridge.h"
 #include "platform/controls/StdCtrls.h"
 
 namespace {

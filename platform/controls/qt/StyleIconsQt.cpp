@@ -1,4 +1,4 @@
-#include "platform/controls/StyleIcons.h"
+#include "platform/controls/qt/StyleIconsQt.h"
 
 #include <QFileInfo>
 #include <QIconEngine>

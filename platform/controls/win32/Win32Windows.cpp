@@ -1,4 +1,4 @@
-#include "platform/controls/Win32Windows.h"
+#include "platform/controls/win32/Win32Windows.h"
 
 #include <windows.h>
 #include <commdlg.h>

@@ -1,4 +1,4 @@
-#include "platform/controls/X11Selection.h"
+#include "platform/clipboard/x11/X11Selection.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>

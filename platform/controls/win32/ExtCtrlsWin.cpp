@@ -11,7 +11,7 @@
 #include "platform/controls/ControlsText.h"
 #include "platform/controls/DesktopColors.h"
 #include "platform/controls/ExtCtrls.h"
-#include "platform/controls/Win32Bridge.h"
+#include "platform/controls/win32/Win32Bridge.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Picture.h"
 

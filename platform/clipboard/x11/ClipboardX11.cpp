@@ -1,4 +1,4 @@
-#include "platform/controls/Clipboard.h"
+#include "platform/clipboard/Clipboard.h"
 
 // The toolkit's clipboard asks other programs and waits for them inside
 // the call (up to 5 s each), so the clipboard talks X11 on a connection of
@@ -20,9 +20,9 @@
 #include "platform/base/Exceptions.h"
 #include "platform/base/Streams.h"
 #include "platform/controls/BusyCursor.h"
-#include "platform/controls/ClipboardImage.h"
-#include "platform/controls/ControlsText.h"
-#include "platform/controls/X11Selection.h"
+#include "platform/clipboard/ClipboardText.h"
+#include "platform/clipboard/x11/ClipboardImageX11.h"
+#include "platform/clipboard/x11/X11Selection.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/JpegImage.h"
 #include "platform/graphics/Picture.h"
@@ -297,17 +297,6 @@ void TClipboard::Clear() { Link().Selection().Disown(); }
 TClipboard& Clipboard() {
   static TClipboard clipboard;
   return clipboard;
-}
-
-void RegisterClipboardImageFormat(const std::string& mimeType, TGraphicClass graphicClass,
-                                  std::function<void(TGraphic&)> prepare) {
-  UnregisterClipboardImageFormat(mimeType);
-  ClipboardImageFormats().push_back({mimeType, graphicClass, std::move(prepare)});
-}
-
-void UnregisterClipboardImageFormat(const std::string& mimeType) {
-  std::erase_if(ClipboardImageFormats(),
-                [&](const TClipboardImageFormat& format) { return format.MimeType == mimeType; });
 }
 
 void HandClipboardToManager() {

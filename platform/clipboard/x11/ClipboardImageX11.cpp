@@ -1,4 +1,4 @@
-#include "platform/controls/ClipboardImage.h"
+#include "platform/clipboard/x11/ClipboardImageX11.h"
 
 #include <malloc.h>
 
@@ -7,11 +7,6 @@
 
 #include "platform/base/Streams.h"
 #include "platform/graphics/Bitmap.h"
-
-std::vector<TClipboardImageFormat>& ClipboardImageFormats() {
-  static std::vector<TClipboardImageFormat> formats;
-  return formats;
-}
 
 // ---- Workers
 

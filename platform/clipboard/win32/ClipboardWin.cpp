@@ -11,31 +11,21 @@
 #include "platform/base/Exceptions.h"
 #include "platform/base/Streams.h"
 #include "platform/base/WideText.h"
-#include "platform/controls/Clipboard.h"
-#include "platform/controls/Win32Clipboard.h"
+#include "platform/clipboard/Clipboard.h"
+#include "platform/clipboard/ClipboardFormats.h"
+#include "platform/clipboard/win32/Win32Clipboard.h"
 #include "platform/graphics/Bitmap.h"
 
 namespace w32 = ostrane::win32;
 
 namespace {
 
-struct TImageFormat {
-  std::string MimeType;
-  TGraphicClass GraphicClass;
-  std::function<void(TGraphic&)> Prepare;
-};
-
-std::vector<TImageFormat>& ImageFormats() {
-  static std::vector<TImageFormat> formats;
-  return formats;
-}
-
 // The clipboard format name other Windows programs use for a MIME type.
 unsigned FormatOf(const std::string& mimeType) {
   return w32::RegisteredFormat(mimeType == "image/png" ? "PNG" : mimeType);
 }
 
-std::vector<uint8_t> Encoded(const TGraphic& image, const TImageFormat& format) {
+std::vector<uint8_t> Encoded(const TGraphic& image, const TClipboardImageFormat& format) {
   TMemoryStream stream;
   if (&image.ClassType() == &format.GraphicClass.Info()) {
     const_cast<TGraphic&>(image).WriteToStream(stream);
@@ -104,7 +94,7 @@ std::unique_ptr<TBitmap> Decode(std::unique_ptr<TGraphic> graphic, const std::ve
 }
 
 bool OffersImage() {
-  for (const TImageFormat& format : ImageFormats())
+  for (const TClipboardImageFormat& format : ClipboardImageFormats())
     if (w32::ClipboardHas(FormatOf(format.MimeType))) return true;
   return w32::ClipboardHas(w32::DibFormat());
 }
@@ -123,13 +113,13 @@ void TClipboard::CopyFrom(const TPersistent* source) {
   // An empty image leaves an empty clipboard rather than image data of nothing.
   if (graphic->IsEmpty()) return Clear();
   std::vector<w32::TClipData> items;
-  for (const TImageFormat& format : ImageFormats()) items.push_back({FormatOf(format.MimeType), Encoded(*graphic, format)});
+  for (const TClipboardImageFormat& format : ClipboardImageFormats()) items.push_back({FormatOf(format.MimeType), Encoded(*graphic, format)});
   items.push_back({w32::DibFormat(), Dib(*graphic)});
   if (!w32::PutOnClipboard(items)) throw EClipboardException(RtlText::SCannotOpenClipboard);
 }
 
 void TClipboard::CopyInto(TPersistent& dest) const {
-  for (const TImageFormat& format : ImageFormats()) {
+  for (const TClipboardImageFormat& format : ClipboardImageFormats()) {
     const unsigned id = FormatOf(format.MimeType);
     if (!w32::ClipboardHas(id)) continue;
     auto bytes = w32::ClipboardData(id);
@@ -168,16 +158,6 @@ void TClipboard::Clear() {
 TClipboard& Clipboard() {
   static TClipboard clipboard;
   return clipboard;
-}
-
-void RegisterClipboardImageFormat(const std::string& mimeType, TGraphicClass graphicClass,
-                                  std::function<void(TGraphic&)> prepare) {
-  UnregisterClipboardImageFormat(mimeType);
-  ImageFormats().push_back({mimeType, graphicClass, std::move(prepare)});
-}
-
-void UnregisterClipboardImageFormat(const std::string& mimeType) {
-  std::erase_if(ImageFormats(), [&](const TImageFormat& f) { return f.MimeType == mimeType; });
 }
 
 // What we put is with the system already; nothing to hand over.

@@ -1,7 +1,7 @@
 // Push buttons and labels on BUTTON and STATIC windows.
 
 #include "platform/controls/StdCtrls.h"
-#include "platform/controls/Win32Bridge.h"
+#include "platform/controls/win32/Win32Bridge.h"
 
 namespace w32 = ostrane::win32;
 
