@@ -31,6 +31,12 @@ if [ "$(id -u)" -eq 0 ]; then
   as_user=(setpriv --reuid "$user" --regid "$user" --clear-groups)
 fi
 
+# The user must reach the programs: their folders must be open to others.
+if [ ${#as_user[@]} -gt 0 ] && ! "${as_user[@]}" test -x "$(command -v "$1")"; then
+  echo "$user cannot run $1: its folders must be readable and searchable by others" >&2
+  exit 1
+fi
+
 tmp=$(mktemp -d)
 chmod 755 "$tmp"
 mkdir -m 700 "$tmp/runtime" "$tmp/home"
