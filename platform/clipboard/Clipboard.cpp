@@ -47,4 +47,8 @@ void HandClipboardToManager() {
   if (std::unique_ptr<TClipboardBackend>& backend = BackendSlot()) backend->HandToManager();
 }
 
-void ShutDownClipboard() { BackendSlot().reset(); }
+void ShutDownClipboard() {
+  std::unique_ptr<TClipboardBackend>& backend = BackendSlot();
+  if (backend) backend->ShutDown();
+  backend.reset();
+}

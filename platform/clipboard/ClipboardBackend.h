@@ -19,6 +19,8 @@ class TClipboardBackend {
   virtual void PutText(const std::string& text) = 0;
   virtual void Clear() = 0;
   virtual void HandToManager() = 0;
+  // Before the toolkit goes (ShutDownClipboard), ahead of the backend's end.
+  virtual void ShutDown() = 0;
 };
 
 // The system's clipboard, one implementation file per system chosen by the
@@ -37,6 +39,7 @@ class TNullClipboardBackend : public TClipboardBackend {
   void PutText(const std::string&) override { Refuse(); }
   void Clear() override { Refuse(); }
   void HandToManager() override {}
+  void ShutDown() override {}
 
  private:
   [[noreturn]] static void Refuse();

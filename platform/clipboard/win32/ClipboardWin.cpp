@@ -102,8 +102,6 @@ bool OffersImage() {
 // The system's clipboard through user32, its window made when first used.
 class TWin32ClipboardBackend : public TClipboardBackend {
  public:
-  ~TWin32ClipboardBackend() override { w32::DestroyClipboardWindow(); }
-
   bool HasFormat(TClipboardFormat format) override {
     if (format == CF_BITMAP) return OffersImage();
     if (format == CF_TEXT) return w32::ClipboardHas(w32::UnicodeTextFormat());
@@ -159,6 +157,8 @@ class TWin32ClipboardBackend : public TClipboardBackend {
 
   // What we put is with the system already; nothing to hand over.
   void HandToManager() override {}
+
+  void ShutDown() override { w32::DestroyClipboardWindow(); }
 };
 
 }  // namespace

@@ -222,8 +222,6 @@ void RaiseFetchFailure(TFetchStatus status) {
 class TX11ClipboardBackend : public TClipboardBackend {
  public:
   explicit TX11ClipboardBackend(std::unique_ptr<TX11Selection> selection) : FLink(std::move(selection)) {}
-  // Workers post to the selection: they end before it goes.
-  ~TX11ClipboardBackend() override { TClipboardWorkers::JoinAll(); }
 
   bool HasFormat(TClipboardFormat format) override {
     const TSelectionOffer& offer = FLink.Selection().Offer();
@@ -270,6 +268,9 @@ class TX11ClipboardBackend : public TClipboardBackend {
   void PutText(const std::string& text) override { FLink.Selection().Own(std::make_shared<TTextSource>(text)); }
 
   void Clear() override { FLink.Selection().Disown(); }
+
+  // Workers post to the selection: they end before it goes.
+  void ShutDown() override { TClipboardWorkers::JoinAll(); }
 
   void HandToManager() override {
     if (!FLink.Selection().Owns()) return;
