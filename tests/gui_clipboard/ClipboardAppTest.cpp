@@ -61,11 +61,18 @@ class ClipboardAppTest : public ::testing::Test {
     Display.KeyChord(chord);
     EXPECT_TRUE(Display.WaitUntilHandled(Window));
   }
+  // The program learns of a new owner on a connection of its own and asks
+  // what it offers; the paste button (ReadFromClipboard_UIButton, at 336, 8
+  // and 121 x 25) shows black text once the answer said an image is there.
+  // Until then a paste does nothing, as the button says.
+  bool PasteEnabled(bool enabled = true) {
+    return WaitUntil(
+        [&] { return Display.ShowsDarkText({Client.X + 339, Client.Y + 11, 115, 19}) == enabled; }, 10s, 50ms);
+  }
   // Pastes what another client offers; the view's top-left corner shows it.
   void PasteFromXclip(const TTestImage& image) {
     auto owner = PutClipboardImagePng(image);
-    // The program learns of the new owner and asks what it offers.
-    ASSERT_TRUE(Display.WaitUntilHandled(Window));
+    ASSERT_TRUE(PasteEnabled());
     Press("Ctrl+V");
     TTestImage corner = image.Crop(0, 0, std::min(image.Width, 200), std::min(image.Height, 200));
     ASSERT_TRUE(ViewShows(corner)) << DescribeDifference(ViewArea(corner.Width, corner.Height), corner);
@@ -203,7 +210,7 @@ TEST_F(ClipboardAppTest, PastesJpeg) {
   auto jpeg = RunCommand({"convert", "png:-", "-quality", "95", "jpeg:-"}, EncodePng(image));
   ASSERT_EQ(jpeg.Status, 0);
   TClipboardOwner owner("image/jpeg", jpeg.Output);
-  ASSERT_TRUE(Display.WaitUntilHandled(Window));
+  ASSERT_TRUE(PasteEnabled());
   Press("Ctrl+V");
   auto near = [](uint32_t a, uint32_t b) {
     for (int shift : {0, 8, 16})
@@ -225,8 +232,11 @@ TEST_F(ClipboardAppTest, PastesFewBitGreyAndPalettePngExactly) {
     SCOPED_TRACE(name);
     const std::string file = ReadFile(PngSuiteFile(name));
     const TTestImage image = DecodePng(file);
+    // The button goes grey first, so that its black text is about this owner.
+    ClearClipboard();
+    ASSERT_TRUE(PasteEnabled(false));
     TClipboardOwner owner("image/png", file);
-    ASSERT_TRUE(Display.WaitUntilHandled(Window));
+    ASSERT_TRUE(PasteEnabled());
     Press("Ctrl+V");
     EXPECT_TRUE(ViewShows(image)) << DescribeDifference(ViewArea(image.Width, image.Height), image);
     SaveScreenshot(Display, "pasted-" + std::string(name).substr(0, std::strlen(name) - 4));
