@@ -31,8 +31,18 @@ if [ "$(id -u)" -eq 0 ]; then
   as_user=(setpriv --reuid "$user" --regid "$user" --clear-groups)
 fi
 
-# The user must reach the programs: their folders must be open to others.
-if [ ${#as_user[@]} -gt 0 ] && ! "${as_user[@]}" test -x "$(command -v "$1")"; then
+# The user must reach the programs. A folder above them that is closed to
+# others (a clone in root's home) is opened for searching only, and said so.
+program=$(readlink -f "$(command -v "$1")")
+if [ ${#as_user[@]} -gt 0 ] && ! "${as_user[@]}" test -x "$program"; then
+  for dir in $(dirname "$program" | awk -F/ '{ p = ""; for (i = 2; i <= NF; i++) { p = p "/" $i; print p } }'); do
+    if ! "${as_user[@]}" test -x "$dir"; then
+      echo "with-sway.sh: letting $user search $dir" >&2
+      chmod o+x "$dir"
+    fi
+  done
+fi
+if [ ${#as_user[@]} -gt 0 ] && ! "${as_user[@]}" test -x "$program"; then
   echo "$user cannot run $1: its folders must be readable and searchable by others" >&2
   exit 1
 fi

@@ -102,12 +102,18 @@ class MouseDialogsTest : public ::testing::Test {
     SaveScreenshot(Display, "mouse-dialog-stuck-" + title);
     return ::testing::AssertionFailure() << title << " still shows after the click";
   }
-  void ClickRow(const TGeometry& dialog, int row) {
-    ClickAt(dialog.X + FirstRowX, dialog.Y + FirstRowY + row * RowHeight);
-  }
   bool RowShowsName(const TGeometry& dialog, int row) {
     return Display.ShowsDarkText(
         {dialog.X + FirstRowX - 30, dialog.Y + FirstRowY + row * RowHeight - 6, 80, RowHeight - 6});
+  }
+  // The dialog reads the folder in the background: the row is clicked once
+  // it lists a file, not while it is still empty.
+  bool RowListed(const TGeometry& dialog, int row) {
+    return WaitUntil([&] { return RowShowsName(dialog, row); }, 10s, 50ms);
+  }
+  void ClickRow(const TGeometry& dialog, int row) {
+    ASSERT_TRUE(RowListed(dialog, row)) << "row " << row << " not listed";
+    ClickAt(dialog.X + FirstRowX, dialog.Y + FirstRowY + row * RowHeight);
   }
   // Opens the view's pop-up menu by a right click and clicks an item.
   void ClickMenuItem(int itemY) {
@@ -143,7 +149,7 @@ class MouseDialogsTest : public ::testing::Test {
 TEST_F(MouseDialogsTest, OpenDialogTakesClicksOnTheTypeBoxRowsAndButtons) {
   // The type box: bitmaps only, so neither file is listed any more.
   TGeometry dialog = OpenedByClick(OpenButton, "Open");
-  ASSERT_TRUE(RowShowsName(dialog, 0) && RowShowsName(dialog, 1));
+  ASSERT_TRUE(RowListed(dialog, 0) && RowListed(dialog, 1));
   ClickFromCorner(dialog, TypeBoxFromCorner);
   ASSERT_TRUE(Display.WaitUntilHandled(Window));
   ClickAt(dialog.X + dialog.Width - TypeBoxFromCorner.X,

@@ -11,7 +11,7 @@
 #include "platform/base/Exceptions.h"
 #include "platform/base/Streams.h"
 #include "platform/base/WideText.h"
-#include "platform/clipboard/Clipboard.h"
+#include "platform/clipboard/ClipboardBackend.h"
 #include "platform/clipboard/ClipboardFormats.h"
 #include "platform/clipboard/win32/Win32Clipboard.h"
 #include "platform/graphics/Bitmap.h"
@@ -99,71 +99,71 @@ bool OffersImage() {
   return w32::ClipboardHas(w32::DibFormat());
 }
 
+// The system's clipboard through user32, its window made when first used.
+class TWin32ClipboardBackend : public TClipboardBackend {
+ public:
+  bool HasFormat(TClipboardFormat format) override {
+    if (format == CF_BITMAP) return OffersImage();
+    if (format == CF_TEXT) return w32::ClipboardHas(w32::UnicodeTextFormat());
+    return false;
+  }
+
+  void PutImage(const TGraphic& graphic) override {
+    // An empty image leaves an empty clipboard rather than image data of nothing.
+    if (graphic.IsEmpty()) return Clear();
+    std::vector<w32::TClipData> items;
+    for (const TClipboardImageFormat& format : ClipboardImageFormats())
+      items.push_back({FormatOf(format.MimeType), Encoded(graphic, format)});
+    items.push_back({w32::DibFormat(), Dib(graphic)});
+    if (!w32::PutOnClipboard(items)) throw EClipboardException(RtlText::SCannotOpenClipboard);
+  }
+
+  void GetImage(TPersistent& dest) override {
+    for (const TClipboardImageFormat& format : ClipboardImageFormats()) {
+      const unsigned id = FormatOf(format.MimeType);
+      if (!w32::ClipboardHas(id)) continue;
+      auto bytes = w32::ClipboardData(id);
+      if (!bytes) throw EClipboardException(RtlText::SCannotOpenClipboard);
+      if (std::unique_ptr<TBitmap> bitmap = Decode(format.GraphicClass.Create(), *bytes)) dest.CopyFrom(bitmap.get());
+      return;
+    }
+    if (!w32::ClipboardHas(w32::DibFormat())) throw EClipboardException(RtlText::SUnknownClipboardFormat);
+    auto dib = w32::ClipboardData(w32::DibFormat());
+    if (!dib) throw EClipboardException(RtlText::SCannotOpenClipboard);
+    if (std::unique_ptr<TBitmap> bitmap = Decode(std::make_unique<TBitmap>(), BmpFileOf(*dib)))
+      dest.CopyFrom(bitmap.get());
+  }
+
+  std::string Text() override {
+    auto bytes = w32::ClipboardData(w32::UnicodeTextFormat());
+    if (!bytes) return {};
+    std::wstring text(bytes->size() / 2, L'\0');
+    for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<wchar_t>((*bytes)[2 * i] | (*bytes)[2 * i + 1] << 8);
+    return Utf8Text(std::wstring_view(text.c_str()));
+  }
+
+  void PutText(const std::string& text) override {
+    std::wstring wide = WideText(text);
+    std::vector<uint8_t> bytes;
+    for (wchar_t unit : wide) bytes.push_back(static_cast<uint8_t>(unit)), bytes.push_back(static_cast<uint8_t>(unit >> 8));
+    bytes.push_back(0), bytes.push_back(0);
+    if (!w32::PutOnClipboard({{w32::UnicodeTextFormat(), std::move(bytes)}}))
+      throw EClipboardException(RtlText::SCannotOpenClipboard);
+  }
+
+  void Clear() override {
+    if (!w32::PutOnClipboard({})) throw EClipboardException(RtlText::SCannotOpenClipboard);
+  }
+
+  // What we put is with the system already; nothing to hand over.
+  void HandToManager() override {}
+
+  void ShutDown() override { w32::DestroyClipboardWindow(); }
+};
+
 }  // namespace
 
-bool TClipboard::HasFormat(TClipboardFormat format) const {
-  if (format == CF_BITMAP) return OffersImage();
-  if (format == CF_TEXT) return w32::ClipboardHas(w32::UnicodeTextFormat());
-  return false;
-}
-
-void TClipboard::CopyFrom(const TPersistent* source) {
-  auto* graphic = dynamic_cast<const TGraphic*>(source);
-  if (!graphic) return TPersistent::CopyFrom(source);
-  // An empty image leaves an empty clipboard rather than image data of nothing.
-  if (graphic->IsEmpty()) return Clear();
-  std::vector<w32::TClipData> items;
-  for (const TClipboardImageFormat& format : ClipboardImageFormats()) items.push_back({FormatOf(format.MimeType), Encoded(*graphic, format)});
-  items.push_back({w32::DibFormat(), Dib(*graphic)});
-  if (!w32::PutOnClipboard(items)) throw EClipboardException(RtlText::SCannotOpenClipboard);
-}
-
-void TClipboard::CopyInto(TPersistent& dest) const {
-  for (const TClipboardImageFormat& format : ClipboardImageFormats()) {
-    const unsigned id = FormatOf(format.MimeType);
-    if (!w32::ClipboardHas(id)) continue;
-    auto bytes = w32::ClipboardData(id);
-    if (!bytes) throw EClipboardException(RtlText::SCannotOpenClipboard);
-    if (std::unique_ptr<TBitmap> bitmap = Decode(format.GraphicClass.Create(), *bytes)) dest.CopyFrom(bitmap.get());
-    return;
-  }
-  if (!w32::ClipboardHas(w32::DibFormat())) throw EClipboardException(RtlText::SUnknownClipboardFormat);
-  auto dib = w32::ClipboardData(w32::DibFormat());
-  if (!dib) throw EClipboardException(RtlText::SCannotOpenClipboard);
-  if (std::unique_ptr<TBitmap> bitmap = Decode(std::make_unique<TBitmap>(), BmpFileOf(*dib)))
-    dest.CopyFrom(bitmap.get());
-}
-
-std::string TClipboard::AsText() const {
-  auto bytes = w32::ClipboardData(w32::UnicodeTextFormat());
-  if (!bytes) return {};
-  std::wstring text(bytes->size() / 2, L'\0');
-  for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<wchar_t>((*bytes)[2 * i] | (*bytes)[2 * i + 1] << 8);
-  return Utf8Text(std::wstring_view(text.c_str()));
-}
-
-void TClipboard::SetAsText(const std::string& text) {
-  std::wstring wide = WideText(text);
-  std::vector<uint8_t> bytes;
-  for (wchar_t unit : wide) bytes.push_back(static_cast<uint8_t>(unit)), bytes.push_back(static_cast<uint8_t>(unit >> 8));
-  bytes.push_back(0), bytes.push_back(0);
-  if (!w32::PutOnClipboard({{w32::UnicodeTextFormat(), std::move(bytes)}}))
-    throw EClipboardException(RtlText::SCannotOpenClipboard);
-}
-
-void TClipboard::Clear() {
-  if (!w32::PutOnClipboard({})) throw EClipboardException(RtlText::SCannotOpenClipboard);
-}
-
-TClipboard& Clipboard() {
-  static TClipboard clipboard;
-  return clipboard;
-}
-
-// What we put is with the system already; nothing to hand over.
-void HandClipboardToManager() {}
-
-void ShutDownClipboard() { w32::DestroyClipboardWindow(); }
+std::unique_ptr<TClipboardBackend> OpenSystemClipboardBackend() { return std::make_unique<TWin32ClipboardBackend>(); }
 
 // The system keeps what is put on its clipboard: nothing is left to serve.
 TServeEnd ServeClipboardImage(const TGraphic& image, std::chrono::milliseconds, const std::function<void()>& owned) {

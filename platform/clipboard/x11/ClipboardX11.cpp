@@ -1,4 +1,4 @@
-#include "platform/clipboard/Clipboard.h"
+#include "platform/clipboard/ClipboardBackend.h"
 
 // The toolkit's clipboard asks other programs and waits for them inside
 // the call (up to 5 s each), so the clipboard talks X11 on a connection of
@@ -130,27 +130,6 @@ class TClipboardLink {
   bool FDispatching = false;
 };
 
-std::unique_ptr<TClipboardLink>& LinkSlot() {
-  static std::unique_ptr<TClipboardLink> link;
-  return link;
-}
-
-// None without an X display (another platform of the toolkit, or none).
-TClipboardLink* TryLink() {
-  std::unique_ptr<TClipboardLink>& link = LinkSlot();
-  if (link) return link.get();
-  if (!qGuiApp || QGuiApplication::platformName() != "xcb") return nullptr;
-  std::unique_ptr<TX11Selection> selection = TX11Selection::Open();
-  if (!selection) return nullptr;
-  link = std::make_unique<TClipboardLink>(std::move(selection));
-  return link.get();
-}
-
-TClipboardLink& Link() {
-  if (TClipboardLink* link = TryLink()) return *link;
-  throw EClipboardException(RtlText::SCannotOpenClipboard);
-}
-
 bool OffersAny(const TSelectionOffer& offer, const std::vector<std::string>& types) {
   for (const std::string& type : types)
     if (offer.Has(type)) return true;
@@ -239,81 +218,81 @@ void RaiseFetchFailure(TFetchStatus status) {
   }
 }
 
+// The clipboard on its own X11 connection, fed by the toolkit's event loop.
+class TX11ClipboardBackend : public TClipboardBackend {
+ public:
+  explicit TX11ClipboardBackend(std::unique_ptr<TX11Selection> selection) : FLink(std::move(selection)) {}
+
+  bool HasFormat(TClipboardFormat format) override {
+    const TSelectionOffer& offer = FLink.Selection().Offer();
+    if (!offer.Known) return false;
+    if (format == CF_BITMAP) return OffersAny(offer, ReadableImageTypes());
+    if (format == CF_TEXT) return OffersAny(offer, {std::begin(kTextTypes), std::end(kTextTypes)});
+    return false;
+  }
+
+  void PutImage(const TGraphic& graphic) override {
+    TX11Selection& selection = FLink.Selection();
+    // An empty image leaves an empty clipboard rather than image data of nothing.
+    if (graphic.IsEmpty()) return Clear();
+    selection.Own(TClipboardImageSource::Create(selection, graphic));
+    if (!selection.Owns()) throw EClipboardException(RtlText::SCannotOpenClipboard);
+  }
+
+  void GetImage(TPersistent& dest) override {
+    // Waiting for the owner's data runs event loops of its own.
+    TBusyCursorWatch::THold busy;
+    const TSelectionOffer& offer = FLink.Selection().Offer();
+    std::string type;
+    for (const std::string& candidate : ReadableImageTypes())
+      if (type.empty() && offer.Has(candidate)) type = candidate;
+    if (type.empty()) throw EClipboardException(RtlText::SUnknownClipboardFormat);
+    TFetchResult result = FLink.Fetch(type);
+    if (result.Outcome != TFetchStatus::fsDone) RaiseFetchFailure(result.Outcome);
+    // Nothing sent is nothing to paste: the destination keeps its image.
+    if (result.Bytes.empty() || DeclaresNoPixels(result.Bytes)) return;
+    std::unique_ptr<TBitmap> bitmap = DecodePasted(FLink, type, result.Bytes);
+    if (bitmap) dest.CopyFrom(bitmap.get());
+  }
+
+  std::string Text() override {
+    const TSelectionOffer& offer = FLink.Selection().Offer();
+    for (const char* type : kTextTypes) {
+      if (!offer.Has(type)) continue;
+      TFetchResult result = FLink.Fetch(type);
+      if (result.Outcome == TFetchStatus::fsDone) return std::string(result.Bytes.begin(), result.Bytes.end());
+    }
+    return {};
+  }
+
+  void PutText(const std::string& text) override { FLink.Selection().Own(std::make_shared<TTextSource>(text)); }
+
+  void Clear() override { FLink.Selection().Disown(); }
+
+  // Workers post to the selection: they end before it goes.
+  void ShutDown() override { TClipboardWorkers::JoinAll(); }
+
+  void HandToManager() override {
+    if (!FLink.Selection().Owns()) return;
+    bool finished = false;
+    // What we offer, in our order (image/png first).
+    std::vector<std::string> targets;
+    const TSelectionOffer& offer = FLink.Selection().Offer();
+    if (offer.Ours) targets = offer.Targets;
+    FLink.Selection().HandOff(targets, kHandOffLimit, [&](bool) { finished = true; });
+    FLink.WaitFor([&] { return finished; });
+  }
+
+ private:
+  TClipboardLink FLink;
+};
+
 }  // namespace
 
-bool TClipboard::HasFormat(TClipboardFormat format) const {
-  // Asked at every idle time: no clipboard offers nothing.
-  TClipboardLink* link = TryLink();
-  if (!link) return false;
-  const TSelectionOffer& offer = link->Selection().Offer();
-  if (!offer.Known) return false;
-  if (format == CF_BITMAP) return OffersAny(offer, ReadableImageTypes());
-  if (format == CF_TEXT) return OffersAny(offer, {std::begin(kTextTypes), std::end(kTextTypes)});
-  return false;
-}
-
-void TClipboard::CopyFrom(const TPersistent* source) {
-  auto* graphic = dynamic_cast<const TGraphic*>(source);
-  if (!graphic) return TPersistent::CopyFrom(source);
-  TX11Selection& selection = Link().Selection();
-  // An empty image leaves an empty clipboard rather than image data of nothing.
-  if (graphic->IsEmpty()) return Clear();
-  selection.Own(TClipboardImageSource::Create(selection, *graphic));
-  if (!selection.Owns()) throw EClipboardException(RtlText::SCannotOpenClipboard);
-}
-
-void TClipboard::CopyInto(TPersistent& dest) const {
-  // Waiting for the owner's data runs event loops of its own.
-  TBusyCursorWatch::THold busy;
-  TClipboardLink& link = Link();
-  const TSelectionOffer& offer = link.Selection().Offer();
-  std::string type;
-  for (const std::string& candidate : ReadableImageTypes())
-    if (type.empty() && offer.Has(candidate)) type = candidate;
-  if (type.empty()) throw EClipboardException(RtlText::SUnknownClipboardFormat);
-  TFetchResult result = link.Fetch(type);
-  if (result.Outcome != TFetchStatus::fsDone) RaiseFetchFailure(result.Outcome);
-  // Nothing sent is nothing to paste: the destination keeps its image.
-  if (result.Bytes.empty() || DeclaresNoPixels(result.Bytes)) return;
-  std::unique_ptr<TBitmap> bitmap = DecodePasted(link, type, result.Bytes);
-  if (bitmap) dest.CopyFrom(bitmap.get());
-}
-
-std::string TClipboard::AsText() const {
-  TClipboardLink& link = Link();
-  const TSelectionOffer& offer = link.Selection().Offer();
-  for (const char* type : kTextTypes) {
-    if (!offer.Has(type)) continue;
-    TFetchResult result = link.Fetch(type);
-    if (result.Outcome == TFetchStatus::fsDone) return std::string(result.Bytes.begin(), result.Bytes.end());
-  }
-  return {};
-}
-
-void TClipboard::SetAsText(const std::string& text) { Link().Selection().Own(std::make_shared<TTextSource>(text)); }
-
-void TClipboard::Clear() { Link().Selection().Disown(); }
-
-TClipboard& Clipboard() {
-  static TClipboard clipboard;
-  return clipboard;
-}
-
-void HandClipboardToManager() {
-  std::unique_ptr<TClipboardLink>& slot = LinkSlot();
-  if (!slot || !slot->Selection().Owns()) return;
-  TClipboardLink& link = *slot;
-  bool finished = false;
-  // What we offer, in our order (image/png first).
-  std::vector<std::string> targets;
-  const TSelectionOffer& offer = link.Selection().Offer();
-  if (offer.Ours) targets = offer.Targets;
-  link.Selection().HandOff(targets, kHandOffLimit, [&](bool) { finished = true; });
-  link.WaitFor([&] { return finished; });
-}
-
-void ShutDownClipboard() {
-  // Workers post to the selection: they end before it goes.
-  TClipboardWorkers::JoinAll();
-  LinkSlot().reset();
+// None without an X display (another platform of the toolkit, or none).
+std::unique_ptr<TClipboardBackend> OpenSystemClipboardBackend() {
+  if (!qGuiApp || QGuiApplication::platformName() != "xcb") return nullptr;
+  std::unique_ptr<TX11Selection> selection = TX11Selection::Open();
+  if (!selection) return nullptr;
+  return std::make_unique<TX11ClipboardBackend>(std::move(selection));
 }

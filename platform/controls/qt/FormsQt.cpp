@@ -683,6 +683,10 @@ TApplicationScope::TApplicationScope(int& argc, char** argv) : FImpl(std::make_u
   // their worker thread; the toolkit's event loop runs that context, so the
   // connection is made before there is one.
   StartAccessibleLookup(AccessibleStartWait);
+  // Nor does the toolkit run that context later: a start that outlasted the
+  // wait above, or a connection the library opens afterwards on the default
+  // context, would otherwise be served by two threads at once.
+  setenv("QT_NO_GLIB", "1", 0);
   FImpl->App = std::make_unique<QApplication>(argc, argv);
   // Once the event loop runs, the first window has shown.
   QTimer::singleShot(0, FImpl->App.get(), [] { SwitchAccessibilityOn(); });
