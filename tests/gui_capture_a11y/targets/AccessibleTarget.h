@@ -81,7 +81,9 @@ class TTargetProgram {
     Frame = display.SteadyGeometry(display.TopLevelFrame(Window));
     Client = display.SteadyGeometry(Window);
     // The report follows the last move; read it once it is there and fits.
-    if (!WaitUntil([&] { return Read(out) && Widgets.count("button") && Inside(Widgets["button"]); }, 10s, 50ms))
+    // A safety net: a GTK 4 program drawing in software on two busy cores
+    // took over 10 s to show.
+    if (!WaitUntil([&] { return Read(out) && Widgets.count("button") && Inside(Widgets["button"]); }, 30s, 50ms))
       throw std::runtime_error(std::string(program.Name) + ": no widget rectangles");
     if (onBus && !WaitUntil([&] { return onBus(Window); }, 15s, 50ms))
       throw std::runtime_error(std::string(program.Name) + ": not on the accessibility bus");
