@@ -116,6 +116,9 @@ int main(int argc, char** argv) {
   if (argc < 3) return 2;
   GOut = argv[2];
   if (argc > 3) std::sscanf(argv[3], "%d,%d", &GAtX, &GAtY);
+  // Drawn with cairo: the virtual display has only software GL, slow to
+  // start on busy cores and now and then never showing the window.
+  g_setenv("GSK_RENDERER", "cairo", FALSE);
   g_object_set(gtk_settings_get_default(), "gtk-cursor-blink", FALSE, "gtk-enable-animations", FALSE, nullptr);
   GtkApplication* app = gtk_application_new(nullptr, G_APPLICATION_NON_UNIQUE);
   g_signal_connect(app, "activate", G_CALLBACK(Activate), argv[1]);
