@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs the tests that need no display from a copy of the project
-# in a folder of its own, so that nothing beside the clone (a ../shared
-# folder or any other neighbour) stands in for data the project must carry.
+# in a folder of its own, so that nothing beside the clone (a neighbouring
+# folder of any kind) stands in for data the project must carry.
 # The copy holds the files Git knows or would take, as a clone plus the
 # working tree's changes.
 #   scripts/test-alone.sh [ctest options...]

@@ -11,7 +11,7 @@
 
 namespace {
 
-// D-Bus specification, "Message Format": header field codes and types.
+// The bus protocol's message format: header field codes and types.
 constexpr uint8_t MethodCall = 1, MethodReturn = 2, Error = 3;
 constexpr uint8_t FieldPath = 1, FieldInterface = 2, FieldMember = 3, FieldDestination = 6, FieldSignature = 8;
 // Any message larger than this is not one of the replies waited for.
