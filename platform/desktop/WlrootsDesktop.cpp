@@ -11,6 +11,7 @@
 #include <cstring>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "platform/desktop/SwayIpc.h"
 #include "platform/desktop/SwayTree.h"
@@ -32,26 +33,41 @@ void Blacken(uint8_t* bgrx, int width, int height, ptrdiff_t stride) {
   for (int row = 0; row < height; ++row) std::memset(bgrx + row * stride, 0, size_t(width) * 4);
 }
 
-// What the screen shows in a layout rectangle, read when asked for; black
+// What the screen shows in a layout rectangle, in device pixels at the
+// largest scale of the outputs under it, read when asked for; black
 // outside the rectangle.
 class TWlrSurface : public TDeviceSurface {
  public:
-  TWlrSurface(TWlrScreencopy& screencopy, RECT rect) : FScreencopy(screencopy), FRect(rect) {}
-  int Width() const override { return FRect.right - FRect.left; }
-  int Height() const override { return FRect.bottom - FRect.top; }
+  TWlrSurface(TWlrScreencopy& screencopy, RECT rect)
+      : FScreencopy(screencopy),
+        FRect(rect),
+        FScale(screencopy.ImageScale(rect)),
+        FSize(TWlrScreencopy::ImageSize(rect, FScale)) {}
+  int Width() const override { return FSize.cx; }
+  int Height() const override { return FSize.cy; }
   void ReadPixels(int x, int y, int width, int height, uint8_t* bgrx, ptrdiff_t stride) override {
     if (width <= 0 || height <= 0) return;
+    if (x == 0 && y == 0 && width == Width() && height == Height()) {
+      FScreencopy.Read(FRect, FScale, bgrx, stride);
+      return;
+    }
+    // A part's edges need not fall on layout pixels: the whole is read.
     Blacken(bgrx, width, height, stride);
     int left = std::max(x, 0), top = std::max(y, 0);
     int right = std::min(x + width, Width()), bottom = std::min(y + height, Height());
     if (right <= left || bottom <= top) return;
-    uint8_t* target = bgrx + ptrdiff_t(top - y) * stride + (left - x) * 4;
-    FScreencopy.Read(RECT{FRect.left + left, FRect.top + top, FRect.left + right, FRect.top + bottom}, target, stride);
+    std::vector<uint8_t> whole(size_t(Width()) * Height() * 4);
+    FScreencopy.Read(FRect, FScale, whole.data(), ptrdiff_t(Width()) * 4);
+    for (int row = top; row < bottom; ++row)
+      std::memcpy(bgrx + ptrdiff_t(row - y) * stride + (left - x) * 4,
+                  whole.data() + (size_t(row) * Width() + left) * 4, size_t(right - left) * 4);
   }
 
  private:
   TWlrScreencopy& FScreencopy;
   RECT FRect;
+  double FScale;
+  SIZE FSize;
 };
 
 class TWlrootsDesktop : public TDesktopBackend {
@@ -77,6 +93,9 @@ class TWlrootsDesktop : public TDesktopBackend {
   HWND TopLevelWindow(HWND window) override;
   std::optional<TAccessibleWindow> AccessibleWindow(HWND window) override;
   std::unique_ptr<TDeviceSurface> ScreenSurface(const RECT& rect) override;
+  SIZE PixelSize(const RECT& rect) override {
+    return TWlrScreencopy::ImageSize(rect, FScreencopy->ImageScale(rect));
+  }
   std::vector<TMonitorInfo> Monitors() override;
   bool ResizeInPlace(HWND window, const std::function<void()>& resize) override;
   ~TWlrootsDesktop() override {

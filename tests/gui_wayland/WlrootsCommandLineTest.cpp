@@ -1,10 +1,13 @@
 // The command line on a wlroots compositor: every target of capture and
 // the window list, against grim's screenshot of the same place and sway's
-// own report of where its windows are.
+// own report of where its windows are. Run at the output's scale 1 and, by
+// further entries in CMakeLists.txt, at 2 and 1.5: images then come in
+// device pixels, sway's rectangles stay in its layout's.
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -77,6 +80,9 @@ class WlrootsCommandLineTest : public TCommandLineTest {
     while (places >> name >> box.X >> box.Y >> box.Width >> box.Height) Widgets[name] = box;
     std::filesystem::remove(report);
     Window = SwayWindow(TargetTitle);
+    TCommandResult outputs = RunCommand({"swaymsg", "-t", "get_outputs"});
+    QJsonArray list = QJsonDocument::fromJson(QByteArray::fromStdString(outputs.Output)).array();
+    if (!list.isEmpty()) Scale = list[0].toObject()["scale"].toDouble(1);
   }
   static void TearDownTestSuite() {
     Target.reset();
@@ -84,14 +90,30 @@ class WlrootsCommandLineTest : public TCommandLineTest {
   }
   void SetUp() override { ASSERT_TRUE(Window) << "the target did not show"; }
 
-  // grim's screenshot of the layout rectangle.
+  // What grim shows of the layout rectangle, in device pixels. Where an
+  // edge falls between device pixels (at a fractional scale) grim blends
+  // neighbours; the image then is the output's own pixels from the nearest
+  // one, as the compositor's copy of a region gives them.
   TTestImage Grim(const TBox& box) {
     std::string path = (Folder / "grim.png").string();
-    TCommandResult result = RunCommand({"grim", "-g", box.Geometry(), path});
+    auto onPixel = [](double v) { return v == std::floor(v); };
+    const bool exact = onPixel(box.X * Scale) && onPixel(box.Y * Scale);
+    TCommandResult result = RunCommand({"grim", "-g", (exact ? box : Output).Geometry(), path});
     EXPECT_EQ(result.Status, 0) << result.Errors;
-    return result.Status == 0 ? LoadPngFile(path) : TTestImage();
+    if (result.Status != 0) return TTestImage();
+    TTestImage image = LoadPngFile(path);
+    if (exact) return image;
+    return image.Crop(int(std::lround(box.X * Scale)), int(std::lround(box.Y * Scale)), int(box.Width * Scale),
+                      int(box.Height * Scale));
+  }
+  // The image's size for a layout rectangle.
+  static void ExpectDeviceSize(const TTestImage& image, const TBox& box) {
+    EXPECT_EQ(image.Width, int(box.Width * Scale));
+    EXPECT_EQ(image.Height, int(box.Height * Scale));
   }
 
+  static inline const TBox Output{0, 0, 1280, 800};
+  static inline double Scale = 1;
   static inline std::unique_ptr<TTestProcess> Target;
   static inline std::optional<TSwayWindow> Window;
   // The target's widgets, relative to its window.
@@ -105,8 +127,6 @@ class WlrootsCommandLineTest : public TCommandLineTest {
     return box;
   }
 };
-
-const TBox Output{0, 0, 1280, 800};
 
 // Each target is taken where sway shows it, pixel for pixel as grim reads it.
 TEST_F(WlrootsCommandLineTest, TargetsAreWhatGrimShowsThere) {
@@ -129,6 +149,7 @@ TEST_F(WlrootsCommandLineTest, TargetsAreWhatGrimShowsThere) {
     SCOPED_TRACE(c.Name);
     TTestImage image = Capture(c.Target, true);
     TTestImage expected = Grim(c.Expected);
+    ExpectDeviceSize(image, c.Expected);
     EXPECT_EQ(CountDifferentPixels(image, expected), 0u) << DescribeDifference(image, expected);
   }
 }
