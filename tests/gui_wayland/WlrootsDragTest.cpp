@@ -2,6 +2,8 @@
 // native Wayland GTK 3 program of known widgets beside it, the drag made
 // with the compositor's virtual pointer, the result read from the
 // clipboard after Ctrl+C and compared with grim's screenshot of the place.
+// Run at the output's scale 1 and (a further entry in CMakeLists.txt) 2,
+// where images come in device pixels and sway's rectangles in layout ones.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -27,6 +29,8 @@ struct TBox {
   std::string Geometry() const {
     return std::to_string(X) + "," + std::to_string(Y) + " " + std::to_string(Width) + "x" + std::to_string(Height);
   }
+  // In device pixels at a whole scale.
+  TBox Scaled(int scale) const { return {X * scale, Y * scale, Width * scale, Height * scale}; }
 };
 
 TBox BoxOf(const QJsonObject& box) {
@@ -76,6 +80,9 @@ class WlrootsDragTest : public ::testing::Test {
     while (places >> name >> box.X >> box.Y >> box.Width >> box.Height) Widgets[name] = box;
     std::filesystem::remove(report);
     Sway("[title=\"" + std::string(TargetTitle) + "\"] move absolute position 700 300");
+    TCommandResult outputs = RunCommand({"swaymsg", "-t", "get_outputs"});
+    QJsonArray list = QJsonDocument::fromJson(QByteArray::fromStdString(outputs.Output)).array();
+    if (!list.isEmpty()) Scale = list[0].toObject()["scale"].toInt(1);
   }
   static void TearDownTestSuite() {
     Program.reset();
@@ -145,6 +152,7 @@ class WlrootsDragTest : public ::testing::Test {
 
   static inline std::unique_ptr<TTestProcess> Target, Program;
   static inline std::map<std::string, TBox> Widgets;
+  static inline int Scale = 1;
   TBox ProgramFrame;
   std::pair<int, int> Button;
   TShown Window;
@@ -170,10 +178,10 @@ TEST_F(WlrootsDragTest, AReleaseTakesWhatIsThere) {
     auto image = Drag(c.X, c.Y);
     ASSERT_TRUE(image) << "nothing on the clipboard";
     TTestImage expected = Expected(c.Compared);
-    ASSERT_EQ(image->Width, c.Taken.Width);
-    ASSERT_EQ(image->Height, c.Taken.Height);
-    TTestImage part =
-        image->Crop(c.Compared.X - c.Taken.X, c.Compared.Y - c.Taken.Y, c.Compared.Width, c.Compared.Height);
+    const TBox taken = c.Taken.Scaled(Scale), compared = c.Compared.Scaled(Scale);
+    ASSERT_EQ(image->Width, taken.Width);
+    ASSERT_EQ(image->Height, taken.Height);
+    TTestImage part = image->Crop(compared.X - taken.X, compared.Y - taken.Y, compared.Width, compared.Height);
     EXPECT_EQ(CountDifferentPixels(part, expected), 0u) << DescribeDifference(part, expected);
   }
 }
@@ -212,14 +220,16 @@ TEST_F(WlrootsDragTest, TheEmptyOutputComesWithoutOurWindow) {
   auto image = Drag(300, 600);
   ASSERT_TRUE(image) << "nothing on the clipboard";
   TTestImage expected = Expected(Window.Client);
-  ASSERT_EQ(image->Width, OutputWidth);
-  ASSERT_EQ(image->Height, OutputHeight);
-  const TTestImage window = image->Crop(Window.Client.X, Window.Client.Y, Window.Client.Width, Window.Client.Height);
+  ASSERT_EQ(image->Width, OutputWidth * Scale);
+  ASSERT_EQ(image->Height, OutputHeight * Scale);
+  const TBox client = Window.Client.Scaled(Scale);
+  const TTestImage window = image->Crop(client.X, client.Y, client.Width, client.Height);
   EXPECT_EQ(CountDifferentPixels(window, expected), 0u) << DescribeDifference(window, expected);
-  const uint32_t background = image->At(OutputWidth - 5, 5);
+  const uint32_t background = image->At(OutputWidth * Scale - 5, 5);
   // Where our window was, up to the target's frame, the empty output's colour.
   const int left = std::min(ProgramFrame.Width, Window.Frame.X - ProgramFrame.X);
-  const TTestImage ours = image->Crop(ProgramFrame.X, ProgramFrame.Y, left, ProgramFrame.Height);
+  const TBox own = TBox{ProgramFrame.X, ProgramFrame.Y, left, ProgramFrame.Height}.Scaled(Scale);
+  const TTestImage ours = image->Crop(own.X, own.Y, own.Width, own.Height);
   EXPECT_EQ(CountDifferentPixels(ours, TTestImage(ours.Width, ours.Height, background)), 0u);
 }
 
