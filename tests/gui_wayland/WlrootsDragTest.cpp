@@ -143,6 +143,11 @@ class WlrootsDragTest : public ::testing::Test {
     EXPECT_EQ(drag.Status, 0) << drag.Errors;
     // The form shows again, active, once the copy is done.
     std::this_thread::sleep_for(1500ms);
+    return Copied();
+  }
+
+  // The form's image, through Ctrl+C and the clipboard.
+  static std::optional<TTestImage> Copied() {
     RunCommand({"xdotool", "search", "--name", "^Ostrane$", "windowactivate", "--sync"});
     RunCommand({"xdotool", "key", "ctrl+c"});
     std::optional<TTestImage> image;
@@ -184,6 +189,38 @@ TEST_F(WlrootsDragTest, AReleaseTakesWhatIsThere) {
     TTestImage part = image->Crop(compared.X - taken.X, compared.Y - taken.Y, compared.Width, compared.Height);
     EXPECT_EQ(CountDifferentPixels(part, expected), 0u) << DescribeDifference(part, expected);
   }
+}
+
+// At the countdown's end a delayed capture takes what a release where the
+// pointer rests would take: sway tells no client where the pointer is, so
+// the program has to find out for itself.
+TEST_F(WlrootsDragTest, ADelayedCaptureTakesWhatThePointerRestsOn) {
+  TBox press = Widgets["button"];
+  press.X += Window.Client.X;
+  press.Y += Window.Client.Y;
+  PlaceProgram();
+  auto program = Shown("Ostrane");
+  ASSERT_TRUE(program);
+  // The view's pop-up menu, its "Capture in 3 Seconds" item, then onto the
+  // target's button until the countdown has ended; grim's picture of the
+  // button is taken meanwhile, the button lit under the pointer as at the end.
+  const int x = program->Client.X + 300, y = program->Client.Y + 200;
+  auto at = [](int px, int py) { return "move:" + std::to_string(px) + "," + std::to_string(py); };
+  TTestProcess steps({OSTRANE_VIRTUAL_POINTER, std::to_string(OutputWidth), std::to_string(OutputHeight), at(x, y),
+                      "wait:200", "right-down", "right-up", "wait:500", at(x + 30, y + 70), "wait:100",
+                      at(x + 40, y + 80), "wait:300", "down", "up", "wait:300", at(press.X + 10, press.Y + 10),
+                      "wait:4500"});
+  std::this_thread::sleep_for(2500ms);
+  std::string path = "/tmp/ostrane-wlroots-delayed-" + std::to_string(getpid()) + ".png";
+  ASSERT_EQ(RunCommand({"grim", "-g", press.Geometry(), path}).Status, 0);
+  const TTestImage expected = LoadPngFile(path);
+  std::filesystem::remove(path);
+  ASSERT_EQ(steps.WaitExit(10s), 0);
+  ASSERT_TRUE(WaitUntil([] { return Shown("Ostrane").has_value(); }, 5s)) << "the form comes back";
+  std::this_thread::sleep_for(500ms);
+  auto image = Copied();
+  ASSERT_TRUE(image) << "nothing on the clipboard";
+  EXPECT_EQ(CountDifferentPixels(*image, expected), 0u) << DescribeDifference(*image, expected);
 }
 
 // Escape during the drag ends it: no capture, the last one stays, and the
