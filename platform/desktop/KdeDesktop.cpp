@@ -1,7 +1,8 @@
 // The window functions on KWin. Every call asks KWin for its windows as
-// they are now. A window's handle is a number given to KWin's id the first
-// time it is seen; its frame (with the title bar KWin draws) has the same
-// number with FrameBit set; the screen is RootId. Coordinates are device
+// they are now. A window's handle is a number made from KWin's id, the
+// same in every process, so that the ids list shows can be given to
+// capture; its frame (with the title bar KWin draws) has the same number
+// with FrameBit set; the screen is RootId. Coordinates are device
 // pixels: KWin's logical ones times the screen's scale.
 
 #include "platform/desktop/KdeDesktop.h"
@@ -9,7 +10,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <map>
 
 #include "platform/desktop/AreaSurface.h"
 #include "platform/desktop/DBusClient.h"
@@ -22,6 +22,14 @@ namespace {
 // Handles stay below bit 30 (monitors) and bit 31 (accessible controls).
 constexpr uint64_t RootId = 1;
 constexpr uint64_t FrameBit = uint64_t(1) << 29;
+
+// FNV-1a, folded into the bits below FrameBit, away from 0 and RootId.
+uint64_t HandleOf(const std::string& id) {
+  uint64_t hash = 14695981039346656037ull;
+  for (unsigned char c : id) hash = (hash ^ c) * 1099511628211ull;
+  uint64_t handle = (hash ^ (hash >> 29) ^ (hash >> 58)) & (FrameBit - 1);
+  return handle > RootId ? handle : handle + 2;
+}
 constexpr int BusWait = 1000;
 
 class TKdeDesktop : public TDesktopBackend {
@@ -52,17 +60,14 @@ class TKdeDesktop : public TDesktopBackend {
     auto layout = FWindows->Layout();
     return layout ? std::move(*layout) : TKWinLayout();
   }
-  HWND Handle(const TKWinWindow& window) {
-    auto [at, added] = FHandles.try_emplace(window.Id, FHandles.size() + RootId + 1);
-    return HWND(at->second);
-  }
-  const TKWinWindow* WindowOf(const TKWinLayout& layout, HWND window) const {
-    for (const auto& [id, handle] : FHandles)
-      if (handle == (window.Value & ~FrameBit)) return layout.Window(id);
+  static HWND Handle(const TKWinWindow& window) { return HWND(HandleOf(window.Id)); }
+  static const TKWinWindow* WindowOf(const TKWinLayout& layout, HWND window) {
+    for (const TKWinWindow& shown : layout.Windows)
+      if (HandleOf(shown.Id) == (window.Value & ~FrameBit)) return &shown;
     return nullptr;
   }
   RECT ToDevice(const RECT& r) const {
-    auto at = [&](long v) { return long(std::lround(v * FScale)); };
+    auto at = [&](LONG v) { return LONG(std::lround(v * FScale)); };
     return RECT{at(r.left), at(r.top), at(r.right), at(r.bottom)};
   }
   void Read(const RECT& area, uint8_t* bgrx, ptrdiff_t stride);
@@ -71,7 +76,6 @@ class TKdeDesktop : public TDesktopBackend {
   TKWinScreenShot FShots;
   std::unique_ptr<TKWinWindows> FWindows;
   double FScale;
-  std::map<std::string, uint64_t> FHandles;
 };
 
 HWND TKdeDesktop::WindowFromPoint(POINT point) {
@@ -109,8 +113,8 @@ bool TKdeDesktop::Activate(HWND window) {
 void TKdeDesktop::Read(const RECT& area, uint8_t* bgrx, ptrdiff_t stride) {
   // The logical rectangle that holds the area, and where the area starts in
   // its device pixels.
-  RECT logical{long(std::floor(area.left / FScale)), long(std::floor(area.top / FScale)),
-               long(std::ceil(area.right / FScale)), long(std::ceil(area.bottom / FScale))};
+  RECT logical{LONG(std::floor(area.left / FScale)), LONG(std::floor(area.top / FScale)),
+               LONG(std::ceil(area.right / FScale)), LONG(std::ceil(area.bottom / FScale))};
   TKWinScreenShot::TImage image;
   if (FShots.CaptureArea(logical, image) != TKWinScreenShot::TOutcome::koDone) return;
   const RECT device = ToDevice(logical);
