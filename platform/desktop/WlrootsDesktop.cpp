@@ -119,6 +119,9 @@ class TWlrootsDesktop : public TDesktopBackend {
     return layout.View(window.Value & ~FrameBit);
   }
   bool Focus(HWND window);
+  std::unique_ptr<TDeviceSurface> Surface(const RECT& rect) {
+    return std::make_unique<TWlrSurface>(*FScreencopy, rect);
+  }
   static void KeepPlace(TSwayIpc ipc, uint64_t id, RECT frame, std::optional<RECT> size);
 
   TSwayIpc FIpc;
@@ -217,12 +220,12 @@ bool TWlrootsDesktop::Focus(HWND window) {
 std::unique_ptr<TDeviceSurface> TWlrootsDesktop::WindowSurface(HWND window) {
   RECT rect;
   if (!WindowRect(window, rect)) return nullptr;
-  return std::make_unique<TWlrSurface>(*FScreencopy, rect);
+  return Surface(rect);
 }
 
 std::unique_ptr<TDeviceSurface> TWlrootsDesktop::ScreenSurface(const RECT& rect) {
   if (rect.right <= rect.left || rect.bottom <= rect.top) return nullptr;
-  return std::make_unique<TWlrSurface>(*FScreencopy, rect);
+  return Surface(rect);
 }
 
 std::vector<HWND> TWlrootsDesktop::TopLevelWindows() {

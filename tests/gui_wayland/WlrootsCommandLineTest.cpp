@@ -83,6 +83,10 @@ class WlrootsCommandLineTest : public TCommandLineTest {
     TCommandResult outputs = RunCommand({"swaymsg", "-t", "get_outputs"});
     QJsonArray list = QJsonDocument::fromJson(QByteArray::fromStdString(outputs.Output)).array();
     if (!list.isEmpty()) Scale = list[0].toObject()["scale"].toDouble(1);
+    // The target counts its buffer's pixels; sway gives a client its
+    // output's scale rounded up, and places it in layout pixels.
+    const int toolkit = int(std::ceil(Scale));
+    for (auto& [name, box] : Widgets) box = {box.X / toolkit, box.Y / toolkit, box.Width / toolkit, box.Height / toolkit};
   }
   static void TearDownTestSuite() {
     Target.reset();

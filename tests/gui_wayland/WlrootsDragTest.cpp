@@ -83,6 +83,8 @@ class WlrootsDragTest : public ::testing::Test {
     TCommandResult outputs = RunCommand({"swaymsg", "-t", "get_outputs"});
     QJsonArray list = QJsonDocument::fromJson(QByteArray::fromStdString(outputs.Output)).array();
     if (!list.isEmpty()) Scale = list[0].toObject()["scale"].toInt(1);
+    // The target counts its buffer's pixels; sway places it in layout ones.
+    for (auto& [name, box] : Widgets) box = {box.X / Scale, box.Y / Scale, box.Width / Scale, box.Height / Scale};
   }
   static void TearDownTestSuite() {
     Program.reset();

@@ -2,8 +2,7 @@
 //   ostrane_gtk_target TITLE OUTFILE [X,Y]
 // Once shown and drawn it writes "name x y width height" for each widget,
 // in the screen's pixels (GDK_SCALE times its own), to OUTFILE (renamed
-// into place when complete); on Wayland relative to its window, in its own
-// pixels, which the compositor's layout counts.
+// into place when complete); on Wayland relative to its window.
 
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
@@ -57,8 +56,7 @@ gboolean Report(gpointer) {
     XTranslateCoordinates(display, gdk_x11_window_get_xid(window), DefaultRootWindow(display), 0, 0, &originX,
                           &originY, &child);
   }
-  // A Wayland compositor's layout counts the program's own pixels.
-  const int scale = GDK_IS_X11_DISPLAY(gdk_window_get_display(window)) ? gtk_widget_get_scale_factor(GWindow) : 1;
+  const int scale = gtk_widget_get_scale_factor(GWindow);
   std::string temp = GOut + ".part";
   FILE* out = std::fopen(temp.c_str(), "w");
   if (!out) return G_SOURCE_REMOVE;
