@@ -1,5 +1,6 @@
 // The capture button in a wlroots session: the program on XWayland, a
-// native Wayland GTK 3 program of known widgets beside it, the drag made
+// native Wayland GTK 3 program of known widgets beside it (and for a while
+// a Qt 6 one, native and on XWayland), the drag made
 // with the compositor's virtual pointer, the result read from the
 // clipboard after Ctrl+C and compared with grim's screenshot of the place.
 // Run at the output's scale 1 and (a further entry in CMakeLists.txt) 2,
@@ -115,8 +116,8 @@ class WlrootsDragTest : public ::testing::Test {
   // grim's picture of the place while the target has the focus, as it has
   // when the button takes it; taken after the drag, with the pointer still
   // resting where it was released.
-  TTestImage Expected(const TBox& box) {
-    Sway("[title=\"" + std::string(TargetTitle) + "\"] focus");
+  TTestImage Expected(const TBox& box, const std::string& focused = TargetTitle) {
+    Sway("[title=\"" + focused + "\"] focus");
     std::this_thread::sleep_for(300ms);
     std::string path = "/tmp/ostrane-wlroots-drag-" + std::to_string(getpid()) + ".png";
     TCommandResult grim = RunCommand({"grim", "-g", box.Geometry(), path});
@@ -190,6 +191,50 @@ TEST_F(WlrootsDragTest, AReleaseTakesWhatIsThere) {
     ASSERT_EQ(image->Height, taken.Height);
     TTestImage part = image->Crop(compared.X - taken.X, compared.Y - taken.Y, compared.Width, compared.Height);
     EXPECT_EQ(CountDifferentPixels(part, expected), 0u) << DescribeDifference(part, expected);
+  }
+}
+
+// A release on a button of a native Qt 6 program and of an XWayland one
+// takes that button, each program shown where the GTK one is, above it.
+TEST_F(WlrootsDragTest, AReleaseTakesButtonsOfOtherPrograms) {
+  struct TCase {
+    const char* Title;
+    const char* Platform;
+    bool Native;
+  } cases[] = {
+      {"Wayland Qt Target", "QT_QPA_PLATFORM=wayland", true},
+      {"XWayland Qt Target", "QT_QPA_PLATFORM=xcb", false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Title);
+    const std::string report = "/tmp/ostrane-wlroots-qt-" + std::to_string(getpid());
+    TTestProcess qt({"env", c.Platform, "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1", OSTRANE_QT_TARGET, c.Title, report});
+    ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(report) && Shown(c.Title); }, 10s));
+    // An X11 program reports again, from its new place, once moved.
+    if (!c.Native) std::filesystem::remove(report);
+    Sway("[title=\"" + std::string(c.Title) + "\"] floating enable, move absolute position 700 300");
+    std::optional<TShown> shown;
+    ASSERT_TRUE(WaitUntil([&] { return (shown = Shown(c.Title)) && shown->Frame.X == 700 && shown->Frame.Y == 300; }));
+    ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(report); }, 5s));
+    std::map<std::string, TBox> widgets;
+    std::ifstream places(report);
+    std::string name;
+    TBox box;
+    // Native: relative to the window, in the buffer's pixels; on X11 in the
+    // X screen's, which are sway's layout pixels.
+    const int toolkit = c.Native ? Scale : 1;
+    while (places >> name >> box.X >> box.Y >> box.Width >> box.Height)
+      widgets[name] = {box.X / toolkit, box.Y / toolkit, box.Width / toolkit, box.Height / toolkit};
+    std::filesystem::remove(report);
+    TBox press = widgets["button"];
+    if (c.Native) {
+      press.X += shown->Client.X;
+      press.Y += shown->Client.Y;
+    }
+    auto image = Drag(press.X + 10, press.Y + 10);
+    ASSERT_TRUE(image) << "nothing on the clipboard";
+    TTestImage expected = Expected(press, c.Title);
+    EXPECT_EQ(CountDifferentPixels(*image, expected), 0u) << DescribeDifference(*image, expected);
   }
 }
 
