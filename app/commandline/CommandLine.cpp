@@ -246,8 +246,7 @@ std::string CommandLineUsage() {
          "                     a control, a window with its frame, or the screen\n"
          "  --window ID        that window (ID decimal or 0x hexadecimal)\n"
          "  --active           the active window       --root   the whole screen\n"
-         "  --pick             what the desktop's own picker lets you choose, through\n"
-         "                     the desktop portal (GNOME, and desktops with a portal)\n"
+         "  --pick             what the desktop's own picker chooses (through its portal)\n"
          "  --monitor N|NAME   the monitor, by its number in list or its name\n"
          "  --name PATTERN     the top-level window whose title matches\n"
          "  --name PATTERN --control TEXT  its control whose accessible name,\n"
@@ -262,11 +261,8 @@ std::string CommandLineUsage() {
          "counts down in a corner of the screen (not with --quiet); Escape cancels.\n"
          "list shows the monitors, then the top-level windows: id, rectangle, title;\n"
          "--tree adds their child windows and controls, --json writes JSON.\n"
-         "On GNOME other programs get pixels only through the desktop portal: there\n"
-         "capture takes --root or --pick, and --at, --window, --active, --monitor,\n"
-         "--name and list fail with exit status 1.\n"
+         "On GNOME only --root and --pick work: its portal gives others no windows.\n"
          "Exit status: 0 done, 1 failed, 2 usage, 3 no window or several matched.\n"
          "OSTRANE_NO_ACCESSIBILITY=1 looks up no controls on the accessibility bus;\n"
-         "OSTRANE_KEEP_ACCESSIBILITY=1 leaves the desktop's accessibility off.\n"
-         "OSTRANE_PORTAL_WAIT=SECONDS bounds the wait for the desktop portal (120).\n";
+         "OSTRANE_KEEP_ACCESSIBILITY=1 leaves the desktop's accessibility off.\n";
 }
