@@ -41,6 +41,9 @@ test_packages=(
   # Wayland sessions: a headless wlroots compositor, its XWayland, and its
   # screenshot tool (the oracle)
   sway xwayland grim
+  # KDE's compositor on its virtual backend, the title bars it draws, and
+  # its protocols (fake input for the drag tests)
+  kwin-wayland kwin-style-breeze plasma-wayland-protocols
   # the package's test (scripts/test-package.sh)
   "${package_packages[@]}" lintian
 )
