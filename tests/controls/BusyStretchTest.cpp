@@ -53,6 +53,18 @@ class TCountingCursor : public TBusyStretch::TCursor {
   std::condition_variable FChanged;
 };
 
+// A stretch of a short delay.
+class BusyStretchTest : public testing::Test {
+ protected:
+  // Work that has gone on past the delay: the cursor is up.
+  void WorkUntilShown() {
+    Stretch.Awake();
+    ASSERT_TRUE(Cursor.WaitForShows(1));
+  }
+  TCountingCursor Cursor;
+  TBusyStretch Stretch{20ms, Cursor};
+};
+
 }  // namespace
 
 TEST(BusyStretch, WorkShorterThanTheDelayShowsNothing) {
@@ -67,42 +79,34 @@ TEST(BusyStretch, WorkShorterThanTheDelayShowsNothing) {
   EXPECT_EQ(cursor.Restores(), 0);
 }
 
-TEST(BusyStretch, WorkPastTheDelayShowsOnceUntilTheNextWait) {
-  TCountingCursor cursor;
-  TBusyStretch stretch(20ms, cursor);
-  stretch.Awake();
-  ASSERT_TRUE(cursor.WaitForShows(1));
+TEST_F(BusyStretchTest, WorkPastTheDelayShowsOnceUntilTheNextWait) {
+  WorkUntilShown();
   // Still busy: shown once, not again at every turn of the watch.
   std::this_thread::sleep_for(100ms);
-  EXPECT_EQ(cursor.Shows(), 1);
-  EXPECT_EQ(cursor.Restores(), 0);
+  EXPECT_EQ(Cursor.Shows(), 1);
+  EXPECT_EQ(Cursor.Restores(), 0);
   // Restored by the wait itself, on the program's thread.
-  stretch.AboutToWait();
-  EXPECT_EQ(cursor.Restores(), 1);
-  stretch.AboutToWait();
-  EXPECT_EQ(cursor.Restores(), 1);
+  Stretch.AboutToWait();
+  EXPECT_EQ(Cursor.Restores(), 1);
+  Stretch.AboutToWait();
+  EXPECT_EQ(Cursor.Restores(), 1);
 }
 
-TEST(BusyStretch, WaitsInsideAHoldDoNotEndTheStretch) {
-  TCountingCursor cursor;
-  TBusyStretch stretch(20ms, cursor);
-  stretch.Hold(+1);
-  stretch.AboutToWait();
-  EXPECT_TRUE(stretch.Busy());
-  ASSERT_TRUE(cursor.WaitForShows(1));
-  stretch.Hold(-1);
-  EXPECT_EQ(cursor.Restores(), 0);
-  stretch.AboutToWait();
-  EXPECT_EQ(cursor.Restores(), 1);
+TEST_F(BusyStretchTest, WaitsInsideAHoldDoNotEndTheStretch) {
+  Stretch.Hold(+1);
+  Stretch.AboutToWait();
+  EXPECT_TRUE(Stretch.Busy());
+  ASSERT_TRUE(Cursor.WaitForShows(1));
+  Stretch.Hold(-1);
+  EXPECT_EQ(Cursor.Restores(), 0);
+  Stretch.AboutToWait();
+  EXPECT_EQ(Cursor.Restores(), 1);
 }
 
-TEST(BusyStretch, StopRestoresAShownCursor) {
-  TCountingCursor cursor;
-  TBusyStretch stretch(20ms, cursor);
-  stretch.Awake();
-  ASSERT_TRUE(cursor.WaitForShows(1));
-  stretch.Stop();
-  EXPECT_EQ(cursor.Restores(), 1);
+TEST_F(BusyStretchTest, StopRestoresAShownCursor) {
+  WorkUntilShown();
+  Stretch.Stop();
+  EXPECT_EQ(Cursor.Restores(), 1);
 }
 
 // The work ends while the cursor goes up without the lock: the wait finds
@@ -121,6 +125,7 @@ TEST(BusyStretch, WorkEndingWhileTheCursorGoesUpIsRestoredSoon) {
     gateLock.unlock();
     lock.lock();
   };
+  // Ends before what the cursor's Show uses.
   TBusyStretch stretch(20ms, cursor);
   stretch.Awake();
   {
