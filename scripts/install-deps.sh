@@ -14,6 +14,8 @@ run_packages=(
   qt6-base-dev qt6-qpa-plugins libgl-dev libx11-dev libxext-dev libxfixes-dev libxdamage-dev libxrandr-dev libx11-xcb-dev libxcb-shm0-dev fonts-liberation2
   # the accessible controls of other programs, through the accessibility bus
   libatspi2.0-dev at-spi2-core
+  # desktop services asked over the session bus
+  libdbus-1-dev
   # Wayland compositors' protocols: the client library, the scanner, the
   # protocol descriptions, and apt-get source for those only wlroots ships
   libwayland-dev libwayland-bin wayland-protocols dpkg-dev
