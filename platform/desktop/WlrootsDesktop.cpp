@@ -8,10 +8,10 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <thread>
 #include <utility>
 
+#include "platform/desktop/AreaSurface.h"
 #include "platform/desktop/SwayIpc.h"
 #include "platform/desktop/SwayTree.h"
 #include "platform/desktop/WlrScreencopy.h"
@@ -26,33 +26,6 @@ constexpr std::chrono::milliseconds KeepPlaceFor{400};
 constexpr std::chrono::milliseconds KeepPlacePoll{10};
 constexpr std::chrono::milliseconds OwnWindowWait{500};
 constexpr std::chrono::milliseconds TransactionWait{250};
-
-void Blacken(uint8_t* bgrx, int width, int height, ptrdiff_t stride) {
-  if (width <= 0) return;
-  for (int row = 0; row < height; ++row) std::memset(bgrx + row * stride, 0, size_t(width) * 4);
-}
-
-// What the screen shows in a layout rectangle, read when asked for; black
-// outside the rectangle.
-class TWlrSurface : public TDeviceSurface {
- public:
-  TWlrSurface(TWlrScreencopy& screencopy, RECT rect) : FScreencopy(screencopy), FRect(rect) {}
-  int Width() const override { return FRect.right - FRect.left; }
-  int Height() const override { return FRect.bottom - FRect.top; }
-  void ReadPixels(int x, int y, int width, int height, uint8_t* bgrx, ptrdiff_t stride) override {
-    if (width <= 0 || height <= 0) return;
-    Blacken(bgrx, width, height, stride);
-    int left = std::max(x, 0), top = std::max(y, 0);
-    int right = std::min(x + width, Width()), bottom = std::min(y + height, Height());
-    if (right <= left || bottom <= top) return;
-    uint8_t* target = bgrx + ptrdiff_t(top - y) * stride + (left - x) * 4;
-    FScreencopy.Read(RECT{FRect.left + left, FRect.top + top, FRect.left + right, FRect.top + bottom}, target, stride);
-  }
-
- private:
-  TWlrScreencopy& FScreencopy;
-  RECT FRect;
-};
 
 class TWlrootsDesktop : public TDesktopBackend {
  public:
@@ -92,6 +65,11 @@ class TWlrootsDesktop : public TDesktopBackend {
     return layout.View(window.Value & ~FrameBit);
   }
   bool Focus(HWND window);
+  std::unique_ptr<TDeviceSurface> Surface(const RECT& rect) {
+    TWlrScreencopy& screencopy = *FScreencopy;
+    return std::make_unique<TAreaSurface>(
+        rect, [&screencopy](const RECT& area, uint8_t* bgrx, ptrdiff_t stride) { screencopy.Read(area, bgrx, stride); });
+  }
   static void KeepPlace(TSwayIpc ipc, uint64_t id, RECT frame, std::optional<RECT> size);
 
   TSwayIpc FIpc;
@@ -190,12 +168,12 @@ bool TWlrootsDesktop::Focus(HWND window) {
 std::unique_ptr<TDeviceSurface> TWlrootsDesktop::WindowSurface(HWND window) {
   RECT rect;
   if (!WindowRect(window, rect)) return nullptr;
-  return std::make_unique<TWlrSurface>(*FScreencopy, rect);
+  return Surface(rect);
 }
 
 std::unique_ptr<TDeviceSurface> TWlrootsDesktop::ScreenSurface(const RECT& rect) {
   if (rect.right <= rect.left || rect.bottom <= rect.top) return nullptr;
-  return std::make_unique<TWlrSurface>(*FScreencopy, rect);
+  return Surface(rect);
 }
 
 std::vector<HWND> TWlrootsDesktop::TopLevelWindows() {

@@ -1,0 +1,212 @@
+// The window functions on KWin. Every call asks KWin for its windows as
+// they are now. A window's handle is a number made from KWin's id, the
+// same in every process, so that the ids list shows can be given to
+// capture; its frame (with the title bar KWin draws) has the same number
+// with FrameBit set; the screen is RootId. Coordinates are device
+// pixels: KWin's logical ones times the screen's scale.
+
+#include "platform/desktop/KdeDesktop.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/desktop/AreaSurface.h"
+#include "platform/desktop/DBusClient.h"
+#include "platform/desktop/KWinScreenShot.h"
+#include "platform/desktop/KWinWindows.h"
+#include "platform/desktop/SwayTree.h"
+
+namespace {
+
+// Handles stay below bit 30 (monitors) and bit 31 (accessible controls).
+constexpr uint64_t RootId = 1;
+constexpr uint64_t FrameBit = uint64_t(1) << 29;
+
+// FNV-1a, folded into the bits below FrameBit, away from 0 and RootId.
+uint64_t HandleOf(const std::string& id) {
+  uint64_t hash = 14695981039346656037ull;
+  for (unsigned char c : id) hash = (hash ^ c) * 1099511628211ull;
+  uint64_t handle = (hash ^ (hash >> 29) ^ (hash >> 58)) & (FrameBit - 1);
+  return handle > RootId ? handle : handle + 2;
+}
+constexpr int BusWait = 1000;
+
+class TKdeDesktop : public TDesktopBackend {
+ public:
+  TKdeDesktop(std::shared_ptr<TDBusConnection> bus, std::unique_ptr<TKWinWindows> windows, double scale)
+      : FBus(std::move(bus)), FShots(FBus), FWindows(std::move(windows)), FScale(scale) {}
+
+  HWND WindowFromPoint(POINT point) override;
+  HWND DesktopWindow() override { return HWND(RootId); }
+  bool WindowRect(HWND window, RECT& rect) override;
+  bool Activate(HWND window) override;
+  bool Raise(HWND window) override { return Activate(window); }
+  std::unique_ptr<TDeviceSurface> WindowSurface(HWND window) override;
+  bool WindowExists(HWND window) override {
+    RECT rect;
+    return WindowRect(window, rect);
+  }
+  std::vector<HWND> TopLevelWindows() override;
+  std::string WindowText(HWND window) override;
+  HWND ActiveWindow() override;
+  HWND FrameWindow(HWND window) override;
+  HWND TopLevelWindow(HWND window) override;
+  std::optional<TAccessibleWindow> AccessibleWindow(HWND window) override;
+  std::unique_ptr<TDeviceSurface> ScreenSurface(const RECT& rect) override;
+
+ private:
+  TKWinLayout Layout() {
+    auto layout = FWindows->Layout();
+    return layout ? std::move(*layout) : TKWinLayout();
+  }
+  static HWND Handle(const TKWinWindow& window) { return HWND(HandleOf(window.Id)); }
+  static const TKWinWindow* WindowOf(const TKWinLayout& layout, HWND window) {
+    for (const TKWinWindow& shown : layout.Windows)
+      if (HandleOf(shown.Id) == (window.Value & ~FrameBit)) return &shown;
+    return nullptr;
+  }
+  RECT ToDevice(const RECT& r) const {
+    auto at = [&](LONG v) { return LONG(std::lround(v * FScale)); };
+    return RECT{at(r.left), at(r.top), at(r.right), at(r.bottom)};
+  }
+  void Read(const RECT& area, uint8_t* bgrx, ptrdiff_t stride);
+
+  std::shared_ptr<TDBusConnection> FBus;
+  TKWinScreenShot FShots;
+  std::unique_ptr<TKWinWindows> FWindows;
+  double FScale;
+};
+
+HWND TKdeDesktop::WindowFromPoint(POINT point) {
+  TKWinLayout layout = Layout();
+  for (const TKWinWindow& window : layout.Windows) {
+    if (RectHolds(ToDevice(window.Client), point)) return Handle(window);
+    if (RectHolds(ToDevice(window.Frame), point)) return HWND(Handle(window).Value | FrameBit);
+  }
+  return HWND(RootId);
+}
+
+bool TKdeDesktop::WindowRect(HWND window, RECT& rect) {
+  TKWinLayout layout = Layout();
+  if (window.Value == RootId) {
+    rect = ToDevice(layout.Screen);
+    return rect.right > rect.left;
+  }
+  const TKWinWindow* found = WindowOf(layout, window);
+  if (!found) return false;
+  rect = ToDevice(window.Value & FrameBit ? found->Frame : found->Client);
+  return true;
+}
+
+// The window runner's first action on a window activates it, which raises
+// it too.
+bool TKdeDesktop::Activate(HWND window) {
+  TKWinLayout layout = Layout();
+  const TKWinWindow* found = WindowOf(layout, window);
+  if (!found) return false;
+  TDBusCall call{"org.kde.KWin", "/WindowsRunner", "org.kde.krunner1", "Run", {}};
+  call.Arguments.String("0_" + found->Id).String("");
+  return FBus->Call(call, BusWait).Ok;
+}
+
+void TKdeDesktop::Read(const RECT& area, uint8_t* bgrx, ptrdiff_t stride) {
+  // The logical rectangle that holds the area, and where the area starts in
+  // its device pixels.
+  RECT logical{LONG(std::floor(area.left / FScale)), LONG(std::floor(area.top / FScale)),
+               LONG(std::ceil(area.right / FScale)), LONG(std::ceil(area.bottom / FScale))};
+  TKWinScreenShot::TImage image;
+  if (FShots.CaptureArea(logical, image) != TKWinScreenShot::TOutcome::koDone) return;
+  const RECT device = ToDevice(logical);
+  const int dx = area.left - device.left, dy = area.top - device.top;
+  const int width = std::min<int>(area.right - area.left, image.Format.Width - dx);
+  const int height = std::min<int>(area.bottom - area.top, image.Format.Height - dy);
+  if (dx < 0 || dy < 0 || width <= 0) return;
+  for (int row = 0; row < height; ++row) {
+    const uint8_t* from = image.Pixels.data() + size_t(row + dy) * image.Format.Stride + size_t(dx) * 4;
+    uint8_t* to = bgrx + row * stride;
+    for (int x = 0; x < width; ++x) {
+      std::memcpy(to + x * 4, from + x * 4, 3);
+      to[x * 4 + 3] = 0;
+    }
+  }
+}
+
+std::unique_ptr<TDeviceSurface> TKdeDesktop::ScreenSurface(const RECT& rect) {
+  if (rect.right <= rect.left || rect.bottom <= rect.top) return nullptr;
+  return std::make_unique<TAreaSurface>(
+      rect, [this](const RECT& area, uint8_t* bgrx, ptrdiff_t stride) { Read(area, bgrx, stride); });
+}
+
+std::unique_ptr<TDeviceSurface> TKdeDesktop::WindowSurface(HWND window) {
+  RECT rect;
+  if (!WindowRect(window, rect)) return nullptr;
+  return ScreenSurface(rect);
+}
+
+std::vector<HWND> TKdeDesktop::TopLevelWindows() {
+  std::vector<HWND> windows;
+  for (const TKWinWindow& window : Layout().Windows) windows.push_back(Handle(window));
+  return windows;
+}
+
+std::string TKdeDesktop::WindowText(HWND window) {
+  if (window.Value == RootId) return {};
+  TKWinLayout layout = Layout();
+  const TKWinWindow* found = WindowOf(layout, window);
+  return found ? found->Caption : std::string();
+}
+
+HWND TKdeDesktop::ActiveWindow() {
+  for (const TKWinWindow& window : Layout().Windows)
+    if (window.Active) return Handle(window);
+  return HWND();
+}
+
+HWND TKdeDesktop::FrameWindow(HWND window) {
+  TKWinLayout layout = Layout();
+  const TKWinWindow* found = WindowOf(layout, window);
+  return found ? HWND(Handle(*found).Value | FrameBit) : HWND();
+}
+
+HWND TKdeDesktop::TopLevelWindow(HWND window) {
+  TKWinLayout layout = Layout();
+  const TKWinWindow* found = WindowOf(layout, window);
+  return found ? Handle(*found) : HWND();
+}
+
+std::optional<TAccessibleWindow> TKdeDesktop::AccessibleWindow(HWND window) {
+  if (window.Value & FrameBit) return std::nullopt;
+  TKWinLayout layout = Layout();
+  const TKWinWindow* found = WindowOf(layout, window);
+  if (!found) return std::nullopt;
+  TAccessibleWindow top;
+  top.ProcessId = found->ProcessId;
+  top.ClientRect = ToDevice(found->Client);
+  top.FrameRect = ToDevice(found->Frame);
+  return top;
+}
+
+}  // namespace
+
+std::unique_ptr<TDesktopBackend> OpenKdeDesktopBackend() {
+  std::shared_ptr<TDBusConnection> bus = TDBusConnection::OpenSession(BusWait);
+  if (!bus || !bus->PassesFds()) return nullptr;
+  // A corner of the screen says whether KWin allows us its pixels, and at
+  // which scale.
+  TKWinScreenShot::TImage corner;
+  switch (TKWinScreenShot(bus).CaptureArea(RECT{0, 0, 1, 1}, corner)) {
+    case TKWinScreenShot::TOutcome::koRefused:
+      std::fprintf(stderr,
+                   "KWin allows its screenshots only to programs whose installed desktop entry names them "
+                   "(see the README): windows other than XWayland's are not seen.\n");
+      return nullptr;
+    case TKWinScreenShot::TOutcome::koFailed:
+      return nullptr;
+    case TKWinScreenShot::TOutcome::koDone:
+      break;
+  }
+  auto windows = TKWinWindows::Open(bus);
+  if (!windows || !windows->Layout()) return nullptr;
+  return std::make_unique<TKdeDesktop>(bus, std::move(windows), corner.Format.Scale);
+}
