@@ -113,8 +113,8 @@ class WlrootsCommandLineTest : public TCommandLineTest {
     while (places >> name >> box.X >> box.Y >> box.Width >> box.Height)
       target.Widgets[name] = {box.X / toolkit, box.Y / toolkit, box.Width / toolkit, box.Height / toolkit};
     std::filesystem::remove(report);
-    RunCommand({"swaymsg", "[title=\"" + title + "\"] move absolute position " + std::to_string(x) + " " +
-                               std::to_string(y)});
+    RunCommand(
+        {"swaymsg", "[title=\"" + title + "\"] move absolute position " + std::to_string(x) + " " + std::to_string(y)});
     WaitUntil([&] {
       auto shown = SwayWindow(title);
       return shown && shown->Frame.X == x && shown->Frame.Y == y;
@@ -202,8 +202,7 @@ TEST_F(WlrootsCommandLineTest, ControlsAreTakenWhereTheWindowShowsThem) {
       EXPECT_EQ(CountDifferentPixels(image, expected), 0u) << DescribeDifference(image, expected);
     }
     TCommandResult tree = Ostrane({"list", "--tree"});
-    EXPECT_NE(tree.Output.find("[push button]  " + button.Geometry() + "  Press\n"), std::string::npos)
-        << tree.Output;
+    EXPECT_NE(tree.Output.find("[push button]  " + button.Geometry() + "  Press\n"), std::string::npos) << tree.Output;
   }
 }
 
