@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "capture/CaptureSteps.h"
+#include "capture/PortalCapture.h"
 #include "platform/base/ScopeExit.h"
 #include "platform/controls/FormReader.h"
 #include "platform/controls/Forms.h"
@@ -68,6 +69,7 @@ void TnbGetWindowsHandleButton::MouseDown(TMouseButton button, TShiftState shift
   // The other hand's "no": a right press while dragging.
   if (button == TMouseButton::mbRight && FDragging) return CancelDrag();
   if (button != TMouseButton::mbLeft) return;
+  if (DesktopOnlyThroughPortal()) return PickThroughPortal();
   FDragging = true;
   const POINT topLeft = ClientToScreen(POINT{0, 0});
   FPressedRect = RECT{topLeft.x, topLeft.y, topLeft.x + Width(), topLeft.y + Height()};
@@ -159,6 +161,27 @@ void TnbGetWindowsHandleButton::RestoreParentForm() {
   // Also when the window manager kept the form from shrinking.
   if (FSavedMaximized) form.SetWindowState(TWindowState::wsMaximized);
   FSavedMaximized = false;
+}
+
+void TnbGetWindowsHandleButton::PickThroughPortal() {
+  // The picker shows the screen as it is when it opens: the form is gone
+  // from it by then.
+  ParentForm().Hide();
+  WaitForSettledScreen(nullptr);
+  bool taken = false;
+  {
+    TScopeExit show([this] { ShowParentForm(); });
+    TPortalCapture pick(true, PortalWait());
+    // The window keeps answering while a person picks; the request ends
+    // itself at its bound, and with the program.
+    TTimer watch(nullptr);
+    watch.SetInterval(CountdownPollInterval);
+    watch.SetEnabled(true);
+    while (!pick.Done() && !Application->Terminated()) Application->ProcessMessages();
+    if (!pick.Done()) return pick.Cancel();
+    taken = pick.TakeInto(*FCaptureBitmap);
+  }
+  if (taken && FOnNewBitmap) FOnNewBitmap(this, FCaptureBitmap.get());
 }
 
 void TnbGetWindowsHandleButton::CaptureWindow(HWND target) {

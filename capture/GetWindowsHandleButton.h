@@ -5,7 +5,10 @@
 // into the button's bitmap, which the new-bitmap event then hands on.
 // Escape or a right-button press during the drag cancels it; a release where
 // the button was (a plain click), over the program's own form or where no
-// window is captures nothing and raises no event.
+// window is captures nothing and raises no event. Where the desktop gives
+// pixels only through its portal (GNOME), the press opens the desktop's own
+// picker instead, the form hidden meanwhile, and what it chooses becomes
+// the capture; a cancel there raises no event.
 
 #include <chrono>
 #include <functional>
@@ -50,6 +53,7 @@ class TnbGetWindowsHandleButton : public TButton {
 
  private:
   void WaitTimerTick(TObject* sender);
+  void PickThroughPortal();
   HWND WindowUnderPoint(int x, int y);
   void ShrinkParentForm();
   void RestoreParentForm();

@@ -18,6 +18,16 @@ Ostrane captures the image of another window, of one control inside it or
 of the whole screen, and copies, pastes, saves and opens images. Started
 without a command it opens its window; press the mouse button on
 \"Get Control Image\", drag over the target and release there.
+.SH GNOME
+GNOME gives other programs pixels only through the desktop portal. There
+the button opens GNOME's own screenshot picker instead of the drag, and
+\\fBcapture\\fR takes \\fB\\-\\-root\\fR (the whole screen, which the desktop may ask
+you to allow the first time) and \\fB\\-\\-pick\\fR (the picker's choice); the other
+targets and \\fBlist\\fR exit with status 1 and say why. On other desktops
+\\fB\\-\\-pick\\fR asks the portal where one answers, and fails with status 1 where
+none does. The portal's own file is removed once read.
+OSTRANE_PORTAL_WAIT=SECONDS bounds the wait for the portal (120 by default);
+a portal that does not answer in time fails the capture.
 .SH USAGE
 .nf
 ${help}.fi

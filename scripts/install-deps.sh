@@ -44,6 +44,9 @@ test_packages=(
   # KDE's compositor on its virtual backend, the title bars it draws, and
   # its protocols (fake input for the drag tests)
   kwin-wayland kwin-style-breeze plasma-wayland-protocols
+  # GNOME's path: the desktop portal, with a backend of the tests' own, and
+  # the bus tool the harness asks it with
+  xdg-desktop-portal libglib2.0-bin
   # the package's test (scripts/test-package.sh)
   "${package_packages[@]}" lintian
 )

@@ -12,6 +12,7 @@
 #include "app/commandline/TitlePattern.h"
 #include "app/commandline/WindowList.h"
 #include "capture/CaptureSteps.h"
+#include "capture/PortalCapture.h"
 #include "capture/WindowCopy.h"
 #include "imagefiles/SaveImages.h"
 #include "platform/base/FileSystem.h"
@@ -163,6 +164,7 @@ HWND FindTarget(const TCaptureTarget& target) {
     }
     case TTargetKind::tkMonitor:
       return FindMonitor(target.Monitor);
+    case TTargetKind::tkPick:
     case TTargetKind::tkNone:
       break;
   }
@@ -175,6 +177,26 @@ void Capture(HWND target, TBitmap& bitmap, bool withPointer) {
   auto sleepUntilSettled = [](TScreenSettling* settling) { SleepUntilSettled(settling, RepaintWait); };
   if (!CaptureWindowImage(target, bitmap, withPointer, TOwnWindow{}, sleepUntilSettled))
     throw ECaptureError(Format(SWindowGone, {WindowIdText(target)}));
+}
+
+// The desktop's picker works through the portal wherever there is one; on
+// a desktop that gives pixels only through it, so does the whole screen.
+bool ThroughPortal(const TCaptureOptions& options) {
+  const TTargetKind kind = options.Target.Kind;
+  const bool portalOnly = DesktopOnlyThroughPortal();
+  if (portalOnly && kind != TTargetKind::tkRoot && kind != TTargetKind::tkPick)
+    throw ECaptureError(Format(SPortalOnlyTarget, {TargetOption(kind)}));
+  const bool through = kind == TTargetKind::tkPick || (portalOnly && kind == TTargetKind::tkRoot);
+  if (through && options.Pointer) throw ECaptureError(SPortalNoPointer);
+  return through;
+}
+
+void CaptureThroughPortal(bool interactive, TBitmap& bitmap) {
+  const std::chrono::milliseconds wait = PortalWait();
+  TPortalCapture capture(interactive, wait);
+  // The request ends itself at its bound; this wait only backs that up.
+  capture.WaitFor(wait + std::chrono::seconds(5));
+  if (!capture.TakeInto(bitmap)) throw ECaptureError(SPickCancelled);
 }
 
 // A file reserved under a counter is removed again when the write fails.
@@ -203,9 +225,13 @@ void WritePngToStandardOutput(const TBitmap& bitmap) {
 int RunCaptureCommand(const TCaptureOptions& options) {
   if (options.ToStandardOutput() && StandardOutputIsTerminal()) throw ECommandLineError(SOutputIsTerminal);
   RequireDisplay();
+  const bool throughPortal = ThroughPortal(options);
   if (options.Delay.count() > 0 && !TCountdown(options.Delay, !options.Quiet).Wait()) throw ECaptureError(SCancelled);
   TBitmap bitmap;
-  Capture(FindTarget(options.Target), bitmap, options.Pointer);
+  if (throughPortal)
+    CaptureThroughPortal(options.Target.Kind == TTargetKind::tkPick, bitmap);
+  else
+    Capture(FindTarget(options.Target), bitmap, options.Pointer);
   const std::time_t capturedAt = std::time(nullptr);
   if (bitmap.Empty()) throw ECaptureError(SNothingCaptured);
   if (!options.OutputFile.empty()) SaveCapture(bitmap, TOutputPattern(options.OutputFile), LocalTime(capturedAt));

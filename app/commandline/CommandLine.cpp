@@ -98,7 +98,8 @@ TCommandLine Command(TCommandKind kind) {
 
 bool IsHelp(const std::string& argument) { return argument == "--help" || argument == "-h"; }
 
-// The option that set the target, for the message about a second one.
+}  // namespace
+
 std::string TargetOption(TTargetKind kind) {
   switch (kind) {
     case TTargetKind::tkAt:
@@ -113,11 +114,15 @@ std::string TargetOption(TTargetKind kind) {
       return "--name";
     case TTargetKind::tkMonitor:
       return "--monitor";
+    case TTargetKind::tkPick:
+      return "--pick";
     case TTargetKind::tkNone:
       break;
   }
   return "";
 }
+
+namespace {
 
 void SetTarget(TCaptureTarget& target, TTargetKind kind, const std::string& option) {
   if (target.Kind == kind) Usage(STwice, {option});
@@ -142,9 +147,12 @@ TCommandLine ParseCapture(TArguments& args) {
     } else if (option == "--window") {
       SetTarget(target, TTargetKind::tkWindow, option);
       target.WindowId = ParseWindowId(args.Value(option));
-    } else if (option == "--active" || option == "--root") {
+    } else if (option == "--active" || option == "--root" || option == "--pick") {
       args.NoValue(option);
-      SetTarget(target, option == "--active" ? TTargetKind::tkActive : TTargetKind::tkRoot, option);
+      const TTargetKind kind = option == "--active" ? TTargetKind::tkActive
+                               : option == "--root" ? TTargetKind::tkRoot
+                                                    : TTargetKind::tkPick;
+      SetTarget(target, kind, option);
     } else if (option == "--name") {
       SetTarget(target, TTargetKind::tkName, option);
       target.Name = args.Value(option);
@@ -238,6 +246,7 @@ std::string CommandLineUsage() {
          "                     a control, a window with its frame, or the screen\n"
          "  --window ID        that window (ID decimal or 0x hexadecimal)\n"
          "  --active           the active window       --root   the whole screen\n"
+         "  --pick             what the desktop's own picker chooses (through its portal)\n"
          "  --monitor N|NAME   the monitor, by its number in list or its name\n"
          "  --name PATTERN     the top-level window whose title matches\n"
          "  --name PATTERN --control TEXT  its control whose accessible name,\n"
@@ -252,6 +261,7 @@ std::string CommandLineUsage() {
          "counts down in a corner of the screen (not with --quiet); Escape cancels.\n"
          "list shows the monitors, then the top-level windows: id, rectangle, title;\n"
          "--tree adds their child windows and controls, --json writes JSON.\n"
+         "On GNOME only --root and --pick work: its portal gives others no windows.\n"
          "Exit status: 0 done, 1 failed, 2 usage, 3 no window or several matched.\n"
          "OSTRANE_NO_ACCESSIBILITY=1 looks up no controls on the accessibility bus;\n"
          "OSTRANE_KEEP_ACCESSIBILITY=1 leaves the desktop's accessibility off.\n";

@@ -15,7 +15,7 @@
 #include "platform/gdi/Gdi.h"
 
 enum class TCommandKind { ckWindow, ckHelp, ckVersion, ckCapture, ckList };
-enum class TTargetKind { tkNone, tkAt, tkWindow, tkActive, tkRoot, tkName, tkMonitor };
+enum class TTargetKind { tkNone, tkAt, tkWindow, tkActive, tkRoot, tkName, tkMonitor, tkPick };
 
 struct TCaptureTarget {
   TTargetKind Kind = TTargetKind::tkNone;
@@ -52,5 +52,7 @@ struct TCommandLine {
 // The arguments after the program's name. ECommandLineError when they make
 // no command.
 TCommandLine ParseCommandLine(const std::vector<std::string>& arguments);
+// The option that names a kind of target ("--root").
+std::string TargetOption(TTargetKind kind);
 // The text of --help, also shown after a usage error.
 std::string CommandLineUsage();

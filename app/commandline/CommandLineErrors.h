@@ -36,7 +36,8 @@ inline constexpr const char* SNoValue = "%s takes no value";
 inline constexpr const char* SBadPoint = "--at takes the screen point as X,Y, not \"%s\"";
 inline constexpr const char* SBadWindowId = "--window takes a window id (decimal or 0x hexadecimal), not \"%s\"";
 inline constexpr const char* SBadDelay = "--delay takes seconds from 0 to 3600, not \"%s\"";
-inline constexpr const char* SNoTarget = "capture needs a target: --at, --window, --active, --root, --monitor or --name";
+inline constexpr const char* SNoTarget =
+    "capture needs a target: --at, --window, --active, --root, --pick, --monitor or --name";
 inline constexpr const char* STwoTargets = "capture takes one target, not %s and %s";
 inline constexpr const char* STwice = "%s is given twice";
 inline constexpr const char* SControlWithoutName = "--control needs --name";
@@ -60,6 +61,14 @@ inline constexpr const char* SManyControlsMatch = "%s controls of \"%s\" match \
 inline constexpr const char* SWindowGone = "the window %s is gone";
 inline constexpr const char* SCancelled = "the capture was cancelled with Escape";
 inline constexpr const char* SNothingCaptured = "the capture holds no pixels";
+inline constexpr const char* SPortalOnlyTarget =
+    "%s is not possible on GNOME: it gives other programs only the whole screen (--root) or what its picker "
+    "chooses (--pick), through the desktop portal, and no windows to find";
+inline constexpr const char* SPortalNoList =
+    "list is not possible on GNOME: it tells other programs of no windows; capture --root or --pick work there";
+inline constexpr const char* SPortalNoPointer =
+    "--pointer is not possible through the desktop portal: its image is taken as the desktop draws it";
+inline constexpr const char* SPickCancelled = "the capture was cancelled in the desktop's picker";
 inline constexpr const char* SCandidates = "Candidates:";
 inline constexpr const char* SWindows = "Windows:";
 inline constexpr const char* SClipboardNotTaken = "the clipboard could not be taken";

@@ -82,6 +82,7 @@ std::string MonitorsJson(const std::vector<TMonitorInfo>& monitors) {
 
 int RunListCommand(const TListOptions& options) {
   RequireDisplay();
+  if (DesktopOnlyThroughPortal()) throw ECaptureError(CommandLineText::SPortalNoList);
   std::vector<TMonitorInfo> monitors = GetMonitors();
   std::vector<TWindowInfo> windows = ListTopLevelWindows(options.Tree);
   std::string out;

@@ -27,6 +27,8 @@ std::unique_ptr<TDesktopBackend> SetDesktopBackend(std::unique_ptr<TDesktopBacke
   return previous;
 }
 
+bool DesktopOnlyThroughPortal() { return SystemDesktopOnlyThroughPortal(); }
+
 bool DesktopReachable() { return dynamic_cast<TNullDesktopBackend*>(&DesktopBackend()) == nullptr; }
 
 HWND WindowFromPoint(POINT point) { return DesktopBackend().WindowFromPoint(point); }

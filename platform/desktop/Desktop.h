@@ -26,6 +26,10 @@ HWND WindowFromPoint(POINT point);
 // Whether the window functions reach a desktop: an X11 display or a
 // compositor of a backend of its own.
 bool DesktopReachable();
+// Whether the desktop gives other programs pixels only through the desktop
+// portal (GNOME): no windows to find or point at, only the whole screen and
+// what its own picker chooses.
+bool DesktopOnlyThroughPortal();
 // The window that stands for the whole screen.
 HWND GetDesktopWindow();
 // The window's full rectangle in screen coordinates, borders and frame

@@ -8,3 +8,5 @@
 
 // The system's backend; null when it cannot reach a desktop (no display).
 std::unique_ptr<TDesktopBackend> OpenSystemDesktopBackend();
+// See DesktopOnlyThroughPortal.
+bool SystemDesktopOnlyThroughPortal();

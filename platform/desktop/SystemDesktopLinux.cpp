@@ -32,3 +32,10 @@ std::unique_ptr<TDesktopBackend> OpenSystemDesktopBackend() {
   return std::make_unique<TAccessibleDesktop>(std::make_unique<TMonitorDesktop>(std::move(backend)),
                                               AccessibleLookup());
 }
+
+// GNOME's own screenshot service refuses other programs; XWayland shows
+// them only XWayland windows.
+bool SystemDesktopOnlyThroughPortal() {
+  static const bool gnome = ChooseDesktopSession(TSessionFacts::FromEnvironment()) == TDesktopSession::dsGnome;
+  return gnome;
+}

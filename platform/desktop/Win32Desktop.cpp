@@ -115,3 +115,5 @@ class TWin32Desktop : public TDesktopBackend {
 std::unique_ptr<TDesktopBackend> OpenSystemDesktopBackend() {
   return std::make_unique<TMonitorDesktop>(std::make_unique<TWin32Desktop>());
 }
+
+bool SystemDesktopOnlyThroughPortal() { return false; }

@@ -68,6 +68,7 @@ TEST(CommandLineTest, CaptureTargetsAndOutputs) {
   EXPECT_FALSE(named.ToStandardOutput());
 
   EXPECT_EQ(Parse({"capture", "--active"}).Capture.Target.Kind, TTargetKind::tkActive);
+  EXPECT_EQ(Parse({"capture", "--pick"}).Capture.Target.Kind, TTargetKind::tkPick);
   TCaptureOptions monitor = Parse({"capture", "--monitor", "DP-1"}).Capture;
   EXPECT_EQ(monitor.Target.Kind, TTargetKind::tkMonitor);
   EXPECT_EQ(monitor.Target.Monitor, "DP-1");
@@ -92,7 +93,9 @@ TEST(CommandLineTest, UsageErrorsSayWhatIsWrong) {
       {{"--bogus"}, "unknown option --bogus"},
       {{"--version=2"}, "--version takes no value"},
       {{"a.png", "b.png"}, "one file to open, not \"a.png\" and \"b.png\""},
-      {{"capture"}, "capture needs a target: --at, --window, --active, --root, --monitor or --name"},
+      {{"capture"}, "capture needs a target: --at, --window, --active, --root, --pick, --monitor or --name"},
+      {{"capture", "--pick", "--root"}, "capture takes one target, not --pick and --root"},
+      {{"capture", "--pick=yes"}, "--pick takes no value"},
       {{"capture", "--root", "--active"}, "capture takes one target, not --root and --active"},
       {{"capture", "--root", "--root"}, "--root is given twice"},
       {{"capture", "--monitor", "2", "--root"}, "capture takes one target, not --monitor and --root"},

@@ -103,8 +103,9 @@ TEST_F(InstallTest, DesktopEntryIsValid) {
   EXPECT_EQ(keys["Name"], "Ostrane");
   EXPECT_EQ(keys["Comment"], "Captures and saves screen images");
   EXPECT_EQ(keys["Categories"], "Graphics;2DGraphics;RasterGraphics;Viewer;");
-  // "Open with" of the image types it opens passes the file's path.
-  EXPECT_EQ(keys["Exec"], "ostrane %f");
+  // "Open with" of the image types it opens passes the file's path; the
+  // program is named by its installed path, which KWin's authorisation needs.
+  EXPECT_EQ(keys["Exec"], (GPrefixPath / "bin" / "ostrane").string() + " %f");
   EXPECT_EQ(keys["MimeType"], "image/png;image/jpeg;image/bmp;image/x-icon;");
   EXPECT_EQ(keys["Icon"], "ostrane");
   EXPECT_EQ(keys["Type"], "Application");

@@ -248,6 +248,12 @@ TEST_F(CaptureAppTest, AMaximizedFormComesBackMaximized) {
   EXPECT_TRUE(WaitUntil([&] { return Display.IsMaximized(MainWindow); }, 10s, 50ms)) << "_NET_WM_STATE lost";
   EXPECT_EQ(Display.SteadyGeometry(MainWindow), MainGeometry);
   SaveScreenshot(Display, "app-maximized-after-capture");
+  // Made normal again, it takes the size it had before it was maximized.
+  Display.SetMaximized(MainWindow, false);
+  ASSERT_TRUE(WaitUntil([&] { return !Display.IsMaximized(MainWindow); }, 10s, 50ms));
+  const TGeometry unmaximized = Display.SteadyGeometry(MainWindow);
+  EXPECT_EQ(unmaximized.Width, normal.Width);
+  EXPECT_EQ(unmaximized.Height, normal.Height);
 }
 
 namespace {

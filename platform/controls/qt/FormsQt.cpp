@@ -318,7 +318,12 @@ void TForm::SetWindowState(TWindowState state) {
   const Qt::WindowState wanted = state == TWindowState::wsMaximized   ? Qt::WindowMaximized
                                  : state == TWindowState::wsMinimized ? Qt::WindowMinimized
                                                                       : Qt::WindowNoState;
+  // The window manager restores the size later; until then the form would
+  // report, and a caller keep, the maximized size as its normal one.
+  const bool restoring = widget->isMaximized() && state == TWindowState::wsNormal;
+  const QRect normal = widget->normalGeometry();
   widget->setWindowState(kept | wanted);
+  if (restoring && normal.isValid()) widget->resize(normal.size());
 }
 
 int TForm::ClientWidth() const { return Impl().Widget()->width(); }

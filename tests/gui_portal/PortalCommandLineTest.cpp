@@ -1,0 +1,155 @@
+// The command line where pixels come only through the desktop portal (as
+// on GNOME), over the tests' own portal (tests/gui/with-portal.sh): the
+// screen and the pick as the portal hands them out, its other answers,
+// and the targets such a desktop does not allow.
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
+#include "tests/gui_commandline/CommandLineRun.h"
+#include "tests/gui_portal/PortalPicture.h"
+
+namespace {
+
+using namespace CommandLineRun;
+
+TTestImage Expected(bool interactive) {
+  const PortalPicture::TSize size = PortalPicture::SizeOf(interactive);
+  TTestImage image(size.Width, size.Height);
+  for (int y = 0; y < size.Height; ++y)
+    for (int x = 0; x < size.Width; ++x) image.At(x, y) = PortalPicture::Pixel(interactive, x, y);
+  return image;
+}
+
+class PortalCommandLineTest : public TCommandLineTest {
+ protected:
+  PortalCommandLineTest() : TCommandLineTest("ostrane-portal") {}
+
+  void SetUp() override {
+    const char* state = std::getenv("OSTRANE_TEST_PORTAL_STATE");
+    ASSERT_NE(state, nullptr) << "run under tests/gui/with-portal.sh";
+    State = state;
+    std::filesystem::remove(State / "requests");
+    Answer("picture");
+  }
+
+  void Answer(const std::string& mode) { std::ofstream(State / "mode") << mode << "\n"; }
+
+  std::string Requests() {
+    std::ifstream file(State / "requests");
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  }
+
+  // What the portal wrote and left behind.
+  std::vector<std::string> PortalFiles() {
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(State))
+      if (entry.path().extension() == ".png") files.push_back(entry.path().filename().string());
+    return files;
+  }
+
+  std::filesystem::path State;
+};
+
+// The whole screen and the pick come as the portal hands them out, to
+// standard output and to a file, and the portal's own file is gone.
+TEST_F(PortalCommandLineTest, ScreenAndPickArePixelForPixelThePortals) {
+  struct TCase {
+    const char* Option;
+    bool Interactive;
+  } cases[] = {{"--root", false}, {"--pick", true}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Option);
+    std::filesystem::remove(State / "requests");
+    TTestImage image = Capture({c.Option}, true);
+    EXPECT_EQ(CountDifferentPixels(image, Expected(c.Interactive)), 0u)
+        << DescribeDifference(image, Expected(c.Interactive));
+    const std::string file = (Folder / "capture.png").string();
+    TCommandResult saved = Ostrane({"capture", c.Option, "-o", file});
+    ASSERT_EQ(saved.Status, 0) << saved.Errors;
+    TTestImage fromFile = LoadPngFile(file);
+    EXPECT_EQ(CountDifferentPixels(fromFile, Expected(c.Interactive)), 0u);
+    const std::string asked = std::string("interactive=") + (c.Interactive ? "1" : "0") + " modal=1\n";
+    EXPECT_EQ(Requests(), asked + asked);
+    EXPECT_TRUE(PortalFiles().empty()) << PortalFiles().front();
+  }
+}
+
+// Every answer but a picture ends the command with status 1 and a message
+// that says what happened; a portal that never answers is given up on.
+TEST_F(PortalCommandLineTest, OtherAnswersFailWithTheirReason) {
+  struct TCase {
+    const char* Mode;
+    std::string Message;
+  } cases[] = {
+      {"cancel", "ostrane: the capture was cancelled in the desktop's picker.\n"},
+      {"other", "ostrane: the desktop portal could not take the screenshot.\n"},
+      {"damaged", "unexpected end of the file"},
+      {"missing", "No such file or directory"},
+      {"silent", "ostrane: the desktop portal gave no screenshot within 2 seconds.\n"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Mode);
+    Answer(c.Mode);
+    const auto start = std::chrono::steady_clock::now();
+    TCommandResult result = RunCommand({"env", "OSTRANE_PORTAL_WAIT=2", OSTRANE_EXE, "capture", "--pick", "-o",
+                                        (Folder / "none.png").string()},
+                                       "", 30s);
+    EXPECT_EQ(result.Status, 1) << result.Errors;
+    EXPECT_NE(result.Errors.find(c.Message), std::string::npos) << result.Errors;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+    EXPECT_FALSE(std::filesystem::exists(Folder / "none.png"));
+    EXPECT_TRUE(PortalFiles().empty()) << PortalFiles().front();
+  }
+  // The request that was given up on is closed, so a picker would go away.
+  EXPECT_NE(Requests().find("closed\n"), std::string::npos) << Requests();
+}
+
+// What needs windows, or a pointer drawn in, is refused with the reason.
+TEST_F(PortalCommandLineTest, TargetsBeyondThePortalExitWithOne) {
+  struct TCase {
+    std::vector<std::string> Args;
+    std::string Message;
+  } cases[] = {
+      {{"capture", "--active"}, "ostrane: --active is not possible on GNOME: "},
+      {{"capture", "--at", "10,10"}, "ostrane: --at is not possible on GNOME: "},
+      {{"capture", "--name", "*"}, "ostrane: --name is not possible on GNOME: "},
+      {{"capture", "--name", "*", "--control", "OK"}, "ostrane: --name is not possible on GNOME: "},
+      {{"capture", "--window", "0x400001"}, "ostrane: --window is not possible on GNOME: "},
+      {{"capture", "--monitor", "1"}, "ostrane: --monitor is not possible on GNOME: "},
+      {{"capture", "--root", "--pointer"}, "ostrane: --pointer is not possible through the desktop portal"},
+      {{"list"}, "ostrane: list is not possible on GNOME: "},
+      {{"list", "--json"}, "ostrane: list is not possible on GNOME: "},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Message);
+    std::vector<std::string> args = c.Args;
+    if (args[0] == "capture") args.insert(args.end(), {"-o", (Folder / "none.png").string()});
+    TCommandResult result = Ostrane(args);
+    EXPECT_EQ(result.Status, 1) << result.Errors;
+    EXPECT_EQ(result.Errors.find(c.Message), 0u) << result.Errors;
+    EXPECT_EQ(result.Output, "");
+  }
+  EXPECT_EQ(Requests(), "");
+}
+
+// Elsewhere --root stays the desktop's own (here the X display's), and
+// --pick asks the portal where one answers and says so where none does.
+TEST_F(PortalCommandLineTest, OtherDesktopsKeepTheirRootAndPickThroughAPortal) {
+  TCommandResult root = RunCommand({"env", "OSTRANE_DESKTOP=x11", OSTRANE_EXE, "capture", "--root"}, "", 30s);
+  ASSERT_EQ(root.Status, 0) << root.Errors;
+  EXPECT_NE(DecodeWithOurCodec(root.Output).Width, PortalPicture::SizeOf(false).Width);
+  TTestImage pick = DecodeWithOurCodec(
+      RunCommand({"env", "OSTRANE_DESKTOP=x11", OSTRANE_EXE, "capture", "--pick"}, "", 30s).Output);
+  EXPECT_EQ(CountDifferentPixels(pick, Expected(true)), 0u);
+  EXPECT_EQ(Requests(), "interactive=1 modal=1\n");
+  TCommandResult noBus = RunCommand(
+      {"env", "OSTRANE_DESKTOP=x11", "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent", OSTRANE_EXE, "capture",
+       "--pick"},
+      "", 30s);
+  EXPECT_EQ(noBus.Status, 1);
+  EXPECT_EQ(noBus.Errors, "ostrane: no session bus answers, so the desktop portal cannot be asked for a screenshot.\n");
+}
+
+}  // namespace
