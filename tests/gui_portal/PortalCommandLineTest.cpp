@@ -52,6 +52,16 @@ TEST_F(PortalCommandLineTest, ScreenAndPickArePixelForPixelThePortals) {
   }
 }
 
+// A file the portal names that was not written for this request is read
+// but not removed: it may be the person's own.
+TEST_F(PortalCommandLineTest, AnOlderFileIsReadButKept) {
+  Portal.Answer("old");
+  TTestImage image = Capture({"--root"}, true);
+  EXPECT_EQ(CountDifferentPixels(image, Expected(false)), 0u);
+  EXPECT_EQ(Portal.LeftFiles().size(), 1u);
+  for (const std::string& file : Portal.LeftFiles()) std::filesystem::remove(Portal.Folder() / file);
+}
+
 // Every answer but a picture ends the command with status 1 and a message
 // that says what happened; a portal that never answers is given up on.
 TEST_F(PortalCommandLineTest, OtherAnswersFailWithTheirReason) {

@@ -34,13 +34,14 @@ class TTestPortalState {
     std::filesystem::remove(FFolder / "requests");
     Answer("picture");
   }
-  // picture, cancel, other, silent, damaged or missing.
+  // picture, cancel, other, silent, damaged, missing or old.
   void Answer(const std::string& mode) { std::ofstream(FFolder / "mode") << mode << "\n"; }
   // One line a request ("interactive=1 modal=1"), "closed" for each closed.
   std::string Requests() const {
     std::ifstream file(FFolder / "requests");
     return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   }
+  const std::filesystem::path& Folder() const { return FFolder; }
   // The pictures the backend wrote that are still there.
   std::vector<std::string> LeftFiles() const {
     std::vector<std::string> files;
@@ -50,9 +51,9 @@ class TTestPortalState {
   }
 
  private:
-  static std::filesystem::path Folder() {
+  static std::filesystem::path FolderOfHarness() {
     const char* folder = std::getenv("OSTRANE_TEST_PORTAL_STATE");
     return folder ? folder : "";
   }
-  std::filesystem::path FFolder = Folder();
+  std::filesystem::path FFolder = FolderOfHarness();
 };
