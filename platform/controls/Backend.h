@@ -17,4 +17,7 @@ void Guarded(TObject* sender, const std::function<void()>& call);
 void PlaceControl(TControl& control, int left, int top, int width, int height);
 // Every form in creation order.
 std::vector<TForm*>& AllForms();
+// Which forms take input now, asked once and then of each form: every
+// form while no modal window is up, else that window's form alone.
+std::function<bool(const TForm&)> ModalScope();
 }  // namespace ostrane::controls

@@ -3,8 +3,10 @@
 #include <algorithm>
 
 #include "platform/base/Format.h"
+#include "platform/clipboard/Clipboard.h"
 #include "platform/controls/ActnList.h"
 #include "platform/controls/Backend.h"
+#include "platform/controls/BusyCursor.h"
 #include "platform/controls/ControlsText.h"
 #include "platform/controls/FormReader.h"
 #include "platform/controls/StdCtrls.h"
@@ -203,6 +205,33 @@ TApplication::~TApplication() {
 }
 
 void TApplication::Initialize() {}
+
+void TApplication::Run() {
+  FRunning = true;
+  if (FMainForm) FMainForm->Show();
+  TBusyCursorWatch busyCursor;
+  if (!FTerminated) RunEventLoop();
+  HandClipboardToManager();
+  FRunning = false;
+}
+
+void TApplication::DoIdle() {
+  if (FInIdle || FShowingException || FSleepingInProcessMessages) return;
+  struct TFlag {
+    bool& Value;
+    ~TFlag() { Value = false; }
+  } flag{FInIdle = true};
+  const auto takesInput = ostrane::controls::ModalScope();
+  // Copies: an update may create or release forms.
+  const std::vector<TForm*>& all = ostrane::controls::AllForms();
+  std::vector<TForm*> forms = all;
+  for (TForm* form : forms) {
+    if (std::find(all.begin(), all.end(), form) == all.end()) continue;
+    if (!form->Showing() || !takesInput(*form)) continue;
+    for (TActionList* list : form->ActionLists()) list->UpdateActions();
+  }
+  if (OnIdle) OnIdle(this);
+}
 
 void TApplication::HandleException(TObject* sender) {
   std::string message;

@@ -247,6 +247,8 @@ class TApplication : public TComponent {
 
  private:
   friend class TForm;
+  // The toolkit's event loop, until Terminate.
+  void RunEventLoop();
   std::string FTitle;
   TForm* FMainForm = nullptr;
   bool FTerminated = false;

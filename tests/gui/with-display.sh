@@ -45,17 +45,29 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Xvfb picks a free display number and writes it to the pipe when ready.
-mkfifo "$tmp/displayfd"
-exec 3<>"$tmp/displayfd"
-Xvfb -displayfd 3 -screen 0 "${size}x${depth}" -nolisten tcp -noreset +extension XFIXES +extension XTEST "${extensions[@]}" \
-  >"$tmp/xvfb.log" 2>&1 &
-pids+=($!)
-display=""
-read -r -t 10 display <&3 || true
-exec 3>&-
-[ -n "$display" ] || { cat "$tmp/xvfb.log" >&2; echo "Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$display"
+# Starts a server that writes one line to descriptor 3 once it is ready (its
+# display or its address) and sets $ready to that line; without one within
+# 10 s, shows the server's log and MESSAGE and ends the run.
+#   start_ready LOG MESSAGE COMMAND [ARGS...]
+start_ready() {
+  local log=$1 message=$2
+  shift 2
+  rm -f "$tmp/readyfd"
+  mkfifo "$tmp/readyfd"
+  exec 3<>"$tmp/readyfd"
+  "$@" >"$log" 2>&1 &
+  pids+=($!)
+  ready=""
+  read -r -t 10 ready <&3 || true
+  exec 3>&-
+  [ -n "$ready" ] || { cat "$log" >&2; echo "$message" >&2; exit 1; }
+}
+
+# Xvfb picks a free display number.
+start_ready "$tmp/xvfb.log" "Xvfb did not start" \
+  Xvfb -displayfd 3 -screen 0 "${size}x${depth}" -nolisten tcp -noreset +extension XFIXES +extension XTEST \
+  "${extensions[@]}"
+export DISPLAY=":$ready"
 export QT_QPA_PLATFORM=xcb
 unset WAYLAND_DISPLAY
 
@@ -81,15 +93,9 @@ case "$wm" in
   </property>
 </channel>
 XML
-    mkfifo "$tmp/busfd"
-    exec 4<>"$tmp/busfd"
-    XDG_CONFIG_HOME="$tmp/config" dbus-daemon --session --nofork --nopidfile --print-address=4 >"$tmp/bus.log" 2>&1 &
-    pids+=($!)
-    bus=""
-    read -r -t 10 bus <&4 || true
-    exec 4>&-
-    [ -n "$bus" ] || { cat "$tmp/bus.log" >&2; echo "no session bus for xfwm4" >&2; exit 1; }
-    DBUS_SESSION_BUS_ADDRESS="$bus" XDG_CONFIG_HOME="$tmp/config" NO_AT_BRIDGE=1 GTK_A11Y=none \
+    start_ready "$tmp/bus.log" "no session bus for xfwm4" \
+      env XDG_CONFIG_HOME="$tmp/config" dbus-daemon --session --nofork --nopidfile --print-address=3
+    DBUS_SESSION_BUS_ADDRESS="$ready" XDG_CONFIG_HOME="$tmp/config" NO_AT_BRIDGE=1 GTK_A11Y=none \
       xfwm4 --compositor=on --sm-client-disable >"$tmp/wm.log" 2>&1 &
     pids+=($!) ;;
   *) echo "unknown window manager $wm" >&2; exit 2 ;;
@@ -108,16 +114,10 @@ unset DBUS_SESSION_BUS_ADDRESS AT_SPI_BUS_ADDRESS
 if [ "$a11y" = 1 ]; then
   libexec=/usr/libexec
   [ -x "$libexec/at-spi-bus-launcher" ] || libexec=/usr/lib/at-spi2-core
-  # A session bus of our own; it prints its address when ready.
-  mkfifo "$tmp/a11y-busfd"
-  exec 4<>"$tmp/a11y-busfd"
-  dbus-daemon --session --nofork --nopidfile --print-address=4 >"$tmp/dbus.log" 2>&1 &
-  pids+=($!)
-  address=""
-  read -r -t 10 address <&4 || true
-  exec 4>&-
-  [ -n "$address" ] || { cat "$tmp/dbus.log" >&2; echo "dbus-daemon did not start" >&2; exit 1; }
-  export DBUS_SESSION_BUS_ADDRESS="$address"
+  # A session bus of our own.
+  start_ready "$tmp/dbus.log" "dbus-daemon did not start" \
+    dbus-daemon --session --nofork --nopidfile --print-address=3
+  export DBUS_SESSION_BUS_ADDRESS="$ready"
   # The launcher keeps the bus's accessibility switch (IsEnabled) in the
   # desktop's settings, which would outlive the run and be shared with every
   # other run of the same user: here they are kept in memory.

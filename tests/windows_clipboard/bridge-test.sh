@@ -10,21 +10,10 @@
 set -euo pipefail
 wine=$1 prefix=$2 tool=$3
 work=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  "$wine" --stop "$prefix"
-  rm -rf "$work"
-}
-trap cleanup EXIT
+. "$(dirname "$0")/../gui/wine-test-functions.sh"
+wait_rounds=100
 
-fail() { echo "FAILED: $*" >&2; exit 1; }
-pixels() { convert "$1" -alpha off -depth 8 rgb:- | od -An -v -tx1; }
 offered() { xclip -selection clipboard -t TARGETS -o 2>/dev/null | grep -qx "$1"; }
-wait_for() {
-  for _ in $(seq 100); do "$@" && return 0; sleep 0.1; done
-  return 1
-}
 
 "$wine" "$prefix" "$tool" copy "$work/copied.bmp" || fail "the tool did not copy"
 wait_for offered image/png || fail "image/png is not offered: $(xclip -selection clipboard -t TARGETS -o 2>&1 | tr '\n' ' ')"

@@ -8,15 +8,7 @@
 set -euo pipefail
 wine=$1 prefix=$2 setup=$3 zip=$4
 work=$(mktemp -d)
-cleanup() {
-  "$wine" --stop "$prefix"
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAILED: $*" >&2
-  exit 1
-}
+. "$(dirname "$0")/../gui/wine-test-functions.sh"
 rm -rf "$prefix"
 "$wine" --serve "$prefix"
 run() { "$wine" "$prefix" "$@" </dev/null 2>/dev/null | tr -d '\r'; }

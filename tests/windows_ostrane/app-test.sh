@@ -32,26 +32,10 @@ export LC_ALL=C.UTF-8
 wine=$1 prefix=$2 ostrane=$3 target=$4 probe=$5
 work=$(mktemp -d)
 winwork="Z:$(echo "$work" | tr / '\\')"
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  "$wine" --stop "$prefix"
-  rm -rf "$work"
-}
-trap cleanup EXIT
+failure_screenshot=windows-app-failure.png
+. "$(dirname "$0")/../gui/wine-test-functions.sh"
 
-fail() {
-  import -window root "${OSTRANE_SCREENSHOT_DIR:-/tmp}/windows-app-failure.png" 2>/dev/null || true
-  echo "FAILED: $*" >&2
-  exit 1
-}
-pixels() { convert "$1" -alpha off -depth 8 rgb:- | od -An -v -tx1; }
 size() { identify -format '%w %h\n' "$1"; }
-wait_for() {
-  for _ in $(seq 150); do "$@" && return 0; sleep 0.1; done
-  return 1
-}
-shown() { xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
 window() { xdotool search --onlyvisible --name "$1" | head -1; }
 # Screen positions as the system gives them: of a point of a top-level's
 # client area, of the middle of a control by its text.

@@ -16,23 +16,8 @@ set -euo pipefail
 wine=$1 prefix=$2 ostrane=$3 probe=$4
 work=$(mktemp -d)
 winwork="Z:$(echo "$work" | tr / '\\')"
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  "$wine" --stop "$prefix"
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  import -window root "${OSTRANE_SCREENSHOT_DIR:-/tmp}/windows-view-failure.png" 2>/dev/null || true
-  echo "FAILED: $*" >&2
-  exit 1
-}
-wait_for() {
-  for _ in $(seq 150); do "$@" && return 0; sleep 0.1; done
-  return 1
-}
-shown() { xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
+failure_screenshot=windows-view-failure.png
+. "$(dirname "$0")/../gui/wine-test-functions.sh"
 client() { "$wine" "$prefix" "$probe" client Ostrane | tr -d '\r'; }
 view() { "$wine" "$prefix" "$probe" view Ostrane | tr -d '\r'; }
 control() { "$wine" "$prefix" "$probe" child Ostrane "$1" | tr -d '\r'; }

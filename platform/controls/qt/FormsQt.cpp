@@ -27,7 +27,6 @@
 #include "platform/base/Memory.h"
 #include "platform/base/ScopeExit.h"
 #include "platform/controls/ActnList.h"
-#include "platform/controls/BusyCursor.h"
 #include "platform/clipboard/Clipboard.h"
 #include "platform/controls/ControlsText.h"
 #include "platform/controls/DesktopColors.h"
@@ -487,14 +486,7 @@ TControl* TForm::ActiveControl() const {
 
 std::string TApplication::ExeName() const { return QCoreApplication::applicationFilePath().toStdString(); }
 
-void TApplication::Run() {
-  FRunning = true;
-  if (FMainForm) FMainForm->Show();
-  TBusyCursorWatch busyCursor;
-  if (!FTerminated) QApplication::exec();
-  HandClipboardToManager();
-  FRunning = false;
-}
+void TApplication::RunEventLoop() { QApplication::exec(); }
 
 void TApplication::Terminate() {
   FTerminated = true;
@@ -558,22 +550,11 @@ int TApplication::MessageBox(const std::string& text, const std::string& caption
   }
 }
 
-void TApplication::DoIdle() {
-  if (FInIdle || FShowingException) return;
-  struct TFlag {
-    bool& Value;
-    ~TFlag() { Value = false; }
-  } flag{FInIdle = true};
+// A dialog of the toolkit's own (a message box, a file dialog) leaves no
+// form taking input.
+std::function<bool(const TForm&)> ostrane::controls::ModalScope() {
   QWidget* modal = QApplication::activeModalWidget();
-  // Copies: an update may create or release forms.
-  std::vector<TForm*> forms = ostrane::controls::AllForms();
-  for (TForm* form : forms) {
-    if (std::find(ostrane::controls::AllForms().begin(), ostrane::controls::AllForms().end(), form) == ostrane::controls::AllForms().end()) continue;
-    QWidget* widget = form->Impl().Widget();
-    if (!widget->isVisible() || (modal && modal != widget)) continue;
-    for (TActionList* list : form->ActionLists()) list->UpdateActions();
-  }
-  if (OnIdle) OnIdle(this);
+  return [modal](const TForm& form) { return !modal || modal == form.Impl().Widget(); };
 }
 
 // ---- TScreen

@@ -7,7 +7,6 @@
 #include "platform/base/Memory.h"
 #include "platform/base/ScopeExit.h"
 #include "platform/controls/ActnList.h"
-#include "platform/controls/BusyCursor.h"
 #include "platform/clipboard/Clipboard.h"
 #include "platform/controls/ControlsText.h"
 #include "platform/controls/DesktopColors.h"
@@ -254,17 +253,12 @@ TControl* TForm::ActiveControl() const {
 
 std::string TApplication::ExeName() const { return ExecutableFileName(); }
 
-void TApplication::Run() {
-  FRunning = true;
-  if (FMainForm) FMainForm->Show();
-  TBusyCursorWatch busyCursor;
+void TApplication::RunEventLoop() {
   while (!FTerminated) {
     if (w32::HandleMessage()) continue;
     ostrane::controls::Guarded(this, [this] { DoIdle(); });
     if (!FTerminated) w32::WaitForMessage();
   }
-  HandClipboardToManager();
-  FRunning = false;
 }
 
 void TApplication::Terminate() {
@@ -291,21 +285,9 @@ int TApplication::MessageBox(const std::string& text, const std::string& caption
   return w32::ShowMessageBox(ostrane::controls::DialogOwner(), text, caption, flags);
 }
 
-void TApplication::DoIdle() {
-  if (FInIdle || FShowingException || FSleepingInProcessMessages) return;
-  struct TFlag {
-    bool& Value;
-    ~TFlag() { Value = false; }
-  } flag{FInIdle = true};
+std::function<bool(const TForm&)> ostrane::controls::ModalScope() {
   TForm* modal = ModalForm();
-  // Copies: an update may create or release forms.
-  std::vector<TForm*> forms = AllForms();
-  for (TForm* form : forms) {
-    if (std::find(AllForms().begin(), AllForms().end(), form) == AllForms().end()) continue;
-    if (!form->Showing() || (modal && modal != form)) continue;
-    for (TActionList* list : form->ActionLists()) list->UpdateActions();
-  }
-  if (OnIdle) OnIdle(this);
+  return [modal](const TForm& form) { return !modal || modal == &form; };
 }
 
 // ---- TScreen

@@ -10,32 +10,14 @@
 #include <gtk/gtk.h>
 
 #include <cmath>
-#include <cstdio>
-#include <string>
-#include <vector>
 
-#include "tests/gui_capture_a11y/targets/AccessibleLayout.h"
+#include "tests/gui_capture_a11y/targets/GtkWidgets.h"
 
 namespace {
 
 using namespace AccessibleTarget;
 
-struct TPlaced {
-  const char* Name;
-  GtkWidget* Widget;
-};
-std::vector<TPlaced> GPlaced;
-std::string GOut;
-GtkWidget* GWindow = nullptr;
 int GAtX = -1, GAtY = -1;
-
-GtkWidget* Place(GtkWidget* fixed, GtkWidget* widget, const TWidget& at) {
-  gtk_widget_set_focusable(widget, FALSE);
-  gtk_widget_set_size_request(widget, at.Width, at.Height);
-  gtk_fixed_put(GTK_FIXED(fixed), widget, at.X, at.Y);
-  GPlaced.push_back({at.Name, widget});
-  return widget;
-}
 
 Window XidOf(GtkWidget* window) { return gdk_x11_surface_get_xid(gtk_native_get_surface(GTK_NATIVE(window))); }
 Display* XDisplayOf(GtkWidget* window) { return gdk_x11_display_get_xdisplay(gtk_widget_get_display(window)); }
@@ -49,26 +31,23 @@ gboolean Report(gpointer) {
   double offsetX = 0, offsetY = 0;
   gtk_native_get_surface_transform(GTK_NATIVE(GWindow), &offsetX, &offsetY);
   const int scale = gtk_widget_get_scale_factor(GWindow);
-  std::string temp = GOut + ".part";
-  FILE* out = std::fopen(temp.c_str(), "w");
-  if (!out) return G_SOURCE_REMOVE;
-  auto write = [&](const std::string& name, double x, double y, double width, double height) {
-    std::fprintf(out, "%s %d %d %d %d\n", name.c_str(), originX + int(std::lround(scale * (offsetX + x))),
-                 originY + int(std::lround(scale * (offsetY + y))), int(std::lround(scale * width)),
-                 int(std::lround(scale * height)));
-  };
-  for (const TPlaced& placed : GPlaced) {
-    graphene_rect_t bounds;
-    if (gtk_widget_compute_bounds(placed.Widget, GWindow, &bounds))
-      write(placed.Name, bounds.origin.x, bounds.origin.y, bounds.size.width, bounds.size.height);
-    graphene_point_t inside;
-    const graphene_point_t origin = GRAPHENE_POINT_INIT(0, 0);
-    if (gtk_widget_compute_point(placed.Widget, GWindow, &origin, &inside))
-      write(std::string(placed.Name) + "-inside", inside.x, inside.y, gtk_widget_get_width(placed.Widget),
-            gtk_widget_get_height(placed.Widget));
-  }
-  std::fclose(out);
-  std::rename(temp.c_str(), GOut.c_str());
+  WriteReport([&](FILE* out) {
+    auto write = [&](const std::string& name, double x, double y, double width, double height) {
+      std::fprintf(out, "%s %d %d %d %d\n", name.c_str(), originX + int(std::lround(scale * (offsetX + x))),
+                   originY + int(std::lround(scale * (offsetY + y))), int(std::lround(scale * width)),
+                   int(std::lround(scale * height)));
+    };
+    for (const TPlaced& placed : GPlaced) {
+      graphene_rect_t bounds;
+      if (gtk_widget_compute_bounds(placed.Widget, GWindow, &bounds))
+        write(placed.Name, bounds.origin.x, bounds.origin.y, bounds.size.width, bounds.size.height);
+      graphene_point_t inside;
+      const graphene_point_t origin = GRAPHENE_POINT_INIT(0, 0);
+      if (gtk_widget_compute_point(placed.Widget, GWindow, &origin, &inside))
+        write(std::string(placed.Name) + "-inside", inside.x, inside.y, gtk_widget_get_width(placed.Widget),
+              gtk_widget_get_height(placed.Widget));
+    }
+  });
   return G_SOURCE_REMOVE;
 }
 
@@ -92,19 +71,7 @@ void Activate(GtkApplication* app, gpointer title) {
   GtkWidget* fixed = gtk_fixed_new();
   gtk_widget_set_size_request(fixed, ClientWidth, ClientHeight);
   gtk_window_set_child(GTK_WINDOW(GWindow), fixed);
-  Place(fixed, gtk_button_new_with_label("Press"), Button);
-  GtkWidget* frame = Place(fixed, gtk_frame_new("Group"), Group);
-  GtkWidget* inner = gtk_fixed_new();
-  gtk_frame_set_child(GTK_FRAME(frame), inner);
-  GtkWidget* nested = gtk_button_new_with_label("Nested");
-  gtk_widget_set_focusable(nested, FALSE);
-  gtk_widget_set_size_request(nested, Nested.Width, Nested.Height);
-  gtk_fixed_put(GTK_FIXED(inner), nested, Nested.X, Nested.Y - 16);
-  GPlaced.push_back({Nested.Name, nested});
-  Place(fixed, gtk_check_button_new_with_label("Check"), CheckBox);
-  GtkWidget* entry = Place(fixed, gtk_entry_new(), Entry);
-  gtk_editable_set_text(GTK_EDITABLE(entry), "Some text");
-  Place(fixed, gtk_label_new("Plain label"), Label);
+  PlaceWidgets(fixed);
   gtk_window_present(GTK_WINDOW(GWindow));
   g_timeout_add(200, MoveWhereAsked, nullptr);
   g_timeout_add(1000, Again, nullptr);

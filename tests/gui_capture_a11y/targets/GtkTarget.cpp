@@ -7,35 +7,11 @@
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
-#include <cstdio>
-#include <string>
-#include <vector>
-
-#include "tests/gui_capture_a11y/targets/AccessibleLayout.h"
+#include "tests/gui_capture_a11y/targets/GtkWidgets.h"
 
 namespace {
 
 using namespace AccessibleTarget;
-
-struct TPlaced {
-  const char* Name;
-  GtkWidget* Widget;
-};
-std::vector<TPlaced> GPlaced;
-std::string GOut;
-GtkWidget* GWindow = nullptr;
-
-// Captures are compared with what showed before: nothing takes the focus,
-// blinks or animates.
-void Still(GtkWidget* widget) { gtk_widget_set_can_focus(widget, FALSE); }
-
-GtkWidget* Place(GtkWidget* fixed, GtkWidget* widget, const TWidget& at) {
-  Still(widget);
-  gtk_widget_set_size_request(widget, at.Width, at.Height);
-  gtk_fixed_put(GTK_FIXED(fixed), widget, at.X, at.Y);
-  GPlaced.push_back({at.Name, widget});
-  return widget;
-}
 
 gboolean DrawNative(GtkWidget*, cairo_t* cr, gpointer) {
   cairo_set_source_rgb(cr, ((NativeColor >> 16) & 0xFF) / 255.0, ((NativeColor >> 8) & 0xFF) / 255.0,
@@ -57,19 +33,16 @@ gboolean Report(gpointer) {
                           &originY, &child);
   }
   const int scale = gtk_widget_get_scale_factor(GWindow);
-  std::string temp = GOut + ".part";
-  FILE* out = std::fopen(temp.c_str(), "w");
-  if (!out) return G_SOURCE_REMOVE;
-  for (const TPlaced& placed : GPlaced) {
-    int x = 0, y = 0;
-    gtk_widget_translate_coordinates(placed.Widget, GWindow, 0, 0, &x, &y);
-    GtkAllocation a;
-    gtk_widget_get_allocation(placed.Widget, &a);
-    std::fprintf(out, "%s %d %d %d %d\n", placed.Name, originX + scale * x, originY + scale * y, scale * a.width,
-                 scale * a.height);
-  }
-  std::fclose(out);
-  std::rename(temp.c_str(), GOut.c_str());
+  WriteReport([&](FILE* out) {
+    for (const TPlaced& placed : GPlaced) {
+      int x = 0, y = 0;
+      gtk_widget_translate_coordinates(placed.Widget, GWindow, 0, 0, &x, &y);
+      GtkAllocation a;
+      gtk_widget_get_allocation(placed.Widget, &a);
+      std::fprintf(out, "%s %d %d %d %d\n", placed.Name, originX + scale * x, originY + scale * y, scale * a.width,
+                   scale * a.height);
+    }
+  });
   return G_SOURCE_REMOVE;
 }
 
@@ -106,19 +79,7 @@ int main(int argc, char** argv) {
   gtk_widget_set_size_request(fixed, ClientWidth, ClientHeight);
   gtk_container_add(GTK_CONTAINER(GWindow), fixed);
 
-  Place(fixed, gtk_button_new_with_label("Press"), Button);
-  GtkWidget* frame = Place(fixed, gtk_frame_new("Group"), Group);
-  GtkWidget* inner = gtk_fixed_new();
-  gtk_container_add(GTK_CONTAINER(frame), inner);
-  GtkWidget* nested = gtk_button_new_with_label("Nested");
-  Still(nested);
-  gtk_widget_set_size_request(nested, Nested.Width, Nested.Height);
-  gtk_fixed_put(GTK_FIXED(inner), nested, Nested.X, Nested.Y - 16);
-  GPlaced.push_back({Nested.Name, nested});
-  Place(fixed, gtk_check_button_new_with_label("Check"), CheckBox);
-  GtkWidget* entry = Place(fixed, gtk_entry_new(), Entry);
-  gtk_entry_set_text(GTK_ENTRY(entry), "Some text");
-  Place(fixed, gtk_label_new("Plain label"), Label);
+  PlaceWidgets(fixed);
   GtkWidget* native = Place(fixed, gtk_drawing_area_new(), Native);
   g_signal_connect(native, "draw", G_CALLBACK(DrawNative), nullptr);
 
