@@ -99,9 +99,7 @@ class TWlrootsDesktop : public TDesktopBackend {
   HWND TopLevelWindow(HWND window) override;
   std::optional<TAccessibleWindow> AccessibleWindow(HWND window) override;
   std::unique_ptr<TDeviceSurface> ScreenSurface(const RECT& rect) override;
-  SIZE PixelSize(const RECT& rect) override {
-    return TWlrScreencopy::ImageSize(rect, FScreencopy->ImageScale(rect));
-  }
+  SIZE PixelSize(const RECT& rect) override { return TWlrScreencopy::ImageSize(rect, FScreencopy->ImageScale(rect)); }
   std::vector<TMonitorInfo> Monitors() override;
   bool ResizeInPlace(HWND window, const std::function<void()>& resize) override;
   std::optional<POINT> PointerPosition() override { return ProbeWlrPointer(PointerProbeBudget); }
