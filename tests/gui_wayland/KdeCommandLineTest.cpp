@@ -22,20 +22,19 @@ using namespace KWinSession;
 const char* const TargetTitle = "KWin GTK Target";
 const char* const X11Title = "KWin X11 Target";
 
-// Where KWin shows a window of ours in device pixels: its frame, and its
-// content (a title bar above, the same border on the other three sides).
+// Where KWin shows a window of ours in its logical pixels: its frame, and
+// its content (a title bar above, the same border on the other three sides).
 struct TShown {
   TBox Frame, Client;
 };
 
-std::optional<TShown> Placed(TDBusConnection& bus, const std::string& title, int scale) {
+std::optional<TShown> Placed(TDBusConnection& bus, const std::string& title) {
   auto frame = KWinFrame(bus, title);
   if (!frame) return std::nullopt;
-  TShown shown{frame->Scaled(scale), {}};
-  const int border = (shown.Frame.Width - AccessibleTarget::ClientWidth * scale) / 2;
-  shown.Client = TBox{shown.Frame.X + border,
-                      shown.Frame.Y + shown.Frame.Height - border - AccessibleTarget::ClientHeight * scale,
-                      AccessibleTarget::ClientWidth * scale, AccessibleTarget::ClientHeight * scale};
+  TShown shown{*frame, {}};
+  const int border = (shown.Frame.Width - AccessibleTarget::ClientWidth) / 2;
+  shown.Client = TBox{shown.Frame.X + border, shown.Frame.Y + shown.Frame.Height - border - AccessibleTarget::ClientHeight,
+                      AccessibleTarget::ClientWidth, AccessibleTarget::ClientHeight};
   return shown;
 }
 
@@ -69,8 +68,8 @@ class KdeCommandLineTest : public TCommandLineTest {
       auto native = KWinFrame(*Bus, TargetTitle), x11 = KWinFrame(*Bus, X11Title);
       return native && native->X == 20 && x11 && x11->X == 700;
     });
-    auto native = Placed(*Bus, TargetTitle, Scale);
-    auto x11 = Placed(*Bus, X11Title, Scale);
+    auto native = Placed(*Bus, TargetTitle);
+    auto x11 = Placed(*Bus, X11Title);
     if (native && x11) {
       Frame = native->Frame;
       Client = native->Client;
@@ -87,20 +86,21 @@ class KdeCommandLineTest : public TCommandLineTest {
   }
   void SetUp() override { ASSERT_GT(Frame.Width, 0) << "the target did not show"; }
 
-  // What KWin shows in the rectangle of device pixels.
+  // What KWin shows in the logical rectangle, in device pixels.
   TTestImage Shown(const TBox& box) {
     TKWinScreen screen = KWinScreen(*Bus);
     EXPECT_FALSE(screen.Image.Empty());
-    return screen.Image.Crop(box.X, box.Y, box.Width, box.Height);
+    const TBox device = box.Scaled(Scale);
+    return screen.Image.Crop(device.X, device.Y, device.Width, device.Height);
   }
-  // A widget where the screen shows it: the window's origin added.
+  // A widget where the screen shows it, in logical pixels: the window's
+  // origin added to where it says (in device pixels).
   TBox OnScreen(const std::string& name) {
     TBox box = Widgets[name];
-    box.X += Client.X;
-    box.Y += Client.Y;
+    box = {Client.X + box.X / Scale, Client.Y + box.Y / Scale, box.Width / Scale, box.Height / Scale};
     return box;
   }
-  TBox Screen() { return TBox{0, 0, 1280 * Scale, 800 * Scale}; }
+  TBox Screen() { return TBox{0, 0, 1280, 800}; }
   // Blacks out the square of Corner logical pixels at the image's point.
   static constexpr int Corner = 6;
   void BlankOut(TTestImage& image, int x, int y) {
@@ -119,7 +119,7 @@ class KdeCommandLineTest : public TCommandLineTest {
 };
 
 // Each target is taken where KWin shows it, pixel for pixel as KWin's own
-// screenshot has it, in device pixels.
+// screenshot has it, in device pixels; places are given in logical ones.
 TEST_F(KdeCommandLineTest, TargetsAreWhatKWinShowsThere) {
   const TBox button = OnScreen("button"), nested = OnScreen("nested");
   struct TCase {
@@ -131,16 +131,16 @@ TEST_F(KdeCommandLineTest, TargetsAreWhatKWinShowsThere) {
       {"by title, with its frame", {"--name", "kwin gtk*"}, Frame},
       {"the active window", {"--active"}, Frame},
       {"a point on its content", {"--at", Client.Point(Client.Width / 2, Client.Height / 2)}, Client},
-      {"a point on its title bar", {"--at", Frame.Point(Frame.Width / 3, 5 * Scale)}, Frame},
+      {"a point on its title bar", {"--at", Frame.Point(Frame.Width / 3, 5)}, Frame},
       {"a point on the empty screen", {"--at", "3,3"}, Screen()},
       {"a control by name", {"--name", TargetTitle, "--control", "Press"}, button},
       {"a point on a nested button", {"--at", nested.Point(5, 5)}, nested},
       {"an XWayland window by title", {"--name", X11Title}, X11.Frame},
-      {"a point on an XWayland window's content", {"--at", X11.Client.Point(400 * Scale, 300 * Scale)}, X11.Client},
+      {"a point on an XWayland window's content", {"--at", X11.Client.Point(400, 300)}, X11.Client},
       {"a control of an XWayland window",
        {"--name", X11Title, "--control", "Press"},
-       {X11.Client.X + AccessibleTarget::Button.X * Scale, X11.Client.Y + AccessibleTarget::Button.Y * Scale,
-        AccessibleTarget::Button.Width * Scale, AccessibleTarget::Button.Height * Scale}},
+       {X11.Client.X + AccessibleTarget::Button.X, X11.Client.Y + AccessibleTarget::Button.Y,
+        AccessibleTarget::Button.Width, AccessibleTarget::Button.Height}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -149,9 +149,9 @@ TEST_F(KdeCommandLineTest, TargetsAreWhatKWinShowsThere) {
     // KWin keeps blending the rounded top corners of an XWayland window's
     // frame anew for seconds after it showed; those few pixels are left out.
     if (image.Width == expected.Width && image.Height == expected.Height)
-      for (int cornerX : {X11.Frame.X, X11.Frame.X + X11.Frame.Width - Corner * Scale}) {
-        BlankOut(image, cornerX - c.Expected.X, X11.Frame.Y - c.Expected.Y);
-        BlankOut(expected, cornerX - c.Expected.X, X11.Frame.Y - c.Expected.Y);
+      for (int cornerX : {X11.Frame.X, X11.Frame.X + X11.Frame.Width - Corner}) {
+        BlankOut(image, (cornerX - c.Expected.X) * Scale, (X11.Frame.Y - c.Expected.Y) * Scale);
+        BlankOut(expected, (cornerX - c.Expected.X) * Scale, (X11.Frame.Y - c.Expected.Y) * Scale);
       }
     EXPECT_EQ(CountDifferentPixels(image, expected), 0u) << DescribeDifference(image, expected);
   }
