@@ -144,7 +144,8 @@ TEST_F(KdeCommandLineTest, TargetsAreWhatKWinShowsThere) {
       {"the active window", {"--active"}, Frame},
       {"a point on its content", {"--at", Client.Point(Client.Width / 2, Client.Height / 2)}, Client},
       {"a point on its title bar", {"--at", Frame.Point(Frame.Width / 3, 5)}, Frame},
-      {"a point on the empty screen", {"--at", "3,3"}, Screen()},
+      {"a point on the empty screen", {"--at", "3,797"}, Screen()},
+      {"the screen as a monitor", {"--monitor", "1"}, Screen()},
       {"a control by name", {"--name", TargetTitle, "--control", "Press"}, button},
       {"a point on a nested button", {"--at", nested.Point(5, 5)}, nested},
       {"a native Qt window's control by name", {"--name", QtTitle, "--control", "Press"}, qtButton},
@@ -180,9 +181,12 @@ TEST_F(KdeCommandLineTest, ListShowsTheWindowWithItsFrameAndControls) {
   // The id list gives is the one capture takes, in another process.
   QJsonArray windows =
       QJsonDocument::fromJson(QByteArray::fromStdString(Ostrane({"list", "--json"}).Output)).array();
-  ASSERT_EQ(windows.size(), 3);
-  int native = 0;
-  while (native < 2 && windows[native].toObject()["title"].toString().toStdString() != TargetTitle) ++native;
+  // KWin's output first, as a monitor, then the windows.
+  ASSERT_EQ(windows.size(), 4);
+  EXPECT_EQ(windows[0].toObject()["name"].toString().toStdString(), "Virtual-0");
+  EXPECT_EQ(windows[0].toObject()["width"].toInt(), 1280);
+  int native = 1;
+  while (native < 3 && windows[native].toObject()["title"].toString().toStdString() != TargetTitle) ++native;
   EXPECT_EQ(windows[native].toObject()["title"].toString().toStdString(), TargetTitle);
   TTestImage byId = Capture({"--window", std::to_string(windows[native].toObject()["id"].toInteger())}, true);
   EXPECT_EQ(CountDifferentPixels(byId, Shown(Frame)), 0u);
