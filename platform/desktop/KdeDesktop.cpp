@@ -17,6 +17,8 @@
 #include "platform/desktop/KWinScreenShot.h"
 #include "platform/desktop/KWinWindows.h"
 #include "platform/desktop/SwayTree.h"
+#include "platform/desktop/WaylandConnection.h"
+#include "platform/desktop/WaylandOutputs.h"
 #include "platform/desktop/X11Desktop.h"
 
 namespace {
@@ -57,6 +59,7 @@ class TKdeDesktop : public TDesktopBackend {
   HWND TopLevelWindow(HWND window) override;
   std::optional<TAccessibleWindow> AccessibleWindow(HWND window) override;
   std::unique_ptr<TDeviceSurface> ScreenSurface(const RECT& rect) override;
+  std::vector<TMonitorInfo> Monitors() override;
   SIZE PixelSize(const RECT& rect) override {
     const RECT device = ToDevice(rect);
     return SIZE{device.right - device.left, device.bottom - device.top};
@@ -89,7 +92,20 @@ class TKdeDesktop : public TDesktopBackend {
   // XWayland's windows, whose content KWin's scripts do not tell apart
   // from the frame around it; X11 does.
   std::unique_ptr<TDesktopBackend> FXWayland;
+  // The outputs as they were when first asked for.
+  std::optional<std::vector<TMonitorInfo>> FMonitors;
 };
+
+std::vector<TMonitorInfo> TKdeDesktop::Monitors() {
+  if (!FMonitors) {
+    FMonitors.emplace();
+    if (auto wayland = TWaylandConnection::Open()) {
+      TWaylandOutputs outputs(*wayland);
+      for (const TWaylandOutput& output : outputs.List()) FMonitors->push_back({HWND(), output.Name, output.Rect});
+    }
+  }
+  return *FMonitors;
+}
 
 TKWinLayout TKdeDesktop::Layout() {
   auto layout = FWindows->Layout();

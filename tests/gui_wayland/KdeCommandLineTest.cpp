@@ -21,6 +21,7 @@ using namespace KWinSession;
 
 const char* const TargetTitle = "KWin GTK Target";
 const char* const X11Title = "KWin X11 Target";
+const char* const QtTitle = "KWin Qt Target";
 
 // Where KWin shows a window of ours in its logical pixels: its frame, and
 // its content (a title bar above, the same border on the other three sides).
@@ -56,29 +57,38 @@ class KdeCommandLineTest : public TCommandLineTest {
     TBox box;
     while (places >> name >> box.X >> box.Y >> box.Width >> box.Height) Widgets[name] = box;
     std::filesystem::remove(report);
-    // The same program on XWayland, beside it.
+    // A native Qt program of the same widgets, and the GTK one on XWayland,
+    // beside it.
+    QtTarget = std::make_unique<TTestProcess>(std::vector<std::string>{
+        "env", "QT_QPA_PLATFORM=wayland", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1", OSTRANE_QT_TARGET, QtTitle, report});
+    WaitUntil([&] { return std::filesystem::exists(report); }, 10s);
+    std::ifstream qtPlaces(report);
+    while (qtPlaces >> name >> box.X >> box.Y >> box.Width >> box.Height) QtWidgets[name] = box;
+    std::filesystem::remove(report);
     X11Target = std::make_unique<TTestProcess>(
         std::vector<std::string>{"env", "GDK_BACKEND=x11", OSTRANE_GTK_TARGET, X11Title, report});
     WaitUntil([&] { return std::filesystem::exists(report); }, 10s);
     std::filesystem::remove(report);
-    MoveWindow(*Bus, TargetTitle, 20, 20);
-    MoveWindow(*Bus, X11Title, 700, 360);
+    MoveWindow(*Bus, TargetTitle, 20, 0);
+    MoveWindow(*Bus, QtTitle, 700, 0);
+    MoveWindow(*Bus, X11Title, 20, 400);
     Scale = KWinScreen(*Bus).Scale;
     WaitUntil([&] {
-      auto native = KWinFrame(*Bus, TargetTitle), x11 = KWinFrame(*Bus, X11Title);
-      return native && native->X == 20 && x11 && x11->X == 700;
+      auto native = KWinFrame(*Bus, TargetTitle), qt = KWinFrame(*Bus, QtTitle), x11 = KWinFrame(*Bus, X11Title);
+      return native && native->X == 20 && qt && qt->X == 700 && x11 && x11->Y == 400;
     });
-    auto native = Placed(*Bus, TargetTitle);
-    auto x11 = Placed(*Bus, X11Title);
-    if (native && x11) {
+    auto native = Placed(*Bus, TargetTitle), qt = Placed(*Bus, QtTitle), x11 = Placed(*Bus, X11Title);
+    if (native && qt && x11) {
       Frame = native->Frame;
       Client = native->Client;
+      Qt = *qt;
       X11 = *x11;
     }
     // The moved windows' accessible reports follow.
     std::this_thread::sleep_for(500ms);
   }
   static void TearDownTestSuite() {
+    QtTarget.reset();
     X11Target.reset();
     Target.reset();
     Bus.reset();
@@ -95,9 +105,10 @@ class KdeCommandLineTest : public TCommandLineTest {
   }
   // A widget where the screen shows it, in logical pixels: the window's
   // origin added to where it says (in device pixels).
-  TBox OnScreen(const std::string& name) {
-    TBox box = Widgets[name];
-    box = {Client.X + box.X / Scale, Client.Y + box.Y / Scale, box.Width / Scale, box.Height / Scale};
+  TBox OnScreen(const std::string& name, bool qt = false) {
+    TBox box = (qt ? QtWidgets : Widgets)[name];
+    const TBox& client = qt ? Qt.Client : Client;
+    box = {client.X + box.X / Scale, client.Y + box.Y / Scale, box.Width / Scale, box.Height / Scale};
     return box;
   }
   TBox Screen() { return TBox{0, 0, 1280, 800}; }
@@ -110,18 +121,19 @@ class KdeCommandLineTest : public TCommandLineTest {
   }
 
   static inline std::unique_ptr<TDBusConnection> Bus;
-  static inline std::unique_ptr<TTestProcess> Target, X11Target;
+  static inline std::unique_ptr<TTestProcess> Target, QtTarget, X11Target;
   static inline int Scale = 1;
   static inline TBox Frame, Client;
-  static inline TShown X11;
+  static inline TShown Qt, X11;
   // The target's widgets, relative to its window.
-  static inline std::map<std::string, TBox> Widgets;
+  static inline std::map<std::string, TBox> Widgets, QtWidgets;
 };
 
 // Each target is taken where KWin shows it, pixel for pixel as KWin's own
 // screenshot has it, in device pixels; places are given in logical ones.
 TEST_F(KdeCommandLineTest, TargetsAreWhatKWinShowsThere) {
   const TBox button = OnScreen("button"), nested = OnScreen("nested");
+  const TBox qtButton = OnScreen("button", true), qtNested = OnScreen("nested", true);
   struct TCase {
     const char* Name;
     std::vector<std::string> Target;
@@ -132,9 +144,12 @@ TEST_F(KdeCommandLineTest, TargetsAreWhatKWinShowsThere) {
       {"the active window", {"--active"}, Frame},
       {"a point on its content", {"--at", Client.Point(Client.Width / 2, Client.Height / 2)}, Client},
       {"a point on its title bar", {"--at", Frame.Point(Frame.Width / 3, 5)}, Frame},
-      {"a point on the empty screen", {"--at", "3,3"}, Screen()},
+      {"a point on the empty screen", {"--at", "3,797"}, Screen()},
+      {"the screen as a monitor", {"--monitor", "1"}, Screen()},
       {"a control by name", {"--name", TargetTitle, "--control", "Press"}, button},
       {"a point on a nested button", {"--at", nested.Point(5, 5)}, nested},
+      {"a native Qt window's control by name", {"--name", QtTitle, "--control", "Press"}, qtButton},
+      {"a point on a native Qt window's nested button", {"--at", qtNested.Point(5, 5)}, qtNested},
       {"an XWayland window by title", {"--name", X11Title}, X11.Frame},
       {"a point on an XWayland window's content", {"--at", X11.Client.Point(400, 300)}, X11.Client},
       {"a control of an XWayland window",
@@ -166,8 +181,12 @@ TEST_F(KdeCommandLineTest, ListShowsTheWindowWithItsFrameAndControls) {
   // The id list gives is the one capture takes, in another process.
   QJsonArray windows =
       QJsonDocument::fromJson(QByteArray::fromStdString(Ostrane({"list", "--json"}).Output)).array();
-  ASSERT_EQ(windows.size(), 2);
-  const int native = windows[0].toObject()["title"].toString().toStdString() == TargetTitle ? 0 : 1;
+  // KWin's output first, as a monitor, then the windows.
+  ASSERT_EQ(windows.size(), 4);
+  EXPECT_EQ(windows[0].toObject()["name"].toString().toStdString(), "Virtual-0");
+  EXPECT_EQ(windows[0].toObject()["width"].toInt(), 1280);
+  int native = 1;
+  while (native < 3 && windows[native].toObject()["title"].toString().toStdString() != TargetTitle) ++native;
   EXPECT_EQ(windows[native].toObject()["title"].toString().toStdString(), TargetTitle);
   TTestImage byId = Capture({"--window", std::to_string(windows[native].toObject()["id"].toInteger())}, true);
   EXPECT_EQ(CountDifferentPixels(byId, Shown(Frame)), 0u);
