@@ -69,7 +69,9 @@ class PortalButtonTest : public ::testing::Test {
   bool ViewShows(const TTestImage& image) {
     const TGeometry view = Described("Image1");
     return WaitUntil(
-        [&] { return Display.ScreenArea({Client.X + view.X, Client.Y + view.Y, image.Width, image.Height}) == image; },
+        [&] {
+          return Display.ScreenArea({Client.X + view.X, Client.Y + view.Y, image.Width, image.Height}) == image;
+        },
         10s, 50ms);
   }
   std::optional<TTestImage> Copied() {
