@@ -1,10 +1,5 @@
 #include "platform/controls/ViewRows.h"
 
-#include "platform/graphics/Bitmap.h"
-
-TViewRows::TViewRows() = default;
-TViewRows::~TViewRows() = default;
-
 TBitmap* TViewRows::Of(TGraphic* graphic, TColor background) {
   if (!graphic || graphic->Empty()) return nullptr;
   auto* bitmap = dynamic_cast<TBitmap*>(graphic);

@@ -6,18 +6,11 @@
 
 #include <memory>
 
+#include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Colors.h"
-
-class TBitmap;
-class TGraphic;
 
 class TViewRows {
  public:
-  TViewRows();
-  ~TViewRows();
-  TViewRows(const TViewRows&) = delete;
-  TViewRows& operator=(const TViewRows&) = delete;
-
   // The 32-bit rows of GRAPHIC, or null when there is nothing to paint;
   // valid until the next call or Reset.
   TBitmap* Of(TGraphic* graphic, TColor background);
