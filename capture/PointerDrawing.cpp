@@ -1,6 +1,7 @@
 #include "capture/PointerDrawing.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/desktop/Desktop.h"
 
@@ -40,5 +41,10 @@ void DrawPointer(HWND target, TBitmap& bitmap) {
     return;
   const POINT at = pointer->Position;
   if (at.x < rect.left || at.y < rect.top || at.x >= rect.right || at.y >= rect.bottom) return;
-  BlendPointer(*pointer, POINT{rect.left, rect.top}, bitmap);
+  // Where the image has more pixels than the rectangle (a scaled output),
+  // the hotspot moves with them; the pointer's image is in those pixels.
+  TPointerImage placed = std::move(*pointer);
+  placed.Position = POINT{MulDiv(at.x - rect.left, bitmap.Width(), rect.right - rect.left),
+                          MulDiv(at.y - rect.top, bitmap.Height(), rect.bottom - rect.top)};
+  BlendPointer(placed, POINT{0, 0}, bitmap);
 }

@@ -10,7 +10,8 @@ bool PrepareCaptureBitmap(HWND target, TBitmap& bitmap, RECT* measured) {
   if (measured) *measured = rect;
   // Width and height in one sizing, and the old image dropped rather than
   // copied: the fill covers all of it.
-  bitmap.NewImageForDrawing(rect.right - rect.left, rect.bottom - rect.top);
+  const SIZE size = GetScreenPixelSize(rect);
+  bitmap.NewImageForDrawing(size.cx, size.cy);
   bitmap.Canvas().FillRect(RECT{0, 0, bitmap.Width(), bitmap.Height()});
   return true;
 }

@@ -11,7 +11,7 @@
 #include "platform/graphics/Bitmap.h"
 
 // Sizes the bitmap to the window's rectangle (given in measured, when
-// asked for) and fills it with the canvas's brush; false, the bitmap
+// asked for) in the screen's pixels and fills it with the canvas's brush; false, the bitmap
 // untouched, when the rectangle cannot be had.
 bool PrepareCaptureBitmap(HWND target, TBitmap& bitmap, RECT* measured = nullptr);
 // Copies what the screen shows in the window's rectangle into the bitmap.

@@ -25,6 +25,11 @@ endif()
 set(OSTRANE_WAYLAND_XML_wlr-screencopy-unstable-v1 ${OSTRANE_WLROOTS_SOURCE}/protocol/wlr-screencopy-unstable-v1.xml CACHE INTERNAL "")
 set(OSTRANE_WAYLAND_XML_wlr-layer-shell-unstable-v1 ${OSTRANE_WLROOTS_SOURCE}/protocol/wlr-layer-shell-unstable-v1.xml CACHE INTERNAL "")
 set(OSTRANE_WAYLAND_XML_wlr-virtual-pointer-unstable-v1 ${OSTRANE_WLROOTS_SOURCE}/protocol/wlr-virtual-pointer-unstable-v1.xml CACHE INTERNAL "")
+# KDE's, for the tests' fake input (a test package, so optional).
+find_package(PlasmaWaylandProtocols QUIET)
+if(PlasmaWaylandProtocols_FOUND)
+  set(OSTRANE_WAYLAND_XML_fake-input ${PLASMA_WAYLAND_PROTOCOLS_DIR}/fake-input.xml CACHE INTERNAL "")
+endif()
 set(OSTRANE_WAYLAND_XML_xdg-shell ${WAYLAND_PROTOCOLS_DIR}/stable/xdg-shell/xdg-shell.xml CACHE INTERNAL "")
 set(OSTRANE_WAYLAND_XML_xdg-output-unstable-v1 ${WAYLAND_PROTOCOLS_DIR}/unstable/xdg-output/xdg-output-unstable-v1.xml CACHE INTERNAL "")
 

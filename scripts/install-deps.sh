@@ -38,9 +38,10 @@ test_packages=(
   dbus-bin libgtk-3-dev libgtk-4-dev firefox-esr
   # a GTK window to capture
   python3-gi gir1.2-gtk-3.0
-  # Wayland sessions: a headless wlroots compositor, its XWayland, and its
-  # screenshot tool (the oracle)
-  sway xwayland grim
+  # Wayland sessions: a headless wlroots compositor, its XWayland, its
+  # screenshot tool (the oracle), and Qt's Wayland platform for a native Qt
+  # program of known widgets
+  sway xwayland grim qt6-wayland
   # KDE's compositor on its virtual backend, the title bars it draws, and
   # its protocols (fake input for the drag tests)
   kwin-wayland kwin-style-breeze plasma-wayland-protocols

@@ -40,6 +40,7 @@ class TAccessibleDesktop : public TDesktopBackend {
   HWND FrameWindow(HWND window) override { return FInner->FrameWindow(TopLevelOf(window)); }
   HWND TopLevelWindow(HWND window) override { return FInner->TopLevelWindow(TopLevelOf(window)); }
   std::unique_ptr<TDeviceSurface> ScreenSurface(const RECT& rect) override { return FInner->ScreenSurface(rect); }
+  SIZE PixelSize(const RECT& rect) override { return FInner->PixelSize(rect); }
   std::vector<TAccessibleControl> AccessibleControls(HWND window) override;
   bool ResizeInPlace(HWND window, const std::function<void()>& resize) override {
     return FInner->ResizeInPlace(window, resize);

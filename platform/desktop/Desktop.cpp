@@ -62,6 +62,8 @@ int ReleaseDC(HWND, HDC dc) {
   return DeleteDC(dc) ? 1 : 0;
 }
 
+SIZE GetScreenPixelSize(const RECT& rect) { return DesktopBackend().PixelSize(rect); }
+
 bool ResizeInPlace(HWND window, const std::function<void()>& resize) {
   if (window) return DesktopBackend().ResizeInPlace(window, resize);
   resize();

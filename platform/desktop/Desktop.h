@@ -46,6 +46,10 @@ BOOL BringWindowToTop(HWND window);
 HDC GetWindowDC(HWND window);
 // Returns a context of GetWindowDC: 1 when released, 0 otherwise.
 int ReleaseDC(HWND window, HDC dc);
+// The size in pixels of what GetWindowDC reads of a window of the
+// rectangle: the rectangle's own size, or more where a compositor scales
+// the screen (device pixels, while rectangles stay in its layout's).
+SIZE GetScreenPixelSize(const RECT& rect);
 // The showing accessible components of the window's top-level, parents
 // before children, with handles as WindowFromPoint gives them; empty
 // without an accessibility bus or when its program does not answer in time.

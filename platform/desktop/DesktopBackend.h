@@ -42,6 +42,10 @@ class TDesktopBackend {
   virtual std::optional<TAccessibleWindow> AccessibleWindow(HWND) { return std::nullopt; }
   // The pixels shown in a rectangle of the screen.
   virtual std::unique_ptr<TDeviceSurface> ScreenSurface(const RECT&) { return nullptr; }
+  // The size of the surfaces of a rectangle of the screen: its own, or more
+  // where the screen has more pixels than its coordinates count (an output
+  // that a compositor scales).
+  virtual SIZE PixelSize(const RECT& rect) { return SIZE{rect.right - rect.left, rect.bottom - rect.top}; }
   // The accessible components of the window's top-level, each with a
   // handle that stands for it.
   virtual std::vector<TAccessibleControl> AccessibleControls(HWND) { return {}; }

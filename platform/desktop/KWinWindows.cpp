@@ -1,13 +1,11 @@
 #include "platform/desktop/KWinWindows.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <system_error>
-#include <filesystem>
 
 #include "platform/desktop/DBusClient.h"
 #include "platform/desktop/JsonValue.h"
@@ -21,6 +19,9 @@ constexpr const char* ReportMember = "Report";
 // KWin 5.27's scripting: windows in stacking order from the bottom, their
 // frame and buffer (the surface, with a client-drawn shadow where there is
 // one), on the current desktop and not minimised.
+// KWin's layer above all others, where layer-shell overlays such as our
+// pick outline show; they take no input and are no windows to capture.
+constexpr int64_t OverlayLayer = 10;
 constexpr const char* Script = R"(
 (function () {
   var list = workspace.clientList();
@@ -31,7 +32,7 @@ constexpr const char* Script = R"(
     if (!w.onAllDesktops && w.desktop != workspace.currentDesktop) continue;
     var f = w.frameGeometry, b = w.bufferGeometry;
     windows.push({id: String(w.internalId), caption: String(w.caption), pid: w.pid, stacking: w.stackingOrder,
-                  active: w.active, xwindow: w.windowId || 0,
+                  active: w.active, xwindow: w.windowId || 0, layer: w.layer,
                   frame: [f.x, f.y, f.width, f.height], buffer: [b.x, b.y, b.width, b.height]});
   }
   var s = workspace.virtualScreenGeometry;
@@ -84,7 +85,7 @@ std::optional<TKWinLayout> TKWinLayout::FromReport(std::string_view json) {
   std::vector<std::pair<int64_t, TKWinWindow>> stacked;
   for (const TJsonValue& entry : (*report)["windows"].Elements()) {
     auto frame = RectOf(entry["frame"]), buffer = RectOf(entry["buffer"]);
-    if (!frame || !buffer || entry["id"].String().empty()) continue;
+    if (!frame || !buffer || entry["id"].String().empty() || entry["layer"].Integer() == OverlayLayer) continue;
     TKWinWindow window;
     window.Id = entry["id"].String();
     window.Caption = entry["caption"].String();
@@ -127,8 +128,11 @@ bool TKWinWindows::CallScripting(const char* member, const std::string& argument
 }
 
 std::optional<TKWinLayout> TKWinWindows::Layout() {
-  const std::string token = std::to_string(::getpid()) + "-" + std::to_string(++FRequests);
-  const std::string plugin = "ostrane-windows-" + token;
+  // KWin refuses a second script of the same name: each connection (the
+  // outline's and the window's, in one process) names its own.
+  std::string token = FBus->UniqueName() + "-" + std::to_string(++FRequests);
+  std::replace_if(token.begin(), token.end(), [](char c) { return c == ':' || c == '.'; }, '-');
+  const std::string plugin = "ostrane-windows" + token;
   const std::string path = FFolder + "/windows.js";
   {
     std::ofstream file(path, std::ios::trunc);

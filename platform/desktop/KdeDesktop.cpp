@@ -16,6 +16,7 @@
 #include "platform/desktop/KWinScreenShot.h"
 #include "platform/desktop/KWinWindows.h"
 #include "platform/desktop/SwayTree.h"
+#include "platform/desktop/X11Desktop.h"
 
 namespace {
 
@@ -34,8 +35,9 @@ constexpr int BusWait = 1000;
 
 class TKdeDesktop : public TDesktopBackend {
  public:
-  TKdeDesktop(std::shared_ptr<TDBusConnection> bus, std::unique_ptr<TKWinWindows> windows, double scale)
-      : FBus(std::move(bus)), FShots(FBus), FWindows(std::move(windows)), FScale(scale) {}
+  TKdeDesktop(std::shared_ptr<TDBusConnection> bus, std::unique_ptr<TKWinWindows> windows, double scale,
+              std::unique_ptr<TDesktopBackend> xwayland)
+      : FBus(std::move(bus)), FShots(FBus), FWindows(std::move(windows)), FScale(scale), FXWayland(std::move(xwayland)) {}
 
   HWND WindowFromPoint(POINT point) override;
   HWND DesktopWindow() override { return HWND(RootId); }
@@ -54,12 +56,15 @@ class TKdeDesktop : public TDesktopBackend {
   HWND TopLevelWindow(HWND window) override;
   std::optional<TAccessibleWindow> AccessibleWindow(HWND window) override;
   std::unique_ptr<TDeviceSurface> ScreenSurface(const RECT& rect) override;
+  // KWin keeps a window that resizes itself where it is, and keeps our
+  // shrunk form larger than it asked for, so it is always grown back.
+  bool ResizeInPlace(HWND, const std::function<void()>& resize) override {
+    resize();
+    return true;
+  }
 
  private:
-  TKWinLayout Layout() {
-    auto layout = FWindows->Layout();
-    return layout ? std::move(*layout) : TKWinLayout();
-  }
+  TKWinLayout Layout();
   static HWND Handle(const TKWinWindow& window) { return HWND(HandleOf(window.Id)); }
   static const TKWinWindow* WindowOf(const TKWinLayout& layout, HWND window) {
     for (const TKWinWindow& shown : layout.Windows)
@@ -76,7 +81,21 @@ class TKdeDesktop : public TDesktopBackend {
   TKWinScreenShot FShots;
   std::unique_ptr<TKWinWindows> FWindows;
   double FScale;
+  // XWayland's windows, whose content KWin's scripts do not tell apart
+  // from the frame around it; X11 does.
+  std::unique_ptr<TDesktopBackend> FXWayland;
 };
+
+TKWinLayout TKdeDesktop::Layout() {
+  auto layout = FWindows->Layout();
+  if (!layout) return TKWinLayout();
+  for (TKWinWindow& window : layout->Windows) {
+    RECT client;
+    if (window.XWindow && FXWayland && FXWayland->WindowRect(HWND(window.XWindow), client))
+      window.Client = client;
+  }
+  return std::move(*layout);
+}
 
 HWND TKdeDesktop::WindowFromPoint(POINT point) {
   TKWinLayout layout = Layout();
@@ -208,5 +227,5 @@ std::unique_ptr<TDesktopBackend> OpenKdeDesktopBackend() {
   }
   auto windows = TKWinWindows::Open(bus);
   if (!windows || !windows->Layout()) return nullptr;
-  return std::make_unique<TKdeDesktop>(bus, std::move(windows), corner.Format.Scale);
+  return std::make_unique<TKdeDesktop>(bus, std::move(windows), corner.Format.Scale, OpenX11DesktopBackend());
 }

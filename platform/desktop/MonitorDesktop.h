@@ -30,6 +30,7 @@ class TMonitorDesktop : public TDesktopBackend {
   }
   std::optional<TAccessibleWindow> AccessibleWindow(HWND window) override;
   std::unique_ptr<TDeviceSurface> ScreenSurface(const RECT& rect) override { return FInner->ScreenSurface(rect); }
+  SIZE PixelSize(const RECT& rect) override { return FInner->PixelSize(rect); }
   std::vector<TAccessibleControl> AccessibleControls(HWND window) override;
   bool ResizeInPlace(HWND window, const std::function<void()>& resize) override {
     return FInner->ResizeInPlace(window, resize);

@@ -12,6 +12,7 @@
 #include "platform/desktop/MonitorDesktop.h"
 #include "platform/desktop/AccessibleLookup.h"
 #include "platform/desktop/DesktopSession.h"
+#include "platform/desktop/KdeDesktop.h"
 #include "platform/desktop/WlrLayerOutline.h"
 #include "platform/desktop/WlrootsDesktop.h"
 #include "platform/desktop/X11Desktop.h"
@@ -157,10 +158,13 @@ void TPickOutline::Run() {
   int eventBase = 0, errorBase = 0;
   // Without shapes the outline would cover what it outlines and take input.
   if (!XShapeQueryExtension(display.get(), &eventBase, &errorBase)) return;
-  // In a wlroots session X11 sees XWayland's windows only; the outline
-  // shows what the compositor's backend finds.
-  const bool wlroots = ChooseDesktopSession(TSessionFacts::FromEnvironment()) == TDesktopSession::dsWlroots;
-  auto backend = wlroots ? OpenWlrootsDesktopBackend() : nullptr;
+  // In a wlroots or KDE session X11 sees XWayland's windows only; the
+  // outline shows what the compositor's backend finds.
+  const TDesktopSession session = ChooseDesktopSession(TSessionFacts::FromEnvironment());
+  const bool compositor = session == TDesktopSession::dsWlroots || session == TDesktopSession::dsKde;
+  auto backend = session == TDesktopSession::dsWlroots ? OpenWlrootsDesktopBackend()
+                 : session == TDesktopSession::dsKde   ? OpenKdeDesktopBackend()
+                                                       : nullptr;
   if (!backend) backend = OpenX11DesktopBackend();
   if (!backend) return;
   TAccessibleDesktop desktop(std::make_unique<TMonitorDesktop>(std::move(backend)), AccessibleLookup());
@@ -168,7 +172,7 @@ void TPickOutline::Run() {
   const int screenHeight = DisplayHeight(display.get(), DefaultScreen(display.get()));
   // X11's shaped windows, or the compositor's overlay layer where XWayland
   // would show those windows as opaque blocks.
-  std::unique_ptr<TWlrLayerOutline> layer = wlroots ? TWlrLayerOutline::Open() : nullptr;
+  std::unique_ptr<TWlrLayerOutline> layer = compositor ? TWlrLayerOutline::Open() : nullptr;
   std::optional<TOutlineWindows> windows;
   if (!layer) windows.emplace(display.get());
   auto show = [&](const RECT& rect) {

@@ -11,6 +11,9 @@ struct TWaylandOutputs::TProxy {
   wl_output* Output = nullptr;
   zxdg_output_v1* Logical = nullptr;
   TWaylandOutput Info;
+  int32_t Factor = 1;  // the integral scale wl_output announces
+  int32_t ModeWidth = 0, ModeHeight = 0;
+  int32_t Transform = WL_OUTPUT_TRANSFORM_NORMAL;
   ~TProxy() {
     if (Logical) zxdg_output_v1_destroy(Logical);
     if (Output) wl_output_destroy(Output);
@@ -22,10 +25,16 @@ namespace {
 using TProxy = TWaylandOutputs::TProxy;
 
 const wl_output_listener OutputListener{
-    [](void*, wl_output*, int32_t, int32_t, int32_t, int32_t, int32_t, const char*, const char*, int32_t) {},
-    [](void*, wl_output*, uint32_t, int32_t, int32_t, int32_t) {},
+    [](void* data, wl_output*, int32_t, int32_t, int32_t, int32_t, int32_t, const char*, const char*,
+       int32_t transform) { static_cast<TProxy*>(data)->Transform = transform; },
+    [](void* data, wl_output*, uint32_t flags, int32_t width, int32_t height, int32_t) {
+      auto* proxy = static_cast<TProxy*>(data);
+      if (!(flags & WL_OUTPUT_MODE_CURRENT)) return;
+      proxy->ModeWidth = width;
+      proxy->ModeHeight = height;
+    },
     [](void*, wl_output*) {},
-    [](void* data, wl_output*, int32_t factor) { static_cast<TProxy*>(data)->Info.Scale = std::max(1, factor); },
+    [](void* data, wl_output*, int32_t factor) { static_cast<TProxy*>(data)->Factor = std::max(1, factor); },
     [](void*, wl_output*, const char*) {},
     [](void*, wl_output*, const char*) {},
 };
@@ -45,6 +54,16 @@ const zxdg_output_v1_listener LogicalListener{
     [](void*, zxdg_output_v1*, const char*) {},
 };
 
+// wl_output's scale is a whole number (2 for 1.5); the mode against the
+// layout size gives the fractional one.
+double ScaleOf(const TProxy& proxy) {
+  const bool turned = proxy.Transform % 2 == 1;  // 90 or 270 degrees, also flipped
+  const int32_t pixels = turned ? proxy.ModeHeight : proxy.ModeWidth;
+  const LONG logical = proxy.Info.Rect.right - proxy.Info.Rect.left;
+  if (pixels <= 0 || logical <= 0) return proxy.Factor;
+  return double(pixels) / logical;
+}
+
 }  // namespace
 
 TWaylandOutputs::TWaylandOutputs(TWaylandConnection& connection) {
@@ -61,7 +80,10 @@ TWaylandOutputs::TWaylandOutputs(TWaylandConnection& connection) {
     FProxies.push_back(std::move(proxy));
   }
   if (!connection.Roundtrip()) return;
-  for (const auto& proxy : FProxies) FList.push_back(proxy->Info);
+  for (const auto& proxy : FProxies) {
+    proxy->Info.Scale = ScaleOf(*proxy);
+    FList.push_back(proxy->Info);
+  }
 }
 
 TWaylandOutputs::~TWaylandOutputs() {

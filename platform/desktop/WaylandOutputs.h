@@ -15,7 +15,9 @@ struct TWaylandOutput {
   wl_output* Output = nullptr;
   std::string Name;
   RECT Rect{};  // in the layout
-  int Scale = 1;
+  // Device pixels per layout pixel: the current mode's width against the
+  // layout's (1.5 on an output at a fractional scale of 1.5).
+  double Scale = 1;
 };
 
 class TWaylandOutputs {

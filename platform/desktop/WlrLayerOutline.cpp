@@ -72,6 +72,7 @@ struct TWlrLayerOutline::TImpl {
   wl_compositor* Compositor = nullptr;
   wl_shm* Shm = nullptr;
   zwlr_layer_shell_v1* Shell = nullptr;
+  uint32_t ShellVersion = 0;
   std::unique_ptr<TWaylandOutputs> Outputs;
   std::vector<std::unique_ptr<TLayerSurface>> Surfaces;
   std::optional<RECT> Wanted;
@@ -79,7 +80,12 @@ struct TWlrLayerOutline::TImpl {
   ~TImpl() {
     Surfaces.clear();
     Outputs.reset();
-    if (Shell) zwlr_layer_shell_v1_destroy(Shell);
+    // The request to destroy the shell came with version 3; before it the
+    // object just goes.
+    if (Shell && ShellVersion >= ZWLR_LAYER_SHELL_V1_DESTROY_SINCE_VERSION)
+      zwlr_layer_shell_v1_destroy(Shell);
+    else if (Shell)
+      wl_proxy_destroy(reinterpret_cast<wl_proxy*>(Shell));
     if (Shm) wl_shm_destroy(Shm);
     if (Compositor) wl_compositor_destroy(Compositor);
     if (Connection) Connection->Roundtrip();
@@ -94,7 +100,7 @@ bool TWlrLayerOutline::TImpl::Start() {
   TWaylandConnection& c = *Connection;
   Compositor = static_cast<wl_compositor*>(c.Bind(&wl_compositor_interface, 4));
   Shm = static_cast<wl_shm*>(c.Bind(&wl_shm_interface, 1));
-  Shell = static_cast<zwlr_layer_shell_v1*>(c.Bind(&zwlr_layer_shell_v1_interface, 2));
+  Shell = static_cast<zwlr_layer_shell_v1*>(c.Bind(&zwlr_layer_shell_v1_interface, 2, &ShellVersion));
   if (!Compositor || !Shm || !Shell) return false;
   Outputs = std::make_unique<TWaylandOutputs>(c);
   for (const TWaylandOutput& output : Outputs->List()) {

@@ -3,6 +3,7 @@
 #include <wayland-client.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "platform/desktop/WaylandConnection.h"
@@ -61,7 +62,8 @@ struct TWlrScreencopy::TImpl {
     if (Shm) wl_shm_destroy(Shm);
   }
   bool Start();
-  bool ReadOutput(const TWaylandOutput& output, const RECT& part, uint8_t* bgrx, ptrdiff_t stride);
+  bool ReadOutput(const TWaylandOutput& output, const RECT& part, SIZE size, uint8_t* bgrx, ptrdiff_t stride,
+                  bool withPointer);
 };
 
 bool TWlrScreencopy::TImpl::Start() {
@@ -75,13 +77,15 @@ bool TWlrScreencopy::TImpl::Start() {
   return true;
 }
 
-// Copies the part (layout coordinates, inside the output) into the rows.
-bool TWlrScreencopy::TImpl::ReadOutput(const TWaylandOutput& output, const RECT& part, uint8_t* bgrx,
-                                       ptrdiff_t stride) {
-  const int width = part.right - part.left, height = part.bottom - part.top;
+// Copies the part (layout coordinates, inside the output) into size pixels
+// of the rows. The whole output is copied and the part cut from it here:
+// where a part's edge falls between device pixels (a fractional scale),
+// the pixel whose middle lies inside starts it, wherever the compositor
+// would round the region.
+bool TWlrScreencopy::TImpl::ReadOutput(const TWaylandOutput& output, const RECT& part, SIZE size, uint8_t* bgrx,
+                                       ptrdiff_t stride, bool withPointer) {
   TFrameState state;
-  zwlr_screencopy_frame_v1* frame = zwlr_screencopy_manager_v1_capture_output_region(
-      Manager, 0, output.Output, part.left - output.Rect.left, part.top - output.Rect.top, width, height);
+  zwlr_screencopy_frame_v1* frame = zwlr_screencopy_manager_v1_capture_output(Manager, withPointer ? 1 : 0, output.Output);
   std::unique_ptr<zwlr_screencopy_frame_v1, void (*)(zwlr_screencopy_frame_v1*)> guard(
       frame, zwlr_screencopy_frame_v1_destroy);
   zwlr_screencopy_frame_v1_add_listener(frame, &FrameListener, &state);
@@ -98,14 +102,25 @@ bool TWlrScreencopy::TImpl::ReadOutput(const TWaylandOutput& output, const RECT&
   if (!Connection->DispatchUntil([&] { return state.Ready || state.Failed; }) || state.Failed) return false;
   const bool flip = state.Flags & ZWLR_SCREENCOPY_FRAME_V1_FLAGS_Y_INVERT;
   const bool swap = IsRgbFirst(state.Format);
-  // The buffer holds device pixels: on a scaled output more than the part.
-  for (int y = 0; y < height; ++y) {
-    uint32_t sourceRow = uint32_t(uint64_t(y) * state.Height / height);
+  // Device pixels per layout pixel, of the buffer and of the image.
+  const double scaleX = double(state.Width) / (output.Rect.right - output.Rect.left);
+  const double scaleY = double(state.Height) / (output.Rect.bottom - output.Rect.top);
+  const double stepX = double(part.right - part.left) * scaleX / size.cx;
+  const double stepY = double(part.bottom - part.top) * scaleY / size.cy;
+  const double fromX = (part.left - output.Rect.left) * scaleX, fromY = (part.top - output.Rect.top) * scaleY;
+  auto sourceOf = [](double from, double step, int i, uint32_t count) {
+    const double at = std::floor(from + (i + 0.5) * step);
+    return uint32_t(std::clamp(at, 0.0, double(count - 1)));
+  };
+  std::vector<uint32_t> columns(size_t(size.cx));
+  for (int x = 0; x < size.cx; ++x) columns[size_t(x)] = sourceOf(fromX, stepX, x, state.Width);
+  for (int y = 0; y < size.cy; ++y) {
+    uint32_t sourceRow = sourceOf(fromY, stepY, y, state.Height);
     if (flip) sourceRow = state.Height - 1 - sourceRow;
     const uint8_t* source = shm.Data() + size_t(sourceRow) * state.Stride;
     uint8_t* target = bgrx + y * stride;
-    for (int x = 0; x < width; ++x) {
-      const uint8_t* pixel = source + size_t(uint64_t(x) * state.Width / width) * 4;
+    for (int x = 0; x < size.cx; ++x) {
+      const uint8_t* pixel = source + size_t(columns[size_t(x)]) * 4;
       target[x * 4 + 0] = swap ? pixel[2] : pixel[0];
       target[x * 4 + 1] = pixel[1];
       target[x * 4 + 2] = swap ? pixel[0] : pixel[2];
@@ -127,19 +142,40 @@ std::unique_ptr<TWlrScreencopy> TWlrScreencopy::Open() {
 
 const std::vector<TWlrScreencopy::TOutput>& TWlrScreencopy::Outputs() const { return FImpl->Outputs; }
 
-bool TWlrScreencopy::Read(const RECT& rect, uint8_t* bgrx, ptrdiff_t stride) {
-  const int width = rect.right - rect.left, height = rect.bottom - rect.top;
-  if (width <= 0 || height <= 0) return true;
-  Blacken(bgrx, width, height, stride);
+double TWlrScreencopy::ScaleOver(const std::vector<TOutput>& outputs, const RECT& rect) {
+  double scale = 1;
+  for (const TOutput& output : outputs) {
+    const RECT& o = output.Rect;
+    if (rect.left < o.right && o.left < rect.right && rect.top < o.bottom && o.top < rect.bottom)
+      scale = std::max(scale, output.Scale);
+  }
+  return scale;
+}
+
+SIZE TWlrScreencopy::ImageSize(const RECT& rect, double scale) {
+  return SIZE{std::max<LONG>(0, LONG((rect.right - rect.left) * scale)),
+              std::max<LONG>(0, LONG((rect.bottom - rect.top) * scale))};
+}
+
+bool TWlrScreencopy::Read(const RECT& rect, double scale, uint8_t* bgrx, ptrdiff_t stride, bool withPointer) {
+  const SIZE image = ImageSize(rect, scale);
+  if (image.cx <= 0 || image.cy <= 0) return true;
+  Blacken(bgrx, image.cx, image.cy, stride);
   bool ok = true;
   for (const TWaylandOutput& output : FImpl->Layout->List()) {
     const RECT& o = output.Rect;
     RECT part{std::max(rect.left, o.left), std::max(rect.top, o.top), std::min(rect.right, o.right),
               std::min(rect.bottom, o.bottom)};
     if (part.right <= part.left || part.bottom <= part.top) continue;
-    uint8_t* target = bgrx + (part.top - rect.top) * stride + (part.left - rect.left) * 4;
-    if (!FImpl->ReadOutput(output, part, target, stride)) {
-      Blacken(target, part.right - part.left, part.bottom - part.top, stride);
+    // The part's place in the image: its edges at the scale, as ImageSize
+    // takes the image's own.
+    const SIZE from = ImageSize(RECT{rect.left, rect.top, part.left, part.top}, scale);
+    const SIZE to = ImageSize(RECT{rect.left, rect.top, part.right, part.bottom}, scale);
+    const SIZE size{to.cx - from.cx, to.cy - from.cy};
+    if (size.cx <= 0 || size.cy <= 0) continue;
+    uint8_t* target = bgrx + from.cy * stride + from.cx * 4;
+    if (!FImpl->ReadOutput(output, part, size, target, stride, withPointer)) {
+      Blacken(target, size.cx, size.cy, stride);
       ok = false;
     }
   }

@@ -8,12 +8,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <thread>
 #include <utility>
+#include <vector>
 
-#include "platform/desktop/AreaSurface.h"
 #include "platform/desktop/SwayIpc.h"
 #include "platform/desktop/SwayTree.h"
+#include "platform/desktop/WlrPointerProbe.h"
 #include "platform/desktop/WlrScreencopy.h"
 
 namespace {
@@ -26,6 +28,53 @@ constexpr std::chrono::milliseconds KeepPlaceFor{400};
 constexpr std::chrono::milliseconds KeepPlacePoll{10};
 constexpr std::chrono::milliseconds OwnWindowWait{500};
 constexpr std::chrono::milliseconds TransactionWait{250};
+// How long the pointer's probe waits to hear where the pointer is.
+constexpr std::chrono::milliseconds PointerProbeBudget{300};
+// The pointer's image is looked for this far around its hotspot (layout
+// pixels), which holds the themes' cursors up to 64 pixels at any hotspot.
+constexpr LONG PointerReach = 64;
+
+void Blacken(uint8_t* bgrx, int width, int height, ptrdiff_t stride) {
+  if (width <= 0) return;
+  for (int row = 0; row < height; ++row) std::memset(bgrx + row * stride, 0, size_t(width) * 4);
+}
+
+// What the screen shows in a layout rectangle, in device pixels at the
+// largest scale of the outputs under it, read when asked for; black
+// outside the rectangle.
+class TWlrSurface : public TDeviceSurface {
+ public:
+  TWlrSurface(TWlrScreencopy& screencopy, RECT rect)
+      : FScreencopy(screencopy),
+        FRect(rect),
+        FScale(screencopy.ImageScale(rect)),
+        FSize(TWlrScreencopy::ImageSize(rect, FScale)) {}
+  int Width() const override { return FSize.cx; }
+  int Height() const override { return FSize.cy; }
+  void ReadPixels(int x, int y, int width, int height, uint8_t* bgrx, ptrdiff_t stride) override {
+    if (width <= 0 || height <= 0) return;
+    if (x == 0 && y == 0 && width == Width() && height == Height()) {
+      FScreencopy.Read(FRect, FScale, bgrx, stride);
+      return;
+    }
+    // A part's edges need not fall on layout pixels: the whole is read.
+    Blacken(bgrx, width, height, stride);
+    int left = std::max(x, 0), top = std::max(y, 0);
+    int right = std::min(x + width, Width()), bottom = std::min(y + height, Height());
+    if (right <= left || bottom <= top) return;
+    std::vector<uint8_t> whole(size_t(Width()) * Height() * 4);
+    FScreencopy.Read(FRect, FScale, whole.data(), ptrdiff_t(Width()) * 4);
+    for (int row = top; row < bottom; ++row)
+      std::memcpy(bgrx + ptrdiff_t(row - y) * stride + (left - x) * 4,
+                  whole.data() + (size_t(row) * Width() + left) * 4, size_t(right - left) * 4);
+  }
+
+ private:
+  TWlrScreencopy& FScreencopy;
+  RECT FRect;
+  double FScale;
+  SIZE FSize;
+};
 
 class TWlrootsDesktop : public TDesktopBackend {
  public:
@@ -50,8 +99,13 @@ class TWlrootsDesktop : public TDesktopBackend {
   HWND TopLevelWindow(HWND window) override;
   std::optional<TAccessibleWindow> AccessibleWindow(HWND window) override;
   std::unique_ptr<TDeviceSurface> ScreenSurface(const RECT& rect) override;
+  SIZE PixelSize(const RECT& rect) override {
+    return TWlrScreencopy::ImageSize(rect, FScreencopy->ImageScale(rect));
+  }
   std::vector<TMonitorInfo> Monitors() override;
   bool ResizeInPlace(HWND window, const std::function<void()>& resize) override;
+  std::optional<POINT> PointerPosition() override { return ProbeWlrPointer(PointerProbeBudget); }
+  std::optional<TPointerImage> PointerImage() override;
   ~TWlrootsDesktop() override {
     if (FKeeper.joinable()) FKeeper.join();
   }
@@ -66,9 +120,7 @@ class TWlrootsDesktop : public TDesktopBackend {
   }
   bool Focus(HWND window);
   std::unique_ptr<TDeviceSurface> Surface(const RECT& rect) {
-    TWlrScreencopy& screencopy = *FScreencopy;
-    return std::make_unique<TAreaSurface>(
-        rect, [&screencopy](const RECT& area, uint8_t* bgrx, ptrdiff_t stride) { screencopy.Read(area, bgrx, stride); });
+    return std::make_unique<TWlrSurface>(*FScreencopy, rect);
   }
   static void KeepPlace(TSwayIpc ipc, uint64_t id, RECT frame, std::optional<RECT> size);
 
@@ -222,6 +274,43 @@ std::optional<TAccessibleWindow> TWlrootsDesktop::AccessibleWindow(HWND window) 
   top.ClientRect = view->Client;
   top.FrameRect = view->Frame;
   return top;
+}
+
+// The compositor shows no client the pointer's image, but draws it into a
+// copy when asked: the pixels where copies with and without it differ are
+// the pointer as it shows over what is below it now, whole (premultiplied,
+// opaque), the rest left clear. In the device pixels of the place.
+std::optional<TPointerImage> TWlrootsDesktop::PointerImage() {
+  auto at = PointerPosition();
+  if (!at) return std::nullopt;
+  const RECT around{at->x - PointerReach, at->y - PointerReach, at->x + PointerReach, at->y + PointerReach};
+  const double scale = FScreencopy->ImageScale(around);
+  const SIZE size = TWlrScreencopy::ImageSize(around, scale);
+  std::vector<uint32_t> plain(size_t(size.cx) * size.cy), drawn(plain.size());
+  const ptrdiff_t stride = ptrdiff_t(size.cx) * 4;
+  if (!FScreencopy->Read(around, scale, reinterpret_cast<uint8_t*>(drawn.data()), stride, true) ||
+      !FScreencopy->Read(around, scale, reinterpret_cast<uint8_t*>(plain.data()), stride, false))
+    return std::nullopt;
+  RECT box{size.cx, size.cy, 0, 0};
+  for (LONG y = 0; y < size.cy; ++y)
+    for (LONG x = 0; x < size.cx; ++x)
+      if (drawn[size_t(y) * size.cx + x] != plain[size_t(y) * size.cx + x])
+        box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1), std::max(box.bottom, y + 1)};
+  if (box.right <= box.left) return std::nullopt;
+  TPointerImage image;
+  image.Position = *at;
+  const SIZE hotspot = TWlrScreencopy::ImageSize(RECT{around.left, around.top, at->x, at->y}, scale);
+  image.Hotspot = POINT{hotspot.cx - box.left, hotspot.cy - box.top};
+  image.Width = box.right - box.left;
+  image.Height = box.bottom - box.top;
+  image.Pixels.reserve(size_t(image.Width) * image.Height);
+  for (LONG y = box.top; y < box.bottom; ++y)
+    for (LONG x = box.left; x < box.right; ++x) {
+      const size_t i = size_t(y) * size.cx + x;
+      // Read as blue, green, red, zero from the low byte up.
+      image.Pixels.push_back(drawn[i] == plain[i] ? 0 : 0xFF000000 | (drawn[i] & 0xFFFFFF));
+    }
+  return image;
 }
 
 }  // namespace

@@ -2,14 +2,14 @@
 # Runs a command in a Wayland session of its own: KWin on its virtual
 # backend with one output, a session bus of its own, stopped afterwards.
 #   tests/gui/with-kwin.sh [--size WxH] [--scale S] [--xwayland] [--a11y]
-#                          [--allow-screenshots PROGRAM]... COMMAND [ARGS...]
+#                          [--allow PROGRAM]... COMMAND [ARGS...]
 # The command sees WAYLAND_DISPLAY, XDG_RUNTIME_DIR and the session bus of
 # the session, with --xwayland the DISPLAY of KWin's XWayland (none
 # without), and with --a11y a bus that starts the accessibility bus when
 # asked (programs are told not to use it without); HOME is a folder of its
-# own. --allow-screenshots writes a desktop entry for PROGRAM (an absolute
-# path) into the session's data folder, which is what KWin allows its
-# screenshot interface for.
+# own. --allow writes a desktop entry for PROGRAM (an absolute path) into
+# the session's data folder, which is what KWin allows its screenshot
+# interface and its fake input for.
 set -euo pipefail
 size=1280x800
 scale=1
@@ -22,7 +22,7 @@ while [ $# -gt 0 ]; do
     --scale) scale="$2"; shift 2 ;;
     --xwayland) xwayland=(--xwayland); shift ;;
     --a11y) a11y=(); shift ;;
-    --allow-screenshots) allowed+=("$2"); shift 2 ;;
+    --allow) allowed+=("$2"); shift 2 ;;
     *) break ;;
   esac
 done
@@ -54,8 +54,15 @@ Name=$(basename "$program")
 Exec=$program
 NoDisplay=true
 X-KDE-DBUS-Restricted-Interfaces=org.kde.KWin.ScreenShot2
+X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input
 ENTRY
 done
+
+# Captures are compared with what KWin shows a moment later: nothing
+# animates.
+mkdir -p "$tmp/home/.config"
+printf '[KDE]\nAnimationDurationFactor=0\n' >"$tmp/home/.config/kdeglobals"
+printf '[Common]\nAnimationsEnabled=false\n' >"$tmp/home/.config/breezerc"
 
 # The binary carries a file capability that an ordinary process may not
 # take on; a copy carries none. Its platform plugin wants the binary's own

@@ -6,6 +6,7 @@
 #include "platform/desktop/DesktopSession.h"
 #include "platform/desktop/JsonValue.h"
 #include "platform/desktop/SwayTree.h"
+#include "platform/desktop/WlrScreencopy.h"
 
 namespace {
 
@@ -80,6 +81,31 @@ TEST(DesktopSessionTest, SwayTreeGivesShownWindowsTopmostFirst) {
   EXPECT_EQ(top.Frame, (RECT{100, 100, 400, 325}));
   EXPECT_EQ(layout.Views[1].Frame, (RECT{0, 0, 1280, 800}));
   EXPECT_EQ(layout.View(9), nullptr);
+}
+
+// An image takes the largest scale among the outputs it overlaps, so that
+// none loses detail; its size drops fractions, as grim's does.
+TEST(DesktopSessionTest, ImagesTakeTheLargestScaleTheyOverlap) {
+  const std::vector<TWlrScreencopy::TOutput> outputs = {{"left", RECT{0, 0, 1280, 800}, 2},
+                                                         {"right", RECT{1280, 0, 2133, 533}, 1.5}};
+  struct TCase {
+    const char* Name;
+    RECT Rect;
+    double Scale;
+    SIZE Size;
+  } cases[] = {
+      {"inside the scale-2 output", {10, 10, 110, 60}, 2, {200, 100}},
+      {"across both", {1200, 0, 1400, 100}, 2, {400, 200}},
+      {"the fractional output whole", {1280, 0, 2133, 533}, 1.5, {1279, 799}},
+      {"touching the scale-2 output's edge only", {1280, 0, 1281, 1}, 1.5, {1, 1}},
+      {"off every output", {5000, 5000, 5010, 5010}, 1, {10, 10}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const double scale = TWlrScreencopy::ScaleOver(outputs, c.Rect);
+    EXPECT_EQ(scale, c.Scale);
+    EXPECT_EQ(TWlrScreencopy::ImageSize(c.Rect, scale), c.Size);
+  }
 }
 
 }  // namespace

@@ -17,13 +17,15 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A window KWin decorates, one drawing its own shadow below it, and one
-// the report gets wrong.
+// A window KWin decorates, one drawing its own shadow below it, an
+// overlay over the whole screen (such as our pick outline), and windows the
+// report gets wrong.
 const char* const Report = R"({"screen": [0, 0, 1280, 800], "windows": [
   {"id": "{a}", "caption": "Lower", "pid": 41, "stacking": 3, "active": false, "xwindow": 0,
    "frame": [100, 80, 520, 397], "buffer": [100, 117, 520, 360]},
   {"id": "{b}", "caption": "Shadowed", "pid": 42, "stacking": 7, "active": true, "xwindow": 6291462,
    "frame": [300, 200, 400, 300], "buffer": [276.4, 180, 448, 348]},
+  {"id": "{o}", "caption": "", "stacking": 12, "layer": 10, "frame": [0, 0, 1280, 800], "buffer": [0, 0, 1280, 800]},
   {"id": "{c}", "caption": "No frame", "stacking": 9, "buffer": [0, 0, 10, 10]},
   {"id": "", "frame": [0, 0, 1, 1], "buffer": [0, 0, 1, 1]}
 ]})";

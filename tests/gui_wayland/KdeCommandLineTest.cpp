@@ -2,10 +2,6 @@
 // against KWin's own screenshot of the whole screen, cut where KWin says
 // the window is. Run at the scale the session was started with.
 
-#include <fcntl.h>
-#include <poll.h>
-#include <unistd.h>
-
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -14,77 +10,33 @@
 #include <map>
 #include <memory>
 
-#include "platform/desktop/DBusClient.h"
 #include "tests/gui_capture_a11y/targets/AccessibleLayout.h"
 #include "tests/gui_commandline/CommandLineRun.h"
+#include "tests/gui_wayland/KWinSession.h"
 
 namespace {
 
 using namespace CommandLineRun;
+using namespace KWinSession;
 
 const char* const TargetTitle = "KWin GTK Target";
+const char* const X11Title = "KWin X11 Target";
 
-struct TBox {
-  int X = 0, Y = 0, Width = 0, Height = 0;
-  std::string Geometry() const {
-    return std::to_string(X) + "," + std::to_string(Y) + " " + std::to_string(Width) + "x" + std::to_string(Height);
-  }
-  std::string Point(int dx, int dy) const { return std::to_string(X + dx) + "," + std::to_string(Y + dy); }
+// Where KWin shows a window of ours in device pixels: its frame, and its
+// content (a title bar above, the same border on the other three sides).
+struct TShown {
+  TBox Frame, Client;
 };
 
-// KWin's screenshot of its active screen, in device pixels, and the scale.
-struct TKWinScreen {
-  TTestImage Image;
-  int Scale = 1;
-};
-
-TKWinScreen KWinScreen(TDBusConnection& bus) {
-  int ends[2];
-  if (pipe2(ends, O_CLOEXEC) != 0) return {};
-  TDBusCall call{"org.kde.KWin", "/org/kde/KWin/ScreenShot2", "org.kde.KWin.ScreenShot2", "CaptureActiveScreen", {}};
-  call.Arguments.Options({{"native-resolution", true}, {"include-cursor", false}}).UnixFd(ends[1]);
-  TDBusReply reply = bus.Call(call, 5000);
-  close(ends[1]);
-  TKWinScreen screen;
-  if (reply.Ok && !reply.Values.empty()) {
-    const TDBusValue& info = reply.Values[0];
-    int width = int(*info.Field("width")->Integer()), height = int(*info.Field("height")->Integer());
-    int stride = int(*info.Field("stride")->Integer());
-    screen.Scale = int(*info.Field("scale")->Number());
-    std::vector<uint8_t> bytes(size_t(stride) * height);
-    size_t done = 0;
-    pollfd wait{ends[0], POLLIN, 0};
-    while (done < bytes.size() && poll(&wait, 1, 5000) > 0) {
-      ssize_t got = read(ends[0], bytes.data() + done, bytes.size() - done);
-      if (got <= 0) break;
-      done += size_t(got);
-    }
-    if (done == bytes.size()) {
-      screen.Image = TTestImage(width, height);
-      for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-          const uint8_t* p = bytes.data() + size_t(y) * stride + size_t(x) * 4;
-          screen.Image.At(x, y) = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
-        }
-    }
-  }
-  close(ends[0]);
-  return screen;
-}
-
-// Where KWin says it shows the window, in its logical pixels: its frame.
-std::optional<TBox> KWinFrame(TDBusConnection& bus, const std::string& title) {
-  TDBusCall match{"org.kde.KWin", "/WindowsRunner", "org.kde.krunner1", "Match", {}};
-  match.Arguments.String(title);
-  TDBusReply found = bus.Call(match, 2000);
-  if (!found.Ok || found.Values.empty() || !found.Values[0].List() || found.Values[0].List()->empty()) return {};
-  const std::string& action = *(*found.Values[0].List())[0].List()->at(0).Text();
-  TDBusCall info{"org.kde.KWin", "/KWin", "org.kde.KWin", "getWindowInfo", {}};
-  info.Arguments.String(action.substr(action.find('_') + 1));
-  TDBusReply window = bus.Call(info, 2000);
-  if (!window.Ok || window.Values.empty()) return {};
-  auto side = [&](const char* key) { return int(*window.Values[0].Field(key)->Number()); };
-  return TBox{side("x"), side("y"), side("width"), side("height")};
+std::optional<TShown> Placed(TDBusConnection& bus, const std::string& title, int scale) {
+  auto frame = KWinFrame(bus, title);
+  if (!frame) return std::nullopt;
+  TShown shown{frame->Scaled(scale), {}};
+  const int border = (shown.Frame.Width - AccessibleTarget::ClientWidth * scale) / 2;
+  shown.Client = TBox{shown.Frame.X + border,
+                      shown.Frame.Y + shown.Frame.Height - border - AccessibleTarget::ClientHeight * scale,
+                      AccessibleTarget::ClientWidth * scale, AccessibleTarget::ClientHeight * scale};
+  return shown;
 }
 
 class KdeCommandLineTest : public TCommandLineTest {
@@ -105,16 +57,30 @@ class KdeCommandLineTest : public TCommandLineTest {
     TBox box;
     while (places >> name >> box.X >> box.Y >> box.Width >> box.Height) Widgets[name] = box;
     std::filesystem::remove(report);
+    // The same program on XWayland, beside it.
+    X11Target = std::make_unique<TTestProcess>(
+        std::vector<std::string>{"env", "GDK_BACKEND=x11", OSTRANE_GTK_TARGET, X11Title, report});
+    WaitUntil([&] { return std::filesystem::exists(report); }, 10s);
+    std::filesystem::remove(report);
+    MoveWindow(*Bus, TargetTitle, 20, 20);
+    MoveWindow(*Bus, X11Title, 700, 360);
     Scale = KWinScreen(*Bus).Scale;
-    if (auto frame = KWinFrame(*Bus, TargetTitle)) {
-      Frame = TBox{frame->X * Scale, frame->Y * Scale, frame->Width * Scale, frame->Height * Scale};
-      // KWin's frame has the same border on the left, the right and below.
-      const int border = (Frame.Width - AccessibleTarget::ClientWidth * Scale) / 2;
-      Client = TBox{Frame.X + border, Frame.Y + Frame.Height - border - AccessibleTarget::ClientHeight * Scale,
-                    AccessibleTarget::ClientWidth * Scale, AccessibleTarget::ClientHeight * Scale};
+    WaitUntil([&] {
+      auto native = KWinFrame(*Bus, TargetTitle), x11 = KWinFrame(*Bus, X11Title);
+      return native && native->X == 20 && x11 && x11->X == 700;
+    });
+    auto native = Placed(*Bus, TargetTitle, Scale);
+    auto x11 = Placed(*Bus, X11Title, Scale);
+    if (native && x11) {
+      Frame = native->Frame;
+      Client = native->Client;
+      X11 = *x11;
     }
+    // The moved windows' accessible reports follow.
+    std::this_thread::sleep_for(500ms);
   }
   static void TearDownTestSuite() {
+    X11Target.reset();
     Target.reset();
     Bus.reset();
     TCommandLineTest::TearDownTestSuite();
@@ -135,11 +101,19 @@ class KdeCommandLineTest : public TCommandLineTest {
     return box;
   }
   TBox Screen() { return TBox{0, 0, 1280 * Scale, 800 * Scale}; }
+  // Blacks out the square of Corner logical pixels at the image's point.
+  static constexpr int Corner = 6;
+  void BlankOut(TTestImage& image, int x, int y) {
+    for (int row = std::max(y, 0); row < std::min(y + Corner * Scale, image.Height); ++row)
+      for (int column = std::max(x, 0); column < std::min(x + Corner * Scale, image.Width); ++column)
+        image.At(column, row) = 0;
+  }
 
   static inline std::unique_ptr<TDBusConnection> Bus;
-  static inline std::unique_ptr<TTestProcess> Target;
+  static inline std::unique_ptr<TTestProcess> Target, X11Target;
   static inline int Scale = 1;
   static inline TBox Frame, Client;
+  static inline TShown X11;
   // The target's widgets, relative to its window.
   static inline std::map<std::string, TBox> Widgets;
 };
@@ -161,11 +135,24 @@ TEST_F(KdeCommandLineTest, TargetsAreWhatKWinShowsThere) {
       {"a point on the empty screen", {"--at", "3,3"}, Screen()},
       {"a control by name", {"--name", TargetTitle, "--control", "Press"}, button},
       {"a point on a nested button", {"--at", nested.Point(5, 5)}, nested},
+      {"an XWayland window by title", {"--name", X11Title}, X11.Frame},
+      {"a point on an XWayland window's content", {"--at", X11.Client.Point(400 * Scale, 300 * Scale)}, X11.Client},
+      {"a control of an XWayland window",
+       {"--name", X11Title, "--control", "Press"},
+       {X11.Client.X + AccessibleTarget::Button.X * Scale, X11.Client.Y + AccessibleTarget::Button.Y * Scale,
+        AccessibleTarget::Button.Width * Scale, AccessibleTarget::Button.Height * Scale}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     TTestImage image = Capture(c.Target, true);
     TTestImage expected = Shown(c.Expected);
+    // KWin keeps blending the rounded top corners of an XWayland window's
+    // frame anew for seconds after it showed; those few pixels are left out.
+    if (image.Width == expected.Width && image.Height == expected.Height)
+      for (int cornerX : {X11.Frame.X, X11.Frame.X + X11.Frame.Width - Corner * Scale}) {
+        BlankOut(image, cornerX - c.Expected.X, X11.Frame.Y - c.Expected.Y);
+        BlankOut(expected, cornerX - c.Expected.X, X11.Frame.Y - c.Expected.Y);
+      }
     EXPECT_EQ(CountDifferentPixels(image, expected), 0u) << DescribeDifference(image, expected);
   }
 }
@@ -179,9 +166,10 @@ TEST_F(KdeCommandLineTest, ListShowsTheWindowWithItsFrameAndControls) {
   // The id list gives is the one capture takes, in another process.
   QJsonArray windows =
       QJsonDocument::fromJson(QByteArray::fromStdString(Ostrane({"list", "--json"}).Output)).array();
-  ASSERT_EQ(windows.size(), 1);
-  EXPECT_EQ(windows[0].toObject()["title"].toString().toStdString(), TargetTitle);
-  TTestImage byId = Capture({"--window", std::to_string(windows[0].toObject()["id"].toInteger())}, true);
+  ASSERT_EQ(windows.size(), 2);
+  const int native = windows[0].toObject()["title"].toString().toStdString() == TargetTitle ? 0 : 1;
+  EXPECT_EQ(windows[native].toObject()["title"].toString().toStdString(), TargetTitle);
+  TTestImage byId = Capture({"--window", std::to_string(windows[native].toObject()["id"].toInteger())}, true);
   EXPECT_EQ(CountDifferentPixels(byId, Shown(Frame)), 0u);
 }
 

@@ -2,7 +2,7 @@
 // through its virtual-pointer protocol:
 //   ostrane_virtual_pointer WIDTH HEIGHT STEP...
 // WIDTH x HEIGHT is the layout's size; a step is "move:X,Y", "down",
-// "up" (the left button) or "wait:MS". Exit status 1 when the compositor
+// "up" (the left button), "right-down", "right-up" or "wait:MS". Exit status 1 when the compositor
 // offers no virtual pointer or stops answering.
 
 #include <linux/input-event-codes.h>
@@ -40,10 +40,10 @@ int main(int argc, char** argv) {
     int x = 0, y = 0, ms = 0;
     if (std::sscanf(step.c_str(), "move:%d,%d", &x, &y) == 2) {
       zwlr_virtual_pointer_v1_motion_absolute(pointer, Now(), x, y, width, height);
-    } else if (step == "down" || step == "up") {
-      zwlr_virtual_pointer_v1_button(
-          pointer, Now(), BTN_LEFT,
-          step == "down" ? WL_POINTER_BUTTON_STATE_PRESSED : WL_POINTER_BUTTON_STATE_RELEASED);
+    } else if (step == "down" || step == "up" || step == "right-down" || step == "right-up") {
+      const bool right = step[0] == 'r', down = step.ends_with("down");
+      zwlr_virtual_pointer_v1_button(pointer, Now(), right ? BTN_RIGHT : BTN_LEFT,
+                                     down ? WL_POINTER_BUTTON_STATE_PRESSED : WL_POINTER_BUTTON_STATE_RELEASED);
     } else if (std::sscanf(step.c_str(), "wait:%d", &ms) == 1) {
       std::this_thread::sleep_for(std::chrono::milliseconds(ms));
       continue;

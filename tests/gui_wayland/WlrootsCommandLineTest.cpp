@@ -1,10 +1,14 @@
 // The command line on a wlroots compositor: every target of capture and
-// the window list, against grim's screenshot of the same place and sway's
-// own report of where its windows are.
+// the window list, with a native GTK 3 and a native Qt 6 program of known
+// widgets, against grim's screenshot of the same place and sway's
+// own report of where its windows are. Run at the output's scale 1 and, by
+// further entries in CMakeLists.txt, at 2 and 1.5: images then come in
+// device pixels, sway's rectangles stay in its layout's.
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -60,42 +64,12 @@ std::optional<TSwayWindow> SwayWindow(const std::string& title) {
   return window;
 }
 
-class WlrootsCommandLineTest : public TCommandLineTest {
- protected:
-  WlrootsCommandLineTest() : TCommandLineTest("ostrane-wlroots") {}
-
-  static void SetUpTestSuite() {
-    TCommandLineTest::SetUpTestSuite();
-    std::string report = std::string("/tmp/ostrane-wlroots-target-") + std::to_string(getpid());
-    Target = std::make_unique<TTestProcess>(
-        std::vector<std::string>{"env", "GDK_BACKEND=wayland", OSTRANE_GTK_TARGET, TargetTitle, report});
-    // The target writes its report once it has drawn.
-    WaitUntil([&] { return std::filesystem::exists(report); }, 10s);
-    std::ifstream places(report);
-    std::string name;
-    TBox box;
-    while (places >> name >> box.X >> box.Y >> box.Width >> box.Height) Widgets[name] = box;
-    std::filesystem::remove(report);
-    Window = SwayWindow(TargetTitle);
-  }
-  static void TearDownTestSuite() {
-    Target.reset();
-    TCommandLineTest::TearDownTestSuite();
-  }
-  void SetUp() override { ASSERT_TRUE(Window) << "the target did not show"; }
-
-  // grim's screenshot of the layout rectangle.
-  TTestImage Grim(const TBox& box) {
-    std::string path = (Folder / "grim.png").string();
-    TCommandResult result = RunCommand({"grim", "-g", box.Geometry(), path});
-    EXPECT_EQ(result.Status, 0) << result.Errors;
-    return result.Status == 0 ? LoadPngFile(path) : TTestImage();
-  }
-
-  static inline std::unique_ptr<TTestProcess> Target;
-  static inline std::optional<TSwayWindow> Window;
-  // The target's widgets, relative to its window.
-  static inline std::map<std::string, TBox> Widgets;
+// A program of known widgets, native on Wayland, where sway shows it.
+struct TTarget {
+  std::string Title;
+  std::unique_ptr<TTestProcess> Process;
+  std::optional<TSwayWindow> Window;
+  std::map<std::string, TBox> Widgets;  // relative to its window
 
   // A widget where the screen shows it: the window's origin added.
   TBox OnScreen(const std::string& name) {
@@ -106,11 +80,83 @@ class WlrootsCommandLineTest : public TCommandLineTest {
   }
 };
 
-const TBox Output{0, 0, 1280, 800};
+class WlrootsCommandLineTest : public TCommandLineTest {
+ protected:
+  WlrootsCommandLineTest() : TCommandLineTest("ostrane-wlroots") {}
+
+  static void SetUpTestSuite() {
+    TCommandLineTest::SetUpTestSuite();
+    TCommandResult outputs = RunCommand({"swaymsg", "-t", "get_outputs"});
+    QJsonArray list = QJsonDocument::fromJson(QByteArray::fromStdString(outputs.Output)).array();
+    if (!list.isEmpty()) Scale = list[0].toObject()["scale"].toDouble(1);
+    Start(QtProgram, {"env", "QT_QPA_PLATFORM=wayland", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1", OSTRANE_QT_TARGET},
+          "Wayland Qt Target", 700, 380);
+    Start(GtkProgram, {"env", "GDK_BACKEND=wayland", OSTRANE_GTK_TARGET}, TargetTitle, 20, 40);
+    RunCommand({"swaymsg", "[title=\"" + GtkProgram.Title + "\"] focus"});
+    GtkProgram.Window = SwayWindow(GtkProgram.Title);
+    QtProgram.Window = SwayWindow(QtProgram.Title);
+  }
+  // Runs the target, reads its report and puts its frame at (x, y).
+  static void Start(TTarget& target, std::vector<std::string> command, const std::string& title, int x, int y) {
+    target.Title = title;
+    std::string report = "/tmp/ostrane-wlroots-target-" + std::to_string(getpid());
+    command.insert(command.end(), {title, report});
+    target.Process = std::make_unique<TTestProcess>(command);
+    // The target writes its report once it has drawn.
+    WaitUntil([&] { return std::filesystem::exists(report); }, 10s);
+    std::ifstream places(report);
+    std::string name;
+    TBox box;
+    // The target counts its buffer's pixels; sway gives a client its
+    // output's scale rounded up, and places it in layout pixels.
+    const int toolkit = int(std::ceil(Scale));
+    while (places >> name >> box.X >> box.Y >> box.Width >> box.Height)
+      target.Widgets[name] = {box.X / toolkit, box.Y / toolkit, box.Width / toolkit, box.Height / toolkit};
+    std::filesystem::remove(report);
+    RunCommand({"swaymsg", "[title=\"" + title + "\"] move absolute position " + std::to_string(x) + " " +
+                               std::to_string(y)});
+    WaitUntil([&] {
+      auto shown = SwayWindow(title);
+      return shown && shown->Frame.X == x && shown->Frame.Y == y;
+    });
+  }
+  static void TearDownTestSuite() {
+    GtkProgram.Process.reset();
+    QtProgram.Process.reset();
+    TCommandLineTest::TearDownTestSuite();
+  }
+  void SetUp() override { ASSERT_TRUE(GtkProgram.Window && QtProgram.Window) << "the targets did not show"; }
+
+  // What grim shows of the layout rectangle, in device pixels. Where an
+  // edge falls between device pixels (at a fractional scale) grim blends
+  // neighbours; the image then is the output's own pixels from the nearest
+  // one, as the compositor's copy of a region gives them.
+  TTestImage Grim(const TBox& box) {
+    std::string path = (Folder / "grim.png").string();
+    auto onPixel = [](double v) { return v == std::floor(v); };
+    const bool exact = onPixel(box.X * Scale) && onPixel(box.Y * Scale);
+    TCommandResult result = RunCommand({"grim", "-g", (exact ? box : Output).Geometry(), path});
+    EXPECT_EQ(result.Status, 0) << result.Errors;
+    if (result.Status != 0) return TTestImage();
+    TTestImage image = LoadPngFile(path);
+    if (exact) return image;
+    return image.Crop(int(std::lround(box.X * Scale)), int(std::lround(box.Y * Scale)), int(box.Width * Scale),
+                      int(box.Height * Scale));
+  }
+  // The image's size for a layout rectangle.
+  static void ExpectDeviceSize(const TTestImage& image, const TBox& box) {
+    EXPECT_EQ(image.Width, int(box.Width * Scale));
+    EXPECT_EQ(image.Height, int(box.Height * Scale));
+  }
+
+  static inline const TBox Output{0, 0, 1280, 800};
+  static inline double Scale = 1;
+  static inline TTarget GtkProgram, QtProgram;
+};
 
 // Each target is taken where sway shows it, pixel for pixel as grim reads it.
 TEST_F(WlrootsCommandLineTest, TargetsAreWhatGrimShowsThere) {
-  const TSwayWindow& w = *Window;
+  const TSwayWindow& w = *GtkProgram.Window;
   struct TCase {
     const char* Name;
     std::vector<std::string> Target;
@@ -129,49 +175,55 @@ TEST_F(WlrootsCommandLineTest, TargetsAreWhatGrimShowsThere) {
     SCOPED_TRACE(c.Name);
     TTestImage image = Capture(c.Target, true);
     TTestImage expected = Grim(c.Expected);
+    ExpectDeviceSize(image, c.Expected);
     EXPECT_EQ(CountDifferentPixels(image, expected), 0u) << DescribeDifference(image, expected);
   }
 }
 
 // A Wayland program reports its controls relative to its window; they are
-// found and taken where the window shows them.
+// found and taken where the window shows them, in GTK's and in Qt's.
 TEST_F(WlrootsCommandLineTest, ControlsAreTakenWhereTheWindowShowsThem) {
-  ASSERT_EQ(Widgets.count("nested"), 1u);
-  const TBox button = OnScreen("button"), nested = OnScreen("nested");
-  struct TCase {
-    const char* Name;
-    std::vector<std::string> Target;
-    TBox Expected;
-  } cases[] = {
-      {"by name", {"--name", TargetTitle, "--control", "Press"}, button},
-      {"a point on a nested button", {"--at", nested.Point(5, 5)}, nested},
-  };
-  for (const TCase& c : cases) {
-    SCOPED_TRACE(c.Name);
-    TTestImage image = Capture(c.Target, true);
-    TTestImage expected = Grim(c.Expected);
-    EXPECT_EQ(CountDifferentPixels(image, expected), 0u) << DescribeDifference(image, expected);
+  for (TTarget* target : {&GtkProgram, &QtProgram}) {
+    SCOPED_TRACE(target->Title);
+    ASSERT_EQ(target->Widgets.count("nested"), 1u);
+    const TBox button = target->OnScreen("button"), nested = target->OnScreen("nested");
+    struct TCase {
+      const char* Name;
+      std::vector<std::string> Target;
+      TBox Expected;
+    } cases[] = {
+        {"by name", {"--name", target->Title, "--control", "Press"}, button},
+        {"a point on a nested button", {"--at", nested.Point(5, 5)}, nested},
+    };
+    for (const TCase& c : cases) {
+      SCOPED_TRACE(c.Name);
+      TTestImage image = Capture(c.Target, true);
+      TTestImage expected = Grim(c.Expected);
+      EXPECT_EQ(CountDifferentPixels(image, expected), 0u) << DescribeDifference(image, expected);
+    }
+    TCommandResult tree = Ostrane({"list", "--tree"});
+    EXPECT_NE(tree.Output.find("[push button]  " + button.Geometry() + "  Press\n"), std::string::npos)
+        << tree.Output;
   }
-  TCommandResult tree = Ostrane({"list", "--tree"});
-  EXPECT_NE(tree.Output.find("[push button]  " + button.Geometry() + "  Press\n"), std::string::npos) << tree.Output;
 }
 
 TEST_F(WlrootsCommandLineTest, ListShowsTheWindowWithItsFrame) {
   TCommandResult list = Ostrane({"list"});
   ASSERT_EQ(list.Status, 0) << list.Errors;
   char id[24];
-  std::snprintf(id, sizeof id, "0x%08llx", Window->Id);
-  EXPECT_NE(list.Output.find(std::string(id) + "  " + Window->Frame.Geometry() + "  " + TargetTitle + "\n"),
+  std::snprintf(id, sizeof id, "0x%08llx", GtkProgram.Window->Id);
+  EXPECT_NE(list.Output.find(std::string(id) + "  " + GtkProgram.Window->Frame.Geometry() + "  " + TargetTitle + "\n"),
             std::string::npos)
       << list.Output;
   TCommandResult json = Ostrane({"list", "--json"});
-  // The output first, as a monitor, then the window.
+  // The output first, as a monitor, then the windows.
   QJsonArray windows = QJsonDocument::fromJson(QByteArray::fromStdString(json.Output)).array();
-  ASSERT_EQ(windows.size(), 2) << json.Output;
+  ASSERT_EQ(windows.size(), 3) << json.Output;
   EXPECT_EQ(windows[0].toObject()["name"].toString().toStdString(), "HEADLESS-1");
   EXPECT_EQ(windows[0].toObject()["width"].toInt(), Output.Width);
-  EXPECT_EQ(windows[1].toObject()["title"].toString().toStdString(), TargetTitle);
-  EXPECT_EQ(windows[1].toObject()["height"].toInt(), Window->Frame.Height);
+  const QJsonObject gtk = windows[windows[1].toObject()["title"] == TargetTitle ? 1 : 2].toObject();
+  EXPECT_EQ(gtk["title"].toString().toStdString(), TargetTitle);
+  EXPECT_EQ(gtk["height"].toInt(), GtkProgram.Window->Frame.Height);
 }
 
 TEST_F(WlrootsCommandLineTest, TargetsThatAreNotThereExitWithThree) {

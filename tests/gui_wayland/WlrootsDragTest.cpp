@@ -1,7 +1,10 @@
 // The capture button in a wlroots session: the program on XWayland, a
-// native Wayland GTK 3 program of known widgets beside it, the drag made
+// native Wayland GTK 3 program of known widgets beside it (and for a while
+// a Qt 6 one, native and on XWayland), the drag made
 // with the compositor's virtual pointer, the result read from the
 // clipboard after Ctrl+C and compared with grim's screenshot of the place.
+// Run at the output's scale 1 and (a further entry in CMakeLists.txt) 2,
+// where images come in device pixels and sway's rectangles in layout ones.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -27,6 +30,8 @@ struct TBox {
   std::string Geometry() const {
     return std::to_string(X) + "," + std::to_string(Y) + " " + std::to_string(Width) + "x" + std::to_string(Height);
   }
+  // In device pixels at a whole scale.
+  TBox Scaled(int scale) const { return {X * scale, Y * scale, Width * scale, Height * scale}; }
 };
 
 TBox BoxOf(const QJsonObject& box) {
@@ -76,6 +81,11 @@ class WlrootsDragTest : public ::testing::Test {
     while (places >> name >> box.X >> box.Y >> box.Width >> box.Height) Widgets[name] = box;
     std::filesystem::remove(report);
     Sway("[title=\"" + std::string(TargetTitle) + "\"] move absolute position 700 300");
+    TCommandResult outputs = RunCommand({"swaymsg", "-t", "get_outputs"});
+    QJsonArray list = QJsonDocument::fromJson(QByteArray::fromStdString(outputs.Output)).array();
+    if (!list.isEmpty()) Scale = list[0].toObject()["scale"].toInt(1);
+    // The target counts its buffer's pixels; sway places it in layout ones.
+    for (auto& [name, box] : Widgets) box = {box.X / Scale, box.Y / Scale, box.Width / Scale, box.Height / Scale};
   }
   static void TearDownTestSuite() {
     Program.reset();
@@ -106,8 +116,8 @@ class WlrootsDragTest : public ::testing::Test {
   // grim's picture of the place while the target has the focus, as it has
   // when the button takes it; taken after the drag, with the pointer still
   // resting where it was released.
-  TTestImage Expected(const TBox& box) {
-    Sway("[title=\"" + std::string(TargetTitle) + "\"] focus");
+  TTestImage Expected(const TBox& box, const std::string& focused = TargetTitle) {
+    Sway("[title=\"" + focused + "\"] focus");
     std::this_thread::sleep_for(300ms);
     std::string path = "/tmp/ostrane-wlroots-drag-" + std::to_string(getpid()) + ".png";
     TCommandResult grim = RunCommand({"grim", "-g", box.Geometry(), path});
@@ -136,6 +146,11 @@ class WlrootsDragTest : public ::testing::Test {
     EXPECT_EQ(drag.Status, 0) << drag.Errors;
     // The form shows again, active, once the copy is done.
     std::this_thread::sleep_for(1500ms);
+    return Copied();
+  }
+
+  // The form's image, through Ctrl+C and the clipboard.
+  static std::optional<TTestImage> Copied() {
     RunCommand({"xdotool", "search", "--name", "^Ostrane$", "windowactivate", "--sync"});
     RunCommand({"xdotool", "key", "ctrl+c"});
     std::optional<TTestImage> image;
@@ -145,6 +160,7 @@ class WlrootsDragTest : public ::testing::Test {
 
   static inline std::unique_ptr<TTestProcess> Target, Program;
   static inline std::map<std::string, TBox> Widgets;
+  static inline int Scale = 1;
   TBox ProgramFrame;
   std::pair<int, int> Button;
   TShown Window;
@@ -170,12 +186,88 @@ TEST_F(WlrootsDragTest, AReleaseTakesWhatIsThere) {
     auto image = Drag(c.X, c.Y);
     ASSERT_TRUE(image) << "nothing on the clipboard";
     TTestImage expected = Expected(c.Compared);
-    ASSERT_EQ(image->Width, c.Taken.Width);
-    ASSERT_EQ(image->Height, c.Taken.Height);
-    TTestImage part =
-        image->Crop(c.Compared.X - c.Taken.X, c.Compared.Y - c.Taken.Y, c.Compared.Width, c.Compared.Height);
+    const TBox taken = c.Taken.Scaled(Scale), compared = c.Compared.Scaled(Scale);
+    ASSERT_EQ(image->Width, taken.Width);
+    ASSERT_EQ(image->Height, taken.Height);
+    TTestImage part = image->Crop(compared.X - taken.X, compared.Y - taken.Y, compared.Width, compared.Height);
     EXPECT_EQ(CountDifferentPixels(part, expected), 0u) << DescribeDifference(part, expected);
   }
+}
+
+// A release on a button of a native Qt 6 program and of an XWayland one
+// takes that button, each program shown where the GTK one is, above it.
+TEST_F(WlrootsDragTest, AReleaseTakesButtonsOfOtherPrograms) {
+  struct TCase {
+    const char* Title;
+    const char* Platform;
+    bool Native;
+  } cases[] = {
+      {"Wayland Qt Target", "QT_QPA_PLATFORM=wayland", true},
+      {"XWayland Qt Target", "QT_QPA_PLATFORM=xcb", false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Title);
+    const std::string report = "/tmp/ostrane-wlroots-qt-" + std::to_string(getpid());
+    TTestProcess qt({"env", c.Platform, "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1", OSTRANE_QT_TARGET, c.Title, report});
+    ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(report) && Shown(c.Title); }, 10s));
+    // An X11 program reports again, from its new place, once moved.
+    if (!c.Native) std::filesystem::remove(report);
+    Sway("[title=\"" + std::string(c.Title) + "\"] floating enable, move absolute position 700 300");
+    std::optional<TShown> shown;
+    ASSERT_TRUE(WaitUntil([&] { return (shown = Shown(c.Title)) && shown->Frame.X == 700 && shown->Frame.Y == 300; }));
+    ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(report); }, 5s));
+    std::map<std::string, TBox> widgets;
+    std::ifstream places(report);
+    std::string name;
+    TBox box;
+    // Native: relative to the window, in the buffer's pixels; on X11 in the
+    // X screen's, which are sway's layout pixels.
+    const int toolkit = c.Native ? Scale : 1;
+    while (places >> name >> box.X >> box.Y >> box.Width >> box.Height)
+      widgets[name] = {box.X / toolkit, box.Y / toolkit, box.Width / toolkit, box.Height / toolkit};
+    std::filesystem::remove(report);
+    TBox press = widgets["button"];
+    if (c.Native) {
+      press.X += shown->Client.X;
+      press.Y += shown->Client.Y;
+    }
+    auto image = Drag(press.X + 10, press.Y + 10);
+    ASSERT_TRUE(image) << "nothing on the clipboard";
+    TTestImage expected = Expected(press, c.Title);
+    EXPECT_EQ(CountDifferentPixels(*image, expected), 0u) << DescribeDifference(*image, expected);
+  }
+}
+
+// At the countdown's end a delayed capture takes what a release where the
+// pointer rests would take: sway tells no client where the pointer is, so
+// the program has to find out for itself.
+TEST_F(WlrootsDragTest, ADelayedCaptureTakesWhatThePointerRestsOn) {
+  TBox press = Widgets["button"];
+  press.X += Window.Client.X;
+  press.Y += Window.Client.Y;
+  PlaceProgram();
+  auto program = Shown("Ostrane");
+  ASSERT_TRUE(program);
+  // The view's pop-up menu, its "Capture in 3 Seconds" item, then onto the
+  // target's button until the countdown has ended; grim's picture of the
+  // button is taken meanwhile, the button lit under the pointer as at the end.
+  const int x = program->Client.X + 300, y = program->Client.Y + 200;
+  auto at = [](int px, int py) { return "move:" + std::to_string(px) + "," + std::to_string(py); };
+  TTestProcess steps({OSTRANE_VIRTUAL_POINTER, std::to_string(OutputWidth), std::to_string(OutputHeight), at(x, y),
+                      "wait:200", "right-down", "right-up", "wait:500", at(x + 30, y + 70), "wait:100",
+                      at(x + 40, y + 80), "wait:300", "down", "up", "wait:300", at(press.X + 10, press.Y + 10),
+                      "wait:4500"});
+  std::this_thread::sleep_for(2500ms);
+  std::string path = "/tmp/ostrane-wlroots-delayed-" + std::to_string(getpid()) + ".png";
+  ASSERT_EQ(RunCommand({"grim", "-g", press.Geometry(), path}).Status, 0);
+  const TTestImage expected = LoadPngFile(path);
+  std::filesystem::remove(path);
+  ASSERT_EQ(steps.WaitExit(10s), 0);
+  ASSERT_TRUE(WaitUntil([] { return Shown("Ostrane").has_value(); }, 5s)) << "the form comes back";
+  std::this_thread::sleep_for(500ms);
+  auto image = Copied();
+  ASSERT_TRUE(image) << "nothing on the clipboard";
+  EXPECT_EQ(CountDifferentPixels(*image, expected), 0u) << DescribeDifference(*image, expected);
 }
 
 // Escape during the drag ends it: no capture, the last one stays, and the
@@ -212,14 +304,16 @@ TEST_F(WlrootsDragTest, TheEmptyOutputComesWithoutOurWindow) {
   auto image = Drag(300, 600);
   ASSERT_TRUE(image) << "nothing on the clipboard";
   TTestImage expected = Expected(Window.Client);
-  ASSERT_EQ(image->Width, OutputWidth);
-  ASSERT_EQ(image->Height, OutputHeight);
-  const TTestImage window = image->Crop(Window.Client.X, Window.Client.Y, Window.Client.Width, Window.Client.Height);
+  ASSERT_EQ(image->Width, OutputWidth * Scale);
+  ASSERT_EQ(image->Height, OutputHeight * Scale);
+  const TBox client = Window.Client.Scaled(Scale);
+  const TTestImage window = image->Crop(client.X, client.Y, client.Width, client.Height);
   EXPECT_EQ(CountDifferentPixels(window, expected), 0u) << DescribeDifference(window, expected);
-  const uint32_t background = image->At(OutputWidth - 5, 5);
+  const uint32_t background = image->At(OutputWidth * Scale - 5, 5);
   // Where our window was, up to the target's frame, the empty output's colour.
   const int left = std::min(ProgramFrame.Width, Window.Frame.X - ProgramFrame.X);
-  const TTestImage ours = image->Crop(ProgramFrame.X, ProgramFrame.Y, left, ProgramFrame.Height);
+  const TBox own = TBox{ProgramFrame.X, ProgramFrame.Y, left, ProgramFrame.Height}.Scaled(Scale);
+  const TTestImage ours = image->Crop(own.X, own.Y, own.Width, own.Height);
   EXPECT_EQ(CountDifferentPixels(ours, TTestImage(ours.Width, ours.Height, background)), 0u);
 }
 

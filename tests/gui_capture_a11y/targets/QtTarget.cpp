@@ -4,7 +4,8 @@
 // A right click beside the widgets opens a pop-up menu of three items.
 // Once shown it writes "name x y width height" for each widget, in the
 // screen's pixels (its device pixel ratio times its own, rounded as the
-// toolkit rounds them), to OUTFILE (renamed into place when complete).
+// toolkit rounds them), to OUTFILE (renamed into place when complete); on
+// Wayland (QT_QPA_PLATFORM=wayland) relative to its window.
 
 #include <QAction>
 #include <QApplication>
@@ -77,12 +78,15 @@ class TTargetWindow : public QWidget {
     QFile file(FOut + ".part");
     if (!file.open(QIODevice::WriteOnly)) return;
     // The window's origin in logical pixels is rounded; the server's is exact.
-    Display* display = XOpenDisplay(nullptr);
-    if (!display) return;
+    // A Wayland client does not know its origin.
     int originX = 0, originY = 0;
-    Window child = 0;
-    XTranslateCoordinates(display, winId(), DefaultRootWindow(display), 0, 0, &originX, &originY, &child);
-    XCloseDisplay(display);
+    if (QGuiApplication::platformName() == "xcb") {
+      Display* display = XOpenDisplay(nullptr);
+      if (!display) return;
+      Window child = 0;
+      XTranslateCoordinates(display, winId(), DefaultRootWindow(display), 0, 0, &originX, &originY, &child);
+      XCloseDisplay(display);
+    }
     const double ratio = devicePixelRatioF();
     auto scaled = [&](int v) { return static_cast<int>(std::lround(v * ratio)); };
     for (const TPlaced& placed : FPlaced) {
