@@ -5,8 +5,22 @@
 #include "platform/base/ScopeExit.h"
 #include "png/PngObject.h"
 
+namespace {
+
+// File times may be coarser than the clock, or a little behind it.
+constexpr auto FileTimeSlack = std::chrono::seconds(2);
+
+void RemoveIfWrittenSince(const std::string& fileName, std::filesystem::file_time_type since) {
+  std::error_code error;
+  const auto written = std::filesystem::last_write_time(fileName, error);
+  if (!error && written >= since - FileTimeSlack && std::filesystem::is_regular_file(fileName, error))
+    RemoveFile(fileName);
+}
+
+}  // namespace
+
 TPortalCapture::TPortalCapture(bool interactive, std::chrono::milliseconds wait)
-    : FRequest(StartPortalScreenshot(interactive, wait)) {
+    : FStarted(std::filesystem::file_time_type::clock::now()), FRequest(StartPortalScreenshot(interactive, wait)) {
   if (!FRequest) throw EPortalError(PortalText::SNotOnThisSystem);
 }
 
@@ -21,7 +35,7 @@ void TPortalCapture::Cancel() { FRequest->Cancel(); }
 bool TPortalCapture::TakeInto(TBitmap& bitmap) {
   switch (FRequest->Outcome()) {
     case TPortalOutcome::poTaken:
-      ReadPortalFile(FRequest->FileName(), bitmap);
+      ReadPortalFile(FRequest->FileName(), bitmap, FStarted);
       return true;
     case TPortalOutcome::poCancelled:
       return false;
@@ -33,8 +47,8 @@ bool TPortalCapture::TakeInto(TBitmap& bitmap) {
   throw EPortalError(PortalText::SFailed);
 }
 
-void ReadPortalFile(const std::string& fileName, TBitmap& bitmap) {
-  TScopeExit remove([&fileName] { RemoveFile(fileName); });
+void ReadPortalFile(const std::string& fileName, TBitmap& bitmap, std::filesystem::file_time_type writtenSince) {
+  TScopeExit remove([&] { RemoveIfWrittenSince(fileName, writtenSince); });
   TPNGObject png;
   try {
     png.LoadFromFile(fileName);

@@ -3,8 +3,11 @@
 // started, its outcome awaited by the caller, the portal's PNG file read
 // with the program's own codec into the bitmap and then removed, since
 // the person asked for an image, not for a file in their pictures folder.
+// Only a file written since the request began is removed: a portal that
+// named an older one would not cost the person a file of theirs.
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 
 #include "platform/desktop/PortalScreenshot.h"
@@ -31,9 +34,10 @@ class TPortalCapture {
   bool TakeInto(TBitmap& bitmap);
 
  private:
+  std::filesystem::file_time_type FStarted;
   std::unique_ptr<TPortalScreenshot> FRequest;
 };
 
-// Reads the portal's file into the bitmap and removes it, also when it
-// cannot be read (EPortalError then).
-void ReadPortalFile(const std::string& fileName, TBitmap& bitmap);
+// Reads the portal's file into the bitmap and removes it when it was
+// written since then, also when it cannot be read (EPortalError then).
+void ReadPortalFile(const std::string& fileName, TBitmap& bitmap, std::filesystem::file_time_type writtenSince);

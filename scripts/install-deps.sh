@@ -46,8 +46,9 @@ test_packages=(
   # its protocols (fake input for the drag tests)
   kwin-wayland kwin-style-breeze plasma-wayland-protocols
   # GNOME's path: the desktop portal, with a backend of the tests' own, and
-  # the bus tool the harness asks it with
-  xdg-desktop-portal libglib2.0-bin
+  # the bus tool the harness asks it with; GNOME Shell headless with its
+  # own portal backend
+  xdg-desktop-portal libglib2.0-bin gnome-shell xdg-desktop-portal-gnome
   # the package's test (scripts/test-package.sh)
   "${package_packages[@]}" lintian
 )

@@ -128,6 +128,13 @@ bool TKWinWindows::CallScripting(const char* member, const std::string& argument
 }
 
 std::optional<TKWinLayout> TKWinWindows::Layout() {
+  if (std::chrono::steady_clock::now() < FQuietUntil) return std::nullopt;
+  auto layout = AskKWin();
+  if (!layout) FQuietUntil = std::chrono::steady_clock::now() + QuietAfterFailure;
+  return layout;
+}
+
+std::optional<TKWinLayout> TKWinWindows::AskKWin() {
   // KWin refuses a second script of the same name: each connection (the
   // outline's and the window's, in one process) names its own.
   std::string token = FBus->UniqueName() + "-" + std::to_string(++FRequests);

@@ -39,7 +39,10 @@ struct TKWinLayout {
 class TKWinWindows {
  public:
   static constexpr std::chrono::milliseconds CallWait{1000};
-  static constexpr std::chrono::milliseconds ReportWait{2000};
+  static constexpr std::chrono::milliseconds ReportWait{1000};
+  // After KWin failed to report in time, how long it is not asked again:
+  // a KWin that hangs costs the window one wait, not one per look-up.
+  static constexpr std::chrono::milliseconds QuietAfterFailure{3000};
 
   // Null when no private folder for the script can be made.
   static std::unique_ptr<TKWinWindows> Open(std::shared_ptr<TDBusConnection> bus);
@@ -48,15 +51,17 @@ class TKWinWindows {
   TKWinWindows& operator=(const TKWinWindows&) = delete;
 
   // The windows as KWin shows them now; nothing when KWin does not answer
-  // in time.
+  // in time, or did not a moment ago.
   std::optional<TKWinLayout> Layout();
 
  private:
   TKWinWindows(std::shared_ptr<TDBusConnection> bus, std::string folder)
       : FBus(std::move(bus)), FFolder(std::move(folder)) {}
   bool CallScripting(const char* member, const std::string& argument, const std::string& second = {});
+  std::optional<TKWinLayout> AskKWin();
 
   std::shared_ptr<TDBusConnection> FBus;
   std::string FFolder;
   unsigned FRequests = 0;
+  std::chrono::steady_clock::time_point FQuietUntil{};
 };

@@ -2,8 +2,9 @@
 // they are now. A window's handle is a number made from KWin's id, the
 // same in every process, so that the ids list shows can be given to
 // capture; its frame (with the title bar KWin draws) has the same number
-// with FrameBit set; the screen is RootId. Coordinates are device
-// pixels: KWin's logical ones times the screen's scale.
+// with FrameBit set; the screen is RootId. Coordinates are KWin's logical
+// ones, as XWayland gives them to our window; surfaces are in device
+// pixels, the screen's scale times as many.
 
 #include "platform/desktop/KdeDesktop.h"
 
@@ -16,6 +17,8 @@
 #include "platform/desktop/KWinScreenShot.h"
 #include "platform/desktop/KWinWindows.h"
 #include "platform/desktop/SwayTree.h"
+#include "platform/desktop/WaylandConnection.h"
+#include "platform/desktop/WaylandOutputs.h"
 #include "platform/desktop/X11Desktop.h"
 
 namespace {
@@ -56,6 +59,11 @@ class TKdeDesktop : public TDesktopBackend {
   HWND TopLevelWindow(HWND window) override;
   std::optional<TAccessibleWindow> AccessibleWindow(HWND window) override;
   std::unique_ptr<TDeviceSurface> ScreenSurface(const RECT& rect) override;
+  std::vector<TMonitorInfo> Monitors() override;
+  SIZE PixelSize(const RECT& rect) override {
+    const RECT device = ToDevice(rect);
+    return SIZE{device.right - device.left, device.bottom - device.top};
+  }
   // KWin keeps a window that resizes itself where it is, and keeps our
   // shrunk form larger than it asked for, so it is always grown back.
   bool ResizeInPlace(HWND, const std::function<void()>& resize) override {
@@ -84,7 +92,20 @@ class TKdeDesktop : public TDesktopBackend {
   // XWayland's windows, whose content KWin's scripts do not tell apart
   // from the frame around it; X11 does.
   std::unique_ptr<TDesktopBackend> FXWayland;
+  // The outputs as they were when first asked for.
+  std::optional<std::vector<TMonitorInfo>> FMonitors;
 };
+
+std::vector<TMonitorInfo> TKdeDesktop::Monitors() {
+  if (!FMonitors) {
+    FMonitors.emplace();
+    if (auto wayland = TWaylandConnection::Open()) {
+      TWaylandOutputs outputs(*wayland);
+      for (const TWaylandOutput& output : outputs.List()) FMonitors->push_back({HWND(), output.Name, output.Rect});
+    }
+  }
+  return *FMonitors;
+}
 
 TKWinLayout TKdeDesktop::Layout() {
   auto layout = FWindows->Layout();
@@ -100,8 +121,8 @@ TKWinLayout TKdeDesktop::Layout() {
 HWND TKdeDesktop::WindowFromPoint(POINT point) {
   TKWinLayout layout = Layout();
   for (const TKWinWindow& window : layout.Windows) {
-    if (RectHolds(ToDevice(window.Client), point)) return Handle(window);
-    if (RectHolds(ToDevice(window.Frame), point)) return HWND(Handle(window).Value | FrameBit);
+    if (RectHolds(window.Client, point)) return Handle(window);
+    if (RectHolds(window.Frame, point)) return HWND(Handle(window).Value | FrameBit);
   }
   return HWND(RootId);
 }
@@ -109,12 +130,12 @@ HWND TKdeDesktop::WindowFromPoint(POINT point) {
 bool TKdeDesktop::WindowRect(HWND window, RECT& rect) {
   TKWinLayout layout = Layout();
   if (window.Value == RootId) {
-    rect = ToDevice(layout.Screen);
+    rect = layout.Screen;
     return rect.right > rect.left;
   }
   const TKWinWindow* found = WindowOf(layout, window);
   if (!found) return false;
-  rect = ToDevice(window.Value & FrameBit ? found->Frame : found->Client);
+  rect = window.Value & FrameBit ? found->Frame : found->Client;
   return true;
 }
 
@@ -129,9 +150,9 @@ bool TKdeDesktop::Activate(HWND window) {
   return FBus->Call(call, BusWait).Ok;
 }
 
+// Reads an area in device pixels: the logical rectangle that holds it, and
+// where the area starts in that one's device pixels.
 void TKdeDesktop::Read(const RECT& area, uint8_t* bgrx, ptrdiff_t stride) {
-  // The logical rectangle that holds the area, and where the area starts in
-  // its device pixels.
   RECT logical{LONG(std::floor(area.left / FScale)), LONG(std::floor(area.top / FScale)),
                LONG(std::ceil(area.right / FScale)), LONG(std::ceil(area.bottom / FScale))};
   TKWinScreenShot::TImage image;
@@ -154,7 +175,7 @@ void TKdeDesktop::Read(const RECT& area, uint8_t* bgrx, ptrdiff_t stride) {
 std::unique_ptr<TDeviceSurface> TKdeDesktop::ScreenSurface(const RECT& rect) {
   if (rect.right <= rect.left || rect.bottom <= rect.top) return nullptr;
   return std::make_unique<TAreaSurface>(
-      rect, [this](const RECT& area, uint8_t* bgrx, ptrdiff_t stride) { Read(area, bgrx, stride); });
+      ToDevice(rect), [this](const RECT& area, uint8_t* bgrx, ptrdiff_t stride) { Read(area, bgrx, stride); });
 }
 
 std::unique_ptr<TDeviceSurface> TKdeDesktop::WindowSurface(HWND window) {
@@ -201,8 +222,8 @@ std::optional<TAccessibleWindow> TKdeDesktop::AccessibleWindow(HWND window) {
   if (!found) return std::nullopt;
   TAccessibleWindow top;
   top.ProcessId = found->ProcessId;
-  top.ClientRect = ToDevice(found->Client);
-  top.FrameRect = ToDevice(found->Frame);
+  top.ClientRect = found->Client;
+  top.FrameRect = found->Frame;
   return top;
 }
 

@@ -85,7 +85,8 @@ bool TWlrScreencopy::TImpl::Start() {
 bool TWlrScreencopy::TImpl::ReadOutput(const TWaylandOutput& output, const RECT& part, SIZE size, uint8_t* bgrx,
                                        ptrdiff_t stride, bool withPointer) {
   TFrameState state;
-  zwlr_screencopy_frame_v1* frame = zwlr_screencopy_manager_v1_capture_output(Manager, withPointer ? 1 : 0, output.Output);
+  zwlr_screencopy_frame_v1* frame =
+      zwlr_screencopy_manager_v1_capture_output(Manager, withPointer ? 1 : 0, output.Output);
   std::unique_ptr<zwlr_screencopy_frame_v1, void (*)(zwlr_screencopy_frame_v1*)> guard(
       frame, zwlr_screencopy_frame_v1_destroy);
   zwlr_screencopy_frame_v1_add_listener(frame, &FrameListener, &state);

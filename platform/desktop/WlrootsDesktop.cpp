@@ -99,9 +99,7 @@ class TWlrootsDesktop : public TDesktopBackend {
   HWND TopLevelWindow(HWND window) override;
   std::optional<TAccessibleWindow> AccessibleWindow(HWND window) override;
   std::unique_ptr<TDeviceSurface> ScreenSurface(const RECT& rect) override;
-  SIZE PixelSize(const RECT& rect) override {
-    return TWlrScreencopy::ImageSize(rect, FScreencopy->ImageScale(rect));
-  }
+  SIZE PixelSize(const RECT& rect) override { return TWlrScreencopy::ImageSize(rect, FScreencopy->ImageScale(rect)); }
   std::vector<TMonitorInfo> Monitors() override;
   bool ResizeInPlace(HWND window, const std::function<void()>& resize) override;
   std::optional<POINT> PointerPosition() override { return ProbeWlrPointer(PointerProbeBudget); }
@@ -277,9 +275,9 @@ std::optional<TAccessibleWindow> TWlrootsDesktop::AccessibleWindow(HWND window) 
 }
 
 // The compositor shows no client the pointer's image, but draws it into a
-// copy when asked: the pixels where copies with and without it differ are
-// the pointer as it shows over what is below it now, whole (premultiplied,
-// opaque), the rest left clear. In the device pixels of the place.
+// copy when asked: the copies with and without it give it, in the device
+// pixels of the place. Where the compositor draws the pointer into every
+// copy (a software cursor) they do not differ, and the image has it already.
 std::optional<TPointerImage> TWlrootsDesktop::PointerImage() {
   auto at = PointerPosition();
   if (!at) return std::nullopt;
@@ -291,25 +289,9 @@ std::optional<TPointerImage> TWlrootsDesktop::PointerImage() {
   if (!FScreencopy->Read(around, scale, reinterpret_cast<uint8_t*>(drawn.data()), stride, true) ||
       !FScreencopy->Read(around, scale, reinterpret_cast<uint8_t*>(plain.data()), stride, false))
     return std::nullopt;
-  RECT box{size.cx, size.cy, 0, 0};
-  for (LONG y = 0; y < size.cy; ++y)
-    for (LONG x = 0; x < size.cx; ++x)
-      if (drawn[size_t(y) * size.cx + x] != plain[size_t(y) * size.cx + x])
-        box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1), std::max(box.bottom, y + 1)};
-  if (box.right <= box.left) return std::nullopt;
-  TPointerImage image;
-  image.Position = *at;
   const SIZE hotspot = TWlrScreencopy::ImageSize(RECT{around.left, around.top, at->x, at->y}, scale);
-  image.Hotspot = POINT{hotspot.cx - box.left, hotspot.cy - box.top};
-  image.Width = box.right - box.left;
-  image.Height = box.bottom - box.top;
-  image.Pixels.reserve(size_t(image.Width) * image.Height);
-  for (LONG y = box.top; y < box.bottom; ++y)
-    for (LONG x = box.left; x < box.right; ++x) {
-      const size_t i = size_t(y) * size.cx + x;
-      // Read as blue, green, red, zero from the low byte up.
-      image.Pixels.push_back(drawn[i] == plain[i] ? 0 : 0xFF000000 | (drawn[i] & 0xFFFFFF));
-    }
+  auto image = PointerBetweenCopies(drawn.data(), plain.data(), size.cx, size.cy, POINT{hotspot.cx, hotspot.cy});
+  if (image) image->Position = *at;
   return image;
 }
 

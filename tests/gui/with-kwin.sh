@@ -2,20 +2,22 @@
 # Runs a command in a Wayland session of its own: KWin on its virtual
 # backend with one output, a session bus of its own, stopped afterwards.
 #   tests/gui/with-kwin.sh [--size WxH] [--scale S] [--xwayland] [--a11y]
-#                          [--allow PROGRAM]... COMMAND [ARGS...]
+#                          [--allow PROGRAM]... [--data-dir DIR] COMMAND [ARGS...]
 # The command sees WAYLAND_DISPLAY, XDG_RUNTIME_DIR and the session bus of
 # the session, with --xwayland the DISPLAY of KWin's XWayland (none
 # without), and with --a11y a bus that starts the accessibility bus when
 # asked (programs are told not to use it without); HOME is a folder of its
 # own. --allow writes a desktop entry for PROGRAM (an absolute path) into
 # the session's data folder, which is what KWin allows its screenshot
-# interface and its fake input for.
+# interface and its fake input for. --data-dir puts DIR before the system's
+# data folders (XDG_DATA_DIRS), as an installation's share folder.
 set -euo pipefail
 size=1280x800
 scale=1
 xwayland=()
 a11y=(NO_AT_BRIDGE=1)
 allowed=()
+data_dirs=/usr/local/share:/usr/share
 while [ $# -gt 0 ]; do
   case "$1" in
     --size) size="$2"; shift 2 ;;
@@ -23,6 +25,7 @@ while [ $# -gt 0 ]; do
     --xwayland) xwayland=(--xwayland); shift ;;
     --a11y) a11y=(); shift ;;
     --allow) allowed+=("$2"); shift 2 ;;
+    --data-dir) data_dirs="$2:$data_dirs"; shift 2 ;;
     *) break ;;
   esac
 done
@@ -64,7 +67,7 @@ printf '[Common]\nAnimationsEnabled=false\n' >"$tmp/home/.config/breezerc"
 cp /usr/bin/kwin_wayland "$tmp/bin/kwin_wayland"
 
 session=(env -i PATH=/usr/bin:/bin HOME="$tmp/home" XDG_RUNTIME_DIR="$tmp/runtime" LANG=C.UTF-8
-         XDG_CURRENT_DESKTOP=KDE XDG_SESSION_TYPE=wayland)
+         XDG_CURRENT_DESKTOP=KDE XDG_SESSION_TYPE=wayland XDG_DATA_DIRS="$data_dirs")
 bus_address=$("${session[@]}" dbus-daemon --session --fork --nopidfile --print-address=1 --print-pid=1 |
   { read -r address; read -r pid; echo "$address $pid"; })
 bus_pid=${bus_address##* }

@@ -87,7 +87,7 @@ TEST(DesktopSessionTest, SwayTreeGivesShownWindowsTopmostFirst) {
 // none loses detail; its size drops fractions, as grim's does.
 TEST(DesktopSessionTest, ImagesTakeTheLargestScaleTheyOverlap) {
   const std::vector<TWlrScreencopy::TOutput> outputs = {{"left", RECT{0, 0, 1280, 800}, 2},
-                                                         {"right", RECT{1280, 0, 2133, 533}, 1.5}};
+                                                        {"right", RECT{1280, 0, 2133, 533}, 1.5}};
   struct TCase {
     const char* Name;
     RECT Rect;

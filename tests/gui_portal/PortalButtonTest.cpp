@@ -11,7 +11,7 @@
 #include <sstream>
 
 #include "platform/controls/FormReader.h"
-#include "tests/gui_portal/PortalPicture.h"
+#include "tests/gui_portal/TestPortalState.h"
 #include "tests/gui_support/GuiSupport.h"
 #include "tests/gui_support/TestPing.h"
 
@@ -42,13 +42,7 @@ TGeometry Described(const std::string& name) {
   return DescribedPlace(ParseFormDescription(text.str()), name, 0, 0).value_or(TGeometry{});
 }
 
-TTestImage Picked() {
-  const PortalPicture::TSize size = PortalPicture::SizeOf(true);
-  TTestImage image(size.Width, size.Height);
-  for (int y = 0; y < size.Height; ++y)
-    for (int x = 0; x < size.Width; ++x) image.At(x, y) = PortalPicture::Pixel(true, x, y);
-  return image;
-}
+TTestImage Picked() { return PortalPicture::Image(true); }
 
 // The bound of a request, short for the silent portal.
 constexpr int PortalWaitSeconds = 3;
@@ -56,11 +50,8 @@ constexpr int PortalWaitSeconds = 3;
 class PortalButtonTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* state = std::getenv("OSTRANE_TEST_PORTAL_STATE");
-    ASSERT_NE(state, nullptr) << "run under tests/gui/with-portal.sh";
-    State = state;
-    std::filesystem::remove(State / "requests");
-    Answer("picture");
+    ASSERT_TRUE(Portal.Found()) << "run under tests/gui/with-portal.sh";
+    Portal.Reset();
     ClearClipboard();
     App = TTestProcess({"env", "OSTRANE_PORTAL_WAIT=" + std::to_string(PortalWaitSeconds), OSTRANE_EXE},
                        "/tmp/ostrane-portal-button.log");
@@ -69,17 +60,6 @@ class PortalButtonTest : public ::testing::Test {
     Display.MapCount(Window);
   }
   void TearDown() override { App.Stop(); }
-
-  void Answer(const std::string& mode) { std::ofstream(State / "mode") << mode << "\n"; }
-  std::string Requests() {
-    std::ifstream file(State / "requests");
-    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  }
-  bool PortalLeftFiles() {
-    for (const auto& entry : std::filesystem::directory_iterator(State))
-      if (entry.path().extension() == ".png") return true;
-    return false;
-  }
 
   void PressCaptureButton() {
     const TGeometry button = Described("nbGetWindowsHandleButton1");
@@ -104,7 +84,7 @@ class PortalButtonTest : public ::testing::Test {
     return WaitUntil([&] { return Display.MapCount(Window) >= 1 && Display.IsShown(Window); }, 10s, 50ms);
   }
 
-  std::filesystem::path State;
+  TTestPortalState Portal;
   TTestDisplay Display;
   TTestProcess App;
   TWindowId Window = 0;
@@ -119,8 +99,8 @@ TEST_F(PortalButtonTest, ThePickersChoiceIsTheCaptureInTheViewAndOnTheClipboard)
   auto copied = Copied();
   ASSERT_TRUE(copied) << "nothing on the clipboard";
   EXPECT_EQ(CountDifferentPixels(*copied, Picked()), 0u) << DescribeDifference(*copied, Picked());
-  EXPECT_EQ(Requests(), "interactive=1 modal=1\n");
-  EXPECT_FALSE(PortalLeftFiles());
+  EXPECT_EQ(Portal.Requests(), "interactive=1 modal=1\n");
+  EXPECT_TRUE(Portal.LeftFiles().empty());
   EXPECT_EQ(Display.FindWindows("Ostrane").size(), 1u) << "a message where none was due";
 }
 
@@ -129,30 +109,30 @@ TEST_F(PortalButtonTest, ACancelInThePickerKeepsTheLastCapture) {
   PressCaptureButton();
   ASSERT_TRUE(ShownAgain());
   ASSERT_TRUE(ViewShows(Picked()));
-  Answer("cancel");
+  Portal.Answer("cancel");
   PressCaptureButton();
   ASSERT_TRUE(WaitUntil([&] { return Display.MapCount(Window) >= 2 && Display.IsShown(Window); }, 10s, 50ms));
   std::this_thread::sleep_for(500ms);
   EXPECT_EQ(Display.FindWindows("Ostrane").size(), 1u) << "a message after a cancel";
   EXPECT_TRUE(ViewShows(Picked()));
-  EXPECT_EQ(Requests(), "interactive=1 modal=1\ninteractive=1 modal=1\n");
+  EXPECT_EQ(Portal.Requests(), "interactive=1 modal=1\ninteractive=1 modal=1\n");
 }
 
 // While the request is open the form is hidden (so never in the picker's
 // image) and the window keeps answering; a portal that never answers is
 // given up on at the bound, with a message, and its request closed.
 TEST_F(PortalButtonTest, ASilentPortalIsGivenUpOnWhileTheWindowAnswers) {
-  Answer("silent");
+  Portal.Answer("silent");
   TPingProbe ping(Window);
   PressCaptureButton();
-  ASSERT_TRUE(WaitUntil([&] { return !Requests().empty(); }, 5s, 20ms));
+  ASSERT_TRUE(WaitUntil([&] { return !Portal.Requests().empty(); }, 5s, 20ms));
   EXPECT_FALSE(Display.IsShown(Window)) << "the form shows while the picker is open";
   std::this_thread::sleep_for(std::chrono::seconds(PortalWaitSeconds) / 2);
   EXPECT_LT(ping.LongestWait(), 500ms);
   ASSERT_TRUE(WaitUntil([&] { return Display.FindWindows("Ostrane").size() == 2; }, 10s))
       << "no message box titled Ostrane";
   EXPECT_TRUE(Display.IsShown(Window));
-  EXPECT_NE(Requests().find("closed\n"), std::string::npos) << Requests();
+  EXPECT_NE(Portal.Requests().find("closed\n"), std::string::npos) << Portal.Requests();
   TWindowId box = 0;
   for (TWindowId window : Display.FindWindows("Ostrane"))
     if (window != Window) box = window;

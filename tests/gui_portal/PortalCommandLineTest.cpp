@@ -8,48 +8,24 @@
 #include <fstream>
 
 #include "tests/gui_commandline/CommandLineRun.h"
-#include "tests/gui_portal/PortalPicture.h"
+#include "tests/gui_portal/TestPortalState.h"
 
 namespace {
 
 using namespace CommandLineRun;
 
-TTestImage Expected(bool interactive) {
-  const PortalPicture::TSize size = PortalPicture::SizeOf(interactive);
-  TTestImage image(size.Width, size.Height);
-  for (int y = 0; y < size.Height; ++y)
-    for (int x = 0; x < size.Width; ++x) image.At(x, y) = PortalPicture::Pixel(interactive, x, y);
-  return image;
-}
+TTestImage Expected(bool interactive) { return PortalPicture::Image(interactive); }
 
 class PortalCommandLineTest : public TCommandLineTest {
  protected:
   PortalCommandLineTest() : TCommandLineTest("ostrane-portal") {}
 
   void SetUp() override {
-    const char* state = std::getenv("OSTRANE_TEST_PORTAL_STATE");
-    ASSERT_NE(state, nullptr) << "run under tests/gui/with-portal.sh";
-    State = state;
-    std::filesystem::remove(State / "requests");
-    Answer("picture");
+    ASSERT_TRUE(Portal.Found()) << "run under tests/gui/with-portal.sh";
+    Portal.Reset();
   }
 
-  void Answer(const std::string& mode) { std::ofstream(State / "mode") << mode << "\n"; }
-
-  std::string Requests() {
-    std::ifstream file(State / "requests");
-    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  }
-
-  // What the portal wrote and left behind.
-  std::vector<std::string> PortalFiles() {
-    std::vector<std::string> files;
-    for (const auto& entry : std::filesystem::directory_iterator(State))
-      if (entry.path().extension() == ".png") files.push_back(entry.path().filename().string());
-    return files;
-  }
-
-  std::filesystem::path State;
+  TTestPortalState Portal;
 };
 
 // The whole screen and the pick come as the portal hands them out, to
@@ -61,7 +37,7 @@ TEST_F(PortalCommandLineTest, ScreenAndPickArePixelForPixelThePortals) {
   } cases[] = {{"--root", false}, {"--pick", true}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Option);
-    std::filesystem::remove(State / "requests");
+    Portal.Reset();
     TTestImage image = Capture({c.Option}, true);
     EXPECT_EQ(CountDifferentPixels(image, Expected(c.Interactive)), 0u)
         << DescribeDifference(image, Expected(c.Interactive));
@@ -71,9 +47,19 @@ TEST_F(PortalCommandLineTest, ScreenAndPickArePixelForPixelThePortals) {
     TTestImage fromFile = LoadPngFile(file);
     EXPECT_EQ(CountDifferentPixels(fromFile, Expected(c.Interactive)), 0u);
     const std::string asked = std::string("interactive=") + (c.Interactive ? "1" : "0") + " modal=1\n";
-    EXPECT_EQ(Requests(), asked + asked);
-    EXPECT_TRUE(PortalFiles().empty()) << PortalFiles().front();
+    EXPECT_EQ(Portal.Requests(), asked + asked);
+    EXPECT_TRUE(Portal.LeftFiles().empty()) << Portal.LeftFiles().front();
   }
+}
+
+// A file the portal names that was not written for this request is read
+// but not removed: it may be the person's own.
+TEST_F(PortalCommandLineTest, AnOlderFileIsReadButKept) {
+  Portal.Answer("old");
+  TTestImage image = Capture({"--root"}, true);
+  EXPECT_EQ(CountDifferentPixels(image, Expected(false)), 0u);
+  EXPECT_EQ(Portal.LeftFiles().size(), 1u);
+  for (const std::string& file : Portal.LeftFiles()) std::filesystem::remove(Portal.Folder() / file);
 }
 
 // Every answer but a picture ends the command with status 1 and a message
@@ -91,7 +77,7 @@ TEST_F(PortalCommandLineTest, OtherAnswersFailWithTheirReason) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Mode);
-    Answer(c.Mode);
+    Portal.Answer(c.Mode);
     const auto start = std::chrono::steady_clock::now();
     TCommandResult result = RunCommand({"env", "OSTRANE_PORTAL_WAIT=2", OSTRANE_EXE, "capture", "--pick", "-o",
                                         (Folder / "none.png").string()},
@@ -100,10 +86,10 @@ TEST_F(PortalCommandLineTest, OtherAnswersFailWithTheirReason) {
     EXPECT_NE(result.Errors.find(c.Message), std::string::npos) << result.Errors;
     EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
     EXPECT_FALSE(std::filesystem::exists(Folder / "none.png"));
-    EXPECT_TRUE(PortalFiles().empty()) << PortalFiles().front();
+    EXPECT_TRUE(Portal.LeftFiles().empty()) << Portal.LeftFiles().front();
   }
   // The request that was given up on is closed, so a picker would go away.
-  EXPECT_NE(Requests().find("closed\n"), std::string::npos) << Requests();
+  EXPECT_NE(Portal.Requests().find("closed\n"), std::string::npos) << Portal.Requests();
 }
 
 // What needs windows, or a pointer drawn in, is refused with the reason.
@@ -131,7 +117,7 @@ TEST_F(PortalCommandLineTest, TargetsBeyondThePortalExitWithOne) {
     EXPECT_EQ(result.Errors.find(c.Message), 0u) << result.Errors;
     EXPECT_EQ(result.Output, "");
   }
-  EXPECT_EQ(Requests(), "");
+  EXPECT_EQ(Portal.Requests(), "");
 }
 
 // Elsewhere --root stays the desktop's own (here the X display's), and
@@ -143,7 +129,7 @@ TEST_F(PortalCommandLineTest, OtherDesktopsKeepTheirRootAndPickThroughAPortal) {
   TTestImage pick = DecodeWithOurCodec(
       RunCommand({"env", "OSTRANE_DESKTOP=x11", OSTRANE_EXE, "capture", "--pick"}, "", 30s).Output);
   EXPECT_EQ(CountDifferentPixels(pick, Expected(true)), 0u);
-  EXPECT_EQ(Requests(), "interactive=1 modal=1\n");
+  EXPECT_EQ(Portal.Requests(), "interactive=1 modal=1\n");
   TCommandResult noBus = RunCommand(
       {"env", "OSTRANE_DESKTOP=x11", "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent", OSTRANE_EXE, "capture",
        "--pick"},

@@ -2,9 +2,12 @@
 // as the file "mode" in the folder of OSTRANE_TEST_PORTAL_STATE says, and
 // the access dialog, always granted. Each screenshot request is noted in
 // "requests" there. Modes: picture (the default), cancel, other (code 2),
-// silent (never answers), damaged (a cut PNG), missing (no file).
+// silent (never answers), damaged (a cut PNG), missing (no file), old (a
+// picture whose file was written an hour ago).
 
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -81,6 +84,8 @@ void AnswerScreenshot(TDBusConnection& bus, const TDBusIncoming& call, std::vect
   const std::string path = State("Screen shot " + std::to_string(++count) + ".png");
   if (mode != "missing") WritePicture(interactive, path);
   if (mode == "damaged") CutInHalf(path);
+  if (mode == "old")
+    std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
   bus.Reply(call, TDBusArguments().UInt32(0).Options({{"uri", FileUri(path)}}));
 }
 

@@ -21,21 +21,21 @@ using namespace KWinSession;
 
 const char* const TargetTitle = "KWin GTK Target";
 const char* const X11Title = "KWin X11 Target";
+const char* const QtTitle = "KWin Qt Target";
 
-// Where KWin shows a window of ours in device pixels: its frame, and its
-// content (a title bar above, the same border on the other three sides).
+// Where KWin shows a window of ours in its logical pixels: its frame, and
+// its content (a title bar above, the same border on the other three sides).
 struct TShown {
   TBox Frame, Client;
 };
 
-std::optional<TShown> Placed(TDBusConnection& bus, const std::string& title, int scale) {
+std::optional<TShown> Placed(TDBusConnection& bus, const std::string& title) {
   auto frame = KWinFrame(bus, title);
   if (!frame) return std::nullopt;
-  TShown shown{frame->Scaled(scale), {}};
-  const int border = (shown.Frame.Width - AccessibleTarget::ClientWidth * scale) / 2;
-  shown.Client = TBox{shown.Frame.X + border,
-                      shown.Frame.Y + shown.Frame.Height - border - AccessibleTarget::ClientHeight * scale,
-                      AccessibleTarget::ClientWidth * scale, AccessibleTarget::ClientHeight * scale};
+  TShown shown{*frame, {}};
+  const int border = (shown.Frame.Width - AccessibleTarget::ClientWidth) / 2;
+  shown.Client = TBox{shown.Frame.X + border, shown.Frame.Y + shown.Frame.Height - border - AccessibleTarget::ClientHeight,
+                      AccessibleTarget::ClientWidth, AccessibleTarget::ClientHeight};
   return shown;
 }
 
@@ -57,29 +57,38 @@ class KdeCommandLineTest : public TCommandLineTest {
     TBox box;
     while (places >> name >> box.X >> box.Y >> box.Width >> box.Height) Widgets[name] = box;
     std::filesystem::remove(report);
-    // The same program on XWayland, beside it.
+    // A native Qt program of the same widgets, and the GTK one on XWayland,
+    // beside it.
+    QtTarget = std::make_unique<TTestProcess>(std::vector<std::string>{
+        "env", "QT_QPA_PLATFORM=wayland", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1", OSTRANE_QT_TARGET, QtTitle, report});
+    WaitUntil([&] { return std::filesystem::exists(report); }, 10s);
+    std::ifstream qtPlaces(report);
+    while (qtPlaces >> name >> box.X >> box.Y >> box.Width >> box.Height) QtWidgets[name] = box;
+    std::filesystem::remove(report);
     X11Target = std::make_unique<TTestProcess>(
         std::vector<std::string>{"env", "GDK_BACKEND=x11", OSTRANE_GTK_TARGET, X11Title, report});
     WaitUntil([&] { return std::filesystem::exists(report); }, 10s);
     std::filesystem::remove(report);
-    MoveWindow(*Bus, TargetTitle, 20, 20);
-    MoveWindow(*Bus, X11Title, 700, 360);
+    MoveWindow(*Bus, TargetTitle, 20, 0);
+    MoveWindow(*Bus, QtTitle, 700, 0);
+    MoveWindow(*Bus, X11Title, 20, 400);
     Scale = KWinScreen(*Bus).Scale;
     WaitUntil([&] {
-      auto native = KWinFrame(*Bus, TargetTitle), x11 = KWinFrame(*Bus, X11Title);
-      return native && native->X == 20 && x11 && x11->X == 700;
+      auto native = KWinFrame(*Bus, TargetTitle), qt = KWinFrame(*Bus, QtTitle), x11 = KWinFrame(*Bus, X11Title);
+      return native && native->X == 20 && qt && qt->X == 700 && x11 && x11->Y == 400;
     });
-    auto native = Placed(*Bus, TargetTitle, Scale);
-    auto x11 = Placed(*Bus, X11Title, Scale);
-    if (native && x11) {
+    auto native = Placed(*Bus, TargetTitle), qt = Placed(*Bus, QtTitle), x11 = Placed(*Bus, X11Title);
+    if (native && qt && x11) {
       Frame = native->Frame;
       Client = native->Client;
+      Qt = *qt;
       X11 = *x11;
     }
     // The moved windows' accessible reports follow.
     std::this_thread::sleep_for(500ms);
   }
   static void TearDownTestSuite() {
+    QtTarget.reset();
     X11Target.reset();
     Target.reset();
     Bus.reset();
@@ -87,20 +96,22 @@ class KdeCommandLineTest : public TCommandLineTest {
   }
   void SetUp() override { ASSERT_GT(Frame.Width, 0) << "the target did not show"; }
 
-  // What KWin shows in the rectangle of device pixels.
+  // What KWin shows in the logical rectangle, in device pixels.
   TTestImage Shown(const TBox& box) {
     TKWinScreen screen = KWinScreen(*Bus);
     EXPECT_FALSE(screen.Image.Empty());
-    return screen.Image.Crop(box.X, box.Y, box.Width, box.Height);
+    const TBox device = box.Scaled(Scale);
+    return screen.Image.Crop(device.X, device.Y, device.Width, device.Height);
   }
-  // A widget where the screen shows it: the window's origin added.
-  TBox OnScreen(const std::string& name) {
-    TBox box = Widgets[name];
-    box.X += Client.X;
-    box.Y += Client.Y;
+  // A widget where the screen shows it, in logical pixels: the window's
+  // origin added to where it says (in device pixels).
+  TBox OnScreen(const std::string& name, bool qt = false) {
+    TBox box = (qt ? QtWidgets : Widgets)[name];
+    const TBox& client = qt ? Qt.Client : Client;
+    box = {client.X + box.X / Scale, client.Y + box.Y / Scale, box.Width / Scale, box.Height / Scale};
     return box;
   }
-  TBox Screen() { return TBox{0, 0, 1280 * Scale, 800 * Scale}; }
+  TBox Screen() { return TBox{0, 0, 1280, 800}; }
   // Blacks out the square of Corner logical pixels at the image's point.
   static constexpr int Corner = 6;
   void BlankOut(TTestImage& image, int x, int y) {
@@ -110,18 +121,19 @@ class KdeCommandLineTest : public TCommandLineTest {
   }
 
   static inline std::unique_ptr<TDBusConnection> Bus;
-  static inline std::unique_ptr<TTestProcess> Target, X11Target;
+  static inline std::unique_ptr<TTestProcess> Target, QtTarget, X11Target;
   static inline int Scale = 1;
   static inline TBox Frame, Client;
-  static inline TShown X11;
+  static inline TShown Qt, X11;
   // The target's widgets, relative to its window.
-  static inline std::map<std::string, TBox> Widgets;
+  static inline std::map<std::string, TBox> Widgets, QtWidgets;
 };
 
 // Each target is taken where KWin shows it, pixel for pixel as KWin's own
-// screenshot has it, in device pixels.
+// screenshot has it, in device pixels; places are given in logical ones.
 TEST_F(KdeCommandLineTest, TargetsAreWhatKWinShowsThere) {
   const TBox button = OnScreen("button"), nested = OnScreen("nested");
+  const TBox qtButton = OnScreen("button", true), qtNested = OnScreen("nested", true);
   struct TCase {
     const char* Name;
     std::vector<std::string> Target;
@@ -131,16 +143,19 @@ TEST_F(KdeCommandLineTest, TargetsAreWhatKWinShowsThere) {
       {"by title, with its frame", {"--name", "kwin gtk*"}, Frame},
       {"the active window", {"--active"}, Frame},
       {"a point on its content", {"--at", Client.Point(Client.Width / 2, Client.Height / 2)}, Client},
-      {"a point on its title bar", {"--at", Frame.Point(Frame.Width / 3, 5 * Scale)}, Frame},
-      {"a point on the empty screen", {"--at", "3,3"}, Screen()},
+      {"a point on its title bar", {"--at", Frame.Point(Frame.Width / 3, 5)}, Frame},
+      {"a point on the empty screen", {"--at", "3,797"}, Screen()},
+      {"the screen as a monitor", {"--monitor", "1"}, Screen()},
       {"a control by name", {"--name", TargetTitle, "--control", "Press"}, button},
       {"a point on a nested button", {"--at", nested.Point(5, 5)}, nested},
+      {"a native Qt window's control by name", {"--name", QtTitle, "--control", "Press"}, qtButton},
+      {"a point on a native Qt window's nested button", {"--at", qtNested.Point(5, 5)}, qtNested},
       {"an XWayland window by title", {"--name", X11Title}, X11.Frame},
-      {"a point on an XWayland window's content", {"--at", X11.Client.Point(400 * Scale, 300 * Scale)}, X11.Client},
+      {"a point on an XWayland window's content", {"--at", X11.Client.Point(400, 300)}, X11.Client},
       {"a control of an XWayland window",
        {"--name", X11Title, "--control", "Press"},
-       {X11.Client.X + AccessibleTarget::Button.X * Scale, X11.Client.Y + AccessibleTarget::Button.Y * Scale,
-        AccessibleTarget::Button.Width * Scale, AccessibleTarget::Button.Height * Scale}},
+       {X11.Client.X + AccessibleTarget::Button.X, X11.Client.Y + AccessibleTarget::Button.Y,
+        AccessibleTarget::Button.Width, AccessibleTarget::Button.Height}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -149,9 +164,9 @@ TEST_F(KdeCommandLineTest, TargetsAreWhatKWinShowsThere) {
     // KWin keeps blending the rounded top corners of an XWayland window's
     // frame anew for seconds after it showed; those few pixels are left out.
     if (image.Width == expected.Width && image.Height == expected.Height)
-      for (int cornerX : {X11.Frame.X, X11.Frame.X + X11.Frame.Width - Corner * Scale}) {
-        BlankOut(image, cornerX - c.Expected.X, X11.Frame.Y - c.Expected.Y);
-        BlankOut(expected, cornerX - c.Expected.X, X11.Frame.Y - c.Expected.Y);
+      for (int cornerX : {X11.Frame.X, X11.Frame.X + X11.Frame.Width - Corner}) {
+        BlankOut(image, (cornerX - c.Expected.X) * Scale, (X11.Frame.Y - c.Expected.Y) * Scale);
+        BlankOut(expected, (cornerX - c.Expected.X) * Scale, (X11.Frame.Y - c.Expected.Y) * Scale);
       }
     EXPECT_EQ(CountDifferentPixels(image, expected), 0u) << DescribeDifference(image, expected);
   }
@@ -166,8 +181,12 @@ TEST_F(KdeCommandLineTest, ListShowsTheWindowWithItsFrameAndControls) {
   // The id list gives is the one capture takes, in another process.
   QJsonArray windows =
       QJsonDocument::fromJson(QByteArray::fromStdString(Ostrane({"list", "--json"}).Output)).array();
-  ASSERT_EQ(windows.size(), 2);
-  const int native = windows[0].toObject()["title"].toString().toStdString() == TargetTitle ? 0 : 1;
+  // KWin's output first, as a monitor, then the windows.
+  ASSERT_EQ(windows.size(), 4);
+  EXPECT_EQ(windows[0].toObject()["name"].toString().toStdString(), "Virtual-0");
+  EXPECT_EQ(windows[0].toObject()["width"].toInt(), 1280);
+  int native = 1;
+  while (native < 3 && windows[native].toObject()["title"].toString().toStdString() != TargetTitle) ++native;
   EXPECT_EQ(windows[native].toObject()["title"].toString().toStdString(), TargetTitle);
   TTestImage byId = Capture({"--window", std::to_string(windows[native].toObject()["id"].toInteger())}, true);
   EXPECT_EQ(CountDifferentPixels(byId, Shown(Frame)), 0u);

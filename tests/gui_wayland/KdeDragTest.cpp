@@ -1,7 +1,8 @@
 // The capture button in a KWin session: the program on XWayland, a native
 // Wayland GTK 3 program of known widgets beside it, the drag made with
 // KWin's fake input, the result read from the clipboard after Ctrl+C and
-// compared with KWin's own screenshot of the place.
+// compared with KWin's own screenshot of the place, in device pixels at the
+// session's scale; places in KWin's logical pixels.
 
 #include <gtest/gtest.h>
 #include <linux/input-event-codes.h>
@@ -41,6 +42,7 @@ class KdeDragTest : public ::testing::Test {
     while (places >> name >> box.X >> box.Y >> box.Width >> box.Height) Widgets[name] = box;
     std::filesystem::remove(report);
     MoveWindow(*Bus, TargetTitle, 740, 300);
+    Scale = KWinScreen(*Bus).Scale;
   }
   static void TearDownTestSuite() {
     Program.reset();
@@ -79,7 +81,8 @@ class KdeDragTest : public ::testing::Test {
   TTestImage Expected(const TBox& box) {
     ActivateWindow(*Bus, TargetTitle);
     std::this_thread::sleep_for(300ms);
-    return KWinScreen(*Bus).Image.Crop(box.X, box.Y, box.Width, box.Height);
+    const TBox device = box.Scaled(Scale);
+    return KWinScreen(*Bus).Image.Crop(device.X, device.Y, device.Width, device.Height);
   }
 
   // Copies the program's image to the clipboard and reads it.
@@ -114,14 +117,17 @@ class KdeDragTest : public ::testing::Test {
     return Copied();
   }
 
+  // A widget where the screen shows it: the window's origin added to where
+  // the program says (in device pixels).
   TBox OnScreen(const std::string& name) {
     TBox box = Widgets[name];
-    return {box.X + Client.X, box.Y + Client.Y, box.Width, box.Height};
+    return {Client.X + box.X / Scale, Client.Y + box.Y / Scale, box.Width / Scale, box.Height / Scale};
   }
 
   static inline std::unique_ptr<TDBusConnection> Bus;
   static inline std::unique_ptr<TTestProcess> Target, Program;
   static inline std::map<std::string, TBox> Widgets;
+  static inline int Scale = 1;
   TBox Frame, Client, ProgramFrame;
   int Border = 0, TitleBar = 0;
 };
@@ -168,18 +174,19 @@ TEST_F(KdeDragTest, EscapeCancelsTheDrag) {
 TEST_F(KdeDragTest, TheEmptyScreenComesWithoutOurWindow) {
   auto image = Drag(300, 700);
   ASSERT_TRUE(image) << "nothing on the clipboard";
-  ASSERT_EQ(image->Width, ScreenWidth);
-  ASSERT_EQ(image->Height, ScreenHeight);
+  ASSERT_EQ(image->Width, ScreenWidth * Scale);
+  ASSERT_EQ(image->Height, ScreenHeight * Scale);
   TTestImage expected = Expected(Client);
-  const TTestImage window = image->Crop(Client.X, Client.Y, Client.Width, Client.Height);
+  const TBox client = Client.Scaled(Scale), program = ProgramFrame.Scaled(Scale);
+  const TTestImage window = image->Crop(client.X, client.Y, client.Width, client.Height);
   EXPECT_EQ(CountDifferentPixels(window, expected), 0u) << DescribeDifference(window, expected);
   // Where our window was, up to the target's shadow, the empty screen's
   // colour; and none of the outline's either.
-  const uint32_t background = image->At(5, ScreenHeight - 5);
-  const int left = std::min(ProgramFrame.Width, Frame.X - 40 - ProgramFrame.X);
-  const TTestImage ours = image->Crop(ProgramFrame.X, ProgramFrame.Y, left, ProgramFrame.Height);
+  const uint32_t background = image->At(5, image->Height - 5);
+  const int left = std::min(program.Width, (Frame.X - 40) * Scale - program.X);
+  const TTestImage ours = image->Crop(program.X, program.Y, left, program.Height);
   EXPECT_EQ(CountDifferentPixels(ours, TTestImage(ours.Width, ours.Height, background)), 0u);
-  const TTestImage edge = image->Crop(0, ScreenHeight - 8, ScreenWidth / 2, 8);
+  const TTestImage edge = image->Crop(0, image->Height - 8, image->Width / 2, 8);
   EXPECT_EQ(CountDifferentPixels(edge, TTestImage(edge.Width, edge.Height, background)), 0u);
 }
 

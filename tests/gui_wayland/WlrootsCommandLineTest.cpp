@@ -113,8 +113,8 @@ class WlrootsCommandLineTest : public TCommandLineTest {
     while (places >> name >> box.X >> box.Y >> box.Width >> box.Height)
       target.Widgets[name] = {box.X / toolkit, box.Y / toolkit, box.Width / toolkit, box.Height / toolkit};
     std::filesystem::remove(report);
-    RunCommand({"swaymsg", "[title=\"" + title + "\"] move absolute position " + std::to_string(x) + " " +
-                               std::to_string(y)});
+    RunCommand(
+        {"swaymsg", "[title=\"" + title + "\"] move absolute position " + std::to_string(x) + " " + std::to_string(y)});
     WaitUntil([&] {
       auto shown = SwayWindow(title);
       return shown && shown->Frame.X == x && shown->Frame.Y == y;
@@ -202,8 +202,7 @@ TEST_F(WlrootsCommandLineTest, ControlsAreTakenWhereTheWindowShowsThem) {
       EXPECT_EQ(CountDifferentPixels(image, expected), 0u) << DescribeDifference(image, expected);
     }
     TCommandResult tree = Ostrane({"list", "--tree"});
-    EXPECT_NE(tree.Output.find("[push button]  " + button.Geometry() + "  Press\n"), std::string::npos)
-        << tree.Output;
+    EXPECT_NE(tree.Output.find("[push button]  " + button.Geometry() + "  Press\n"), std::string::npos) << tree.Output;
   }
 }
 
@@ -233,6 +232,44 @@ TEST_F(WlrootsCommandLineTest, TargetsThatAreNotThereExitWithThree) {
     target.insert(target.begin(), "capture");
     TCommandResult result = Ostrane(target);
     EXPECT_EQ(result.Status, 3) << target[1] << ": " << result.Errors;
+  }
+}
+
+// An image over outputs of different scales takes the larger: the other
+// output's layout pixels each become a block of their own colour. Last of
+// the suite: sway 1.7 adds an output to a headless session for good (it is
+// only disabled afterwards).
+TEST_F(WlrootsCommandLineTest, AnImageOverTwoScalesTakesTheLarger) {
+  if (Scale != std::floor(Scale)) GTEST_SKIP() << "run at whole scales";
+  const int own = int(Scale), other = own == 1 ? 2 : 1, large = std::max(own, other);
+  struct TDisable {
+    ~TDisable() { RunCommand({"swaymsg", "output HEADLESS-2 disable"}); }
+  } disable;
+  RunCommand({"swaymsg", "create_output"});
+  RunCommand({"swaymsg", "output HEADLESS-2 resolution " + std::to_string(1280 * other) + "x" +
+                             std::to_string(800 * other) + " position 1280 0 scale " + std::to_string(other)});
+  ASSERT_TRUE(WaitUntil([] {
+    TCommandResult outputs = RunCommand({"swaymsg", "-t", "get_outputs"});
+    for (const QJsonValue& output : QJsonDocument::fromJson(QByteArray::fromStdString(outputs.Output)).array())
+      if (output["name"] == "HEADLESS-2" && output["rect"]["x"] == 1280 && output["rect"]["width"] == 1280) return true;
+    return false;
+  }));
+  TTestImage image = Capture({"--root"}, true);
+  ASSERT_EQ(image.Width, 2560 * large);
+  ASSERT_EQ(image.Height, 800 * large);
+  // Each output as grim takes it alone, at its own scale.
+  for (const auto& [name, scale] : {std::pair{"HEADLESS-1", own}, std::pair{"HEADLESS-2", other}}) {
+    SCOPED_TRACE(name);
+    std::string path = (Folder / "output.png").string();
+    ASSERT_EQ(RunCommand({"grim", "-o", name, path}).Status, 0);
+    const TTestImage alone = LoadPngFile(path);
+    ASSERT_EQ(alone.Width, 1280 * scale);
+    const int repeat = large / scale, left = name == std::string("HEADLESS-1") ? 0 : 1280 * large;
+    TTestImage expected(1280 * large, 800 * large);
+    for (int y = 0; y < expected.Height; ++y)
+      for (int x = 0; x < expected.Width; ++x) expected.At(x, y) = alone.At(x / repeat, y / repeat);
+    const TTestImage part = image.Crop(left, 0, expected.Width, expected.Height);
+    EXPECT_EQ(CountDifferentPixels(part, expected), 0u) << DescribeDifference(part, expected);
   }
 }
 
