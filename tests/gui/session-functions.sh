@@ -16,6 +16,12 @@ stop_processes() {
   for p in "$@"; do [ -z "$p" ] || wait "$p" 2>/dev/null || true; done
 }
 
+# The documents portal, which the desktop portal starts, mounts its folder
+# in the session's runtime folder: unmounted before that folder goes.
+unmount_documents() {
+  if mountpoint -q "$1/doc" 2>/dev/null; then fusermount -uz "$1/doc" 2>/dev/null || umount -l "$1/doc" || true; fi
+}
+
 # What the tests pass on to a command run in a session of another
 # environment (the folders of screenshots and results), as NAME=VALUE words
 # in the array pass.

@@ -22,8 +22,7 @@ cp "$here/../gui_portal/test.portal" "$tmp/portals/"
 pids=()
 cleanup() {
   stop_processes "${pids[@]}"
-  # The documents portal, which the portal starts, mounts its folder there.
-  if mountpoint -q "$tmp/runtime/doc" 2>/dev/null; then fusermount -uz "$tmp/runtime/doc" 2>/dev/null || umount -l "$tmp/runtime/doc" || true; fi
+  unmount_documents "$tmp/runtime"
   rm -rf "$tmp"
 }
 trap cleanup EXIT
