@@ -74,9 +74,11 @@ class TKdeDesktop : public TDesktopBackend {
  private:
   TKWinLayout Layout();
   static HWND Handle(const TKWinWindow& window) { return HWND(HandleOf(window.Id)); }
+  // By our handle, or by XWayland's window id (our own form's handle).
   static const TKWinWindow* WindowOf(const TKWinLayout& layout, HWND window) {
     for (const TKWinWindow& shown : layout.Windows)
-      if (HandleOf(shown.Id) == (window.Value & ~FrameBit)) return &shown;
+      if (HandleOf(shown.Id) == (window.Value & ~FrameBit) || (shown.XWindow && shown.XWindow == window.Value))
+        return &shown;
     return nullptr;
   }
   RECT ToDevice(const RECT& r) const {

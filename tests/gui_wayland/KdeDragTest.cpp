@@ -169,6 +169,17 @@ TEST_F(KdeDragTest, EscapeCancelsTheDrag) {
   EXPECT_EQ(CountDifferentPixels(*after, *before), 0u) << DescribeDifference(*after, *before);
 }
 
+// A release on our own form, shrunk in the screen's corner, takes nothing:
+// the last capture stays.
+TEST_F(KdeDragTest, AReleaseOnOurOwnFormTakesNothing) {
+  const TBox press = OnScreen("button");
+  auto before = Drag(press.X + 10, press.Y + 10);
+  ASSERT_TRUE(before) << "nothing on the clipboard";
+  auto after = Drag(ProgramFrame.X + 10, ProgramFrame.Y + TitleBar + 10);
+  ASSERT_TRUE(after);
+  EXPECT_EQ(CountDifferentPixels(*after, *before), 0u) << DescribeDifference(*after, *before);
+}
+
 // On the empty screen the screen is taken, without our own window and
 // without the outline.
 TEST_F(KdeDragTest, TheEmptyScreenComesWithoutOurWindow) {
