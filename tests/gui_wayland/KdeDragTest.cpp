@@ -42,7 +42,7 @@ class KdeDragTest : public ::testing::Test {
     while (places >> name >> box.X >> box.Y >> box.Width >> box.Height) Widgets[name] = box;
     std::filesystem::remove(report);
     MoveWindow(*Bus, TargetTitle, 740, 300);
-    Scale = KWinScreen(*Bus).Scale;
+    Scale = int(KWinScreen(*Bus).Scale);
   }
   static void TearDownTestSuite() {
     Program.reset();
