@@ -69,7 +69,7 @@ void TnbGetWindowsHandleButton::MouseDown(TMouseButton button, TShiftState shift
   // The other hand's "no": a right press while dragging.
   if (button == TMouseButton::mbRight && FDragging) return CancelDrag();
   if (button != TMouseButton::mbLeft) return;
-  if (DesktopOnlyThroughPortal()) return PickThroughPortal();
+  if (DesktopOnlyThroughPortal()) return CaptureThroughPortal(true);
   FDragging = true;
   const POINT topLeft = ClientToScreen(POINT{0, 0});
   FPressedRect = RECT{topLeft.x, topLeft.y, topLeft.x + Width(), topLeft.y + Height()};
@@ -163,7 +163,7 @@ void TnbGetWindowsHandleButton::RestoreParentForm() {
   FSavedMaximized = false;
 }
 
-void TnbGetWindowsHandleButton::PickThroughPortal() {
+void TnbGetWindowsHandleButton::CaptureThroughPortal(bool interactive) {
   // The picker shows the screen as it is when it opens: the form is gone
   // from it by then.
   ParentForm().Hide();
@@ -171,7 +171,7 @@ void TnbGetWindowsHandleButton::PickThroughPortal() {
   bool taken = false;
   {
     TScopeExit show([this] { ShowParentForm(); });
-    TPortalCapture pick(true, PortalWait());
+    TPortalCapture pick(interactive, PortalWait());
     // The window keeps answering while a person picks; the request ends
     // itself at its bound, and with the program.
     TTimer watch(nullptr);
@@ -216,6 +216,8 @@ void TnbGetWindowsHandleButton::CaptureAfter(std::chrono::milliseconds delay) {
     while (!countdown.Done()) Application->ProcessMessages();
     if (countdown.Cancelled()) return ShowParentForm();
   }
+  // No pointer position over other programs' windows there.
+  if (DesktopOnlyThroughPortal()) return CaptureThroughPortal(false);
   POINT pointer{};
   if (!GetCursorPos(&pointer)) return ShowParentForm();
   CaptureAt(pointer);

@@ -8,7 +8,8 @@
 // window is captures nothing and raises no event. Where the desktop gives
 // pixels only through its portal (GNOME), the press opens the desktop's own
 // picker instead, the form hidden meanwhile, and what it chooses becomes
-// the capture; a cancel there raises no event.
+// the capture; a cancel there raises no event. A delayed capture takes the
+// whole screen there.
 
 #include <chrono>
 #include <functional>
@@ -53,7 +54,8 @@ class TnbGetWindowsHandleButton : public TButton {
 
  private:
   void WaitTimerTick(TObject* sender);
-  void PickThroughPortal();
+  // The desktop's picker, or the whole screen, through the portal.
+  void CaptureThroughPortal(bool interactive);
   HWND WindowUnderPoint(int x, int y);
   void ShrinkParentForm();
   void RestoreParentForm();

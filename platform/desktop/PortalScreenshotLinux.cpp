@@ -100,9 +100,9 @@ class TDBusPortalScreenshot : public TPortalScreenshot {
   }
 
   static void Watch(TDBusConnection& bus, const std::string& handle) {
-    bus.AddMatch("type='signal',interface='" + std::string(RequestInterface) + "',member='Response',path='" + handle +
-                     "'",
-                 CallMs);
+    bus.AddMatch(
+        "type='signal',interface='" + std::string(RequestInterface) + "',member='Response',path='" + handle + "'",
+        CallMs);
   }
 
   TPortalAnswer AwaitResponse(TDBusConnection& bus, const std::string& handle) {
@@ -112,7 +112,8 @@ class TDBusPortalScreenshot : public TPortalScreenshot {
         Close(bus, handle);
         return {TPortalOutcome::poCancelled, "", ""};
       }
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       if (left.count() <= 0) {
         Close(bus, handle);
         const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(FWait).count();

@@ -62,8 +62,8 @@ struct TWlrScreencopy::TImpl {
     if (Shm) wl_shm_destroy(Shm);
   }
   bool Start();
-  bool ReadOutput(const TWaylandOutput& output, const RECT& part, SIZE size, uint8_t* bgrx, ptrdiff_t stride,
-                  bool withPointer);
+  bool ReadOutput(const TWaylandOutput& output, const RECT& part, double scale, SIZE size, uint8_t* bgrx,
+                  ptrdiff_t stride, bool withPointer);
 };
 
 bool TWlrScreencopy::TImpl::Start() {
@@ -77,13 +77,13 @@ bool TWlrScreencopy::TImpl::Start() {
   return true;
 }
 
-// Copies the part (layout coordinates, inside the output) into size pixels
-// of the rows. The whole output is copied and the part cut from it here:
+// Copies the part (layout coordinates, inside the output) at the image's
+// scale into size pixels of the rows. The whole output is copied and the part cut from it here:
 // where a part's edge falls between device pixels (a fractional scale),
 // the pixel whose middle lies inside starts it, wherever the compositor
 // would round the region.
-bool TWlrScreencopy::TImpl::ReadOutput(const TWaylandOutput& output, const RECT& part, SIZE size, uint8_t* bgrx,
-                                       ptrdiff_t stride, bool withPointer) {
+bool TWlrScreencopy::TImpl::ReadOutput(const TWaylandOutput& output, const RECT& part, double scale, SIZE size,
+                                       uint8_t* bgrx, ptrdiff_t stride, bool withPointer) {
   TFrameState state;
   zwlr_screencopy_frame_v1* frame =
       zwlr_screencopy_manager_v1_capture_output(Manager, withPointer ? 1 : 0, output.Output);
@@ -106,8 +106,9 @@ bool TWlrScreencopy::TImpl::ReadOutput(const TWaylandOutput& output, const RECT&
   // Device pixels per layout pixel, of the buffer and of the image.
   const double scaleX = double(state.Width) / (output.Rect.right - output.Rect.left);
   const double scaleY = double(state.Height) / (output.Rect.bottom - output.Rect.top);
-  const double stepX = double(part.right - part.left) * scaleX / size.cx;
-  const double stepY = double(part.bottom - part.top) * scaleY / size.cy;
+  // One image pixel covers this many of the buffer's: exactly 1 at the
+  // output's own scale, whatever fraction the image's size dropped.
+  const double stepX = scaleX / scale, stepY = scaleY / scale;
   const double fromX = (part.left - output.Rect.left) * scaleX, fromY = (part.top - output.Rect.top) * scaleY;
   auto sourceOf = [](double from, double step, int i, uint32_t count) {
     const double at = std::floor(from + (i + 0.5) * step);
@@ -175,7 +176,7 @@ bool TWlrScreencopy::Read(const RECT& rect, double scale, uint8_t* bgrx, ptrdiff
     const SIZE size{to.cx - from.cx, to.cy - from.cy};
     if (size.cx <= 0 || size.cy <= 0) continue;
     uint8_t* target = bgrx + from.cy * stride + from.cx * 4;
-    if (!FImpl->ReadOutput(output, part, size, target, stride, withPointer)) {
+    if (!FImpl->ReadOutput(output, part, scale, size, target, stride, withPointer)) {
       Blacken(target, size.cx, size.cy, stride);
       ok = false;
     }

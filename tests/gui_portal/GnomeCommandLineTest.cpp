@@ -39,10 +39,9 @@ class GnomeCommandLineTest : public TCommandLineTest {
   std::optional<TTestImage> GnomeScreenshot() {
     static int count = 0;
     const std::string options = "{'handle_token': <'oracle" + std::to_string(++count) + "'>}";
-    TCommandResult call =
-        RunCommand({"gdbus", "call", "--session", "--dest", "org.freedesktop.portal.Desktop", "--object-path",
-                    "/org/freedesktop/portal/desktop", "--method", "org.freedesktop.portal.Screenshot.Screenshot", "",
-                    options});
+    TCommandResult call = RunCommand({"gdbus", "call", "--session", "--dest", "org.freedesktop.portal.Desktop",
+                                      "--object-path", "/org/freedesktop/portal/desktop", "--method",
+                                      "org.freedesktop.portal.Screenshot.Screenshot", "", options});
     EXPECT_EQ(call.Status, 0) << call.Errors;
     std::optional<TTestImage> image;
     WaitUntil(

@@ -18,7 +18,8 @@ TEST(PortalAnswerTest, OnlyLocalFileUrisNameAFile) {
     std::optional<std::string> File;
   } cases[] = {
       {"file:///home/a/Pictures/Screenshot.png", "/home/a/Pictures/Screenshot.png"},
-      {"file:///home/a/Bilder/Bildschirmfoto%20vom%202027-01-03.png", "/home/a/Bilder/Bildschirmfoto vom 2027-01-03.png"},
+      {"file:///home/a/Bilder/Bildschirmfoto%20vom%202027-01-03.png",
+       "/home/a/Bilder/Bildschirmfoto vom 2027-01-03.png"},
       {"file:///tmp/%C3%A9t%c3%a9.png", "/tmp/\xC3\xA9t\xC3\xA9.png"},
       {"file://localhost/tmp/s.png", "/tmp/s.png"},
       {"file://otherhost/tmp/s.png", std::nullopt},

@@ -69,7 +69,9 @@ class PortalButtonTest : public ::testing::Test {
   bool ViewShows(const TTestImage& image) {
     const TGeometry view = Described("Image1");
     return WaitUntil(
-        [&] { return Display.ScreenArea({Client.X + view.X, Client.Y + view.Y, image.Width, image.Height}) == image; },
+        [&] {
+          return Display.ScreenArea({Client.X + view.X, Client.Y + view.Y, image.Width, image.Height}) == image;
+        },
         10s, 50ms);
   }
   std::optional<TTestImage> Copied() {
@@ -102,6 +104,25 @@ TEST_F(PortalButtonTest, ThePickersChoiceIsTheCaptureInTheViewAndOnTheClipboard)
   EXPECT_EQ(Portal.Requests(), "interactive=1 modal=1\n");
   EXPECT_TRUE(Portal.LeftFiles().empty());
   EXPECT_EQ(Display.FindWindows("Ostrane").size(), 1u) << "a message where none was due";
+}
+
+// The pop-up menu's "Capture in 3 Seconds" takes the whole screen there:
+// no pointer position over other programs' windows to go by.
+TEST_F(PortalButtonTest, ADelayedCaptureTakesTheWholeScreen) {
+  const TGeometry view = Described("Image1");
+  const int x = Client.X + view.X + 300, y = Client.Y + view.Y + 150;
+  Display.MovePointer(x, y);
+  Display.Click(3);
+  ASSERT_TRUE(Display.WaitUntilHandled(Window));
+  std::this_thread::sleep_for(300ms);
+  // The item under "Save", as the menu lays it out.
+  Display.MovePointer(x + 40, y + 80);
+  std::this_thread::sleep_for(100ms);
+  Display.Click();
+  ASSERT_TRUE(WaitUntil([&] { return !Portal.Requests().empty(); }, 10s, 50ms));
+  EXPECT_EQ(Portal.Requests(), "interactive=0 modal=1\n");
+  ASSERT_TRUE(ShownAgain());
+  EXPECT_TRUE(ViewShows(PortalPicture::Image(false)));
 }
 
 // A cancel in the picker is quiet: the form back, the last capture kept.

@@ -79,9 +79,9 @@ TEST_F(PortalCommandLineTest, OtherAnswersFailWithTheirReason) {
     SCOPED_TRACE(c.Mode);
     Portal.Answer(c.Mode);
     const auto start = std::chrono::steady_clock::now();
-    TCommandResult result = RunCommand({"env", "OSTRANE_PORTAL_WAIT=2", OSTRANE_EXE, "capture", "--pick", "-o",
-                                        (Folder / "none.png").string()},
-                                       "", 30s);
+    TCommandResult result = RunCommand(
+        {"env", "OSTRANE_PORTAL_WAIT=2", OSTRANE_EXE, "capture", "--pick", "-o", (Folder / "none.png").string()}, "",
+        30s);
     EXPECT_EQ(result.Status, 1) << result.Errors;
     EXPECT_NE(result.Errors.find(c.Message), std::string::npos) << result.Errors;
     EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
@@ -126,14 +126,13 @@ TEST_F(PortalCommandLineTest, OtherDesktopsKeepTheirRootAndPickThroughAPortal) {
   TCommandResult root = RunCommand({"env", "OSTRANE_DESKTOP=x11", OSTRANE_EXE, "capture", "--root"}, "", 30s);
   ASSERT_EQ(root.Status, 0) << root.Errors;
   EXPECT_NE(DecodeWithOurCodec(root.Output).Width, PortalPicture::SizeOf(false).Width);
-  TTestImage pick = DecodeWithOurCodec(
-      RunCommand({"env", "OSTRANE_DESKTOP=x11", OSTRANE_EXE, "capture", "--pick"}, "", 30s).Output);
+  TTestImage pick =
+      DecodeWithOurCodec(RunCommand({"env", "OSTRANE_DESKTOP=x11", OSTRANE_EXE, "capture", "--pick"}, "", 30s).Output);
   EXPECT_EQ(CountDifferentPixels(pick, Expected(true)), 0u);
   EXPECT_EQ(Portal.Requests(), "interactive=1 modal=1\n");
-  TCommandResult noBus = RunCommand(
-      {"env", "OSTRANE_DESKTOP=x11", "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent", OSTRANE_EXE, "capture",
-       "--pick"},
-      "", 30s);
+  TCommandResult noBus = RunCommand({"env", "OSTRANE_DESKTOP=x11", "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent",
+                                     OSTRANE_EXE, "capture", "--pick"},
+                                    "", 30s);
   EXPECT_EQ(noBus.Status, 1);
   EXPECT_EQ(noBus.Errors, "ostrane: no session bus answers, so the desktop portal cannot be asked for a screenshot.\n");
 }

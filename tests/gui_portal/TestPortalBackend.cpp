@@ -24,7 +24,9 @@ namespace {
 
 constexpr const char* BusName = "org.ostrane.TestPortal";
 
-std::string State(const std::string& name) { return std::string(std::getenv("OSTRANE_TEST_PORTAL_STATE")) + "/" + name; }
+std::string State(const std::string& name) {
+  return std::string(std::getenv("OSTRANE_TEST_PORTAL_STATE")) + "/" + name;
+}
 
 std::string Mode() {
   std::ifstream file(State("mode"));

@@ -127,14 +127,14 @@ class WlrootsCommandLineTest : public TCommandLineTest {
   }
   void SetUp() override { ASSERT_TRUE(GtkProgram.Window && QtProgram.Window) << "the targets did not show"; }
 
-  // What grim shows of the layout rectangle, in device pixels. Where an
-  // edge falls between device pixels (at a fractional scale) grim blends
-  // neighbours; the image then is the output's own pixels from the nearest
-  // one, as the compositor's copy of a region gives them.
+  // What grim shows of the layout rectangle, in device pixels. At a
+  // fractional scale grim resamples a part of an output (blending
+  // neighbours where an edge falls between device pixels); the image then
+  // is the output's own pixels from the one whose middle lies inside, as
+  // grim's picture of the whole output has them.
   TTestImage Grim(const TBox& box) {
     std::string path = (Folder / "grim.png").string();
-    auto onPixel = [](double v) { return v == std::floor(v); };
-    const bool exact = onPixel(box.X * Scale) && onPixel(box.Y * Scale);
+    const bool exact = Scale == std::floor(Scale);
     TCommandResult result = RunCommand({"grim", "-g", (exact ? box : Output).Geometry(), path});
     EXPECT_EQ(result.Status, 0) << result.Errors;
     if (result.Status != 0) return TTestImage();
