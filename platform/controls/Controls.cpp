@@ -213,6 +213,15 @@ void TControl::SetParentComponent(TComponent* parent) {
   if (auto* control = dynamic_cast<TControl*>(parent)) SetParent(control);
 }
 
+std::vector<TControl*> TControl::TabStops() const {
+  std::vector<TControl*> stops;
+  for (TControl* control : FControls)
+    if (control->FTabStop) stops.push_back(control);
+  std::stable_sort(stops.begin(), stops.end(),
+                   [](const TControl* a, const TControl* b) { return a->FTabOrder < b->FTabOrder; });
+  return stops;
+}
+
 void TControl::Loaded() {
   UpdateAnchorRules();
   ApplyTabOrder();

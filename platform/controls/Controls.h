@@ -171,6 +171,9 @@ class TControl : public TComponent {
   void InsertControl(TControl* control);
   void RemoveControl(TControl* control);
   void UpdateAnchorRules();
+  // The child controls that are tab stops, in their tab order.
+  std::vector<TControl*> TabStops() const;
+  // Gives the toolkit the tab stops' order (each backend).
   void ApplyTabOrder();
 
   std::unique_ptr<TControlImpl> FImpl;

@@ -79,6 +79,16 @@ void TImage::ViewChanged(bool zoomChanged) {
   if (zoomChanged && OnViewChange) OnViewChange(this);
 }
 
+void TImage::SetStretch(bool value) {
+  FStretch = value;
+  ShowViewport();
+}
+
+void TImage::SetCenter(bool value) {
+  FCenter = value;
+  ShowViewport();
+}
+
 void TImage::SetAutoSize(bool value) {
   FAutoSize = value;
   PictureChanged();

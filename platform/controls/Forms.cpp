@@ -20,6 +20,16 @@ void ForEachControl(TControl& parent, const std::function<void(TControl&)>& visi
   }
 }
 
+// The first button of the form, in the controls' order, whose flag is set.
+TButton* FirstButton(const TForm& form, bool (TButton::*flag)() const) {
+  TButton* found = nullptr;
+  ForEachControl(const_cast<TForm&>(form), [&](TControl& control) {
+    auto* button = dynamic_cast<TButton*>(&control);
+    if (button && (button->*flag)() && !found) found = button;
+  });
+  return found;
+}
+
 }  // namespace
 
 namespace ostrane::controls {
@@ -52,6 +62,18 @@ std::string ExceptionDisplayText(const std::string& message) {
   return message;
 }
 
+TForm::~TForm() {
+  if (OnDestroy) {
+    TNotifyEvent onDestroy = OnDestroy;
+    ostrane::controls::Guarded(this, [&] { onDestroy(this); });
+  }
+  HideWindow();
+  DestroyComponents();
+  auto& forms = ostrane::controls::AllForms();
+  forms.erase(std::remove(forms.begin(), forms.end(), this), forms.end());
+  if (Application && Application->FMainForm == this) Application->FMainForm = nullptr;
+}
+
 void TForm::Close() {
   if (FModal) {
     SetModalResult(mrCancel);
@@ -61,23 +83,9 @@ void TForm::Close() {
   if (Application && Application->MainForm() == this) Application->Terminate();
 }
 
-TButton* TForm::DefaultButton() const {
-  TButton* found = nullptr;
-  ForEachControl(const_cast<TForm&>(*this), [&](TControl& control) {
-    auto* button = dynamic_cast<TButton*>(&control);
-    if (button && button->Default() && !found) found = button;
-  });
-  return found;
-}
+TButton* TForm::DefaultButton() const { return FirstButton(*this, &TButton::Default); }
 
-TButton* TForm::CancelButton() const {
-  TButton* found = nullptr;
-  ForEachControl(const_cast<TForm&>(*this), [&](TControl& control) {
-    auto* button = dynamic_cast<TButton*>(&control);
-    if (button && button->Cancel() && !found) found = button;
-  });
-  return found;
-}
+TButton* TForm::CancelButton() const { return FirstButton(*this, &TButton::Cancel); }
 
 TButton* TForm::EscapeButton() const {
   if (TButton* cancel = CancelButton()) return cancel;

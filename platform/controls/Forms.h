@@ -158,6 +158,8 @@ class TForm : public TControl {
  private:
   friend class TApplication;
   [[noreturn]] static void ThrowMissingMethod(const std::string& name);
+  // Takes the window off the screen as the form goes (each backend).
+  void HideWindow();
 
   TFontSpec FFont;
   int FMinClientWidth = 0;

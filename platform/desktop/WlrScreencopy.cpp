@@ -78,10 +78,10 @@ bool TWlrScreencopy::TImpl::Start() {
 }
 
 // Copies the part (layout coordinates, inside the output) at the image's
-// scale into size pixels of the rows. The whole output is copied and the part cut from it here:
-// where a part's edge falls between device pixels (a fractional scale),
-// the pixel whose middle lies inside starts it, wherever the compositor
-// would round the region.
+// scale into size pixels of the rows. The whole output is copied and the
+// part cut from it here: where a part's edge falls between device pixels
+// (a fractional scale), the pixel whose middle lies inside starts it,
+// wherever the compositor would round the region.
 bool TWlrScreencopy::TImpl::ReadOutput(const TWaylandOutput& output, const RECT& part, double scale, SIZE size,
                                        uint8_t* bgrx, ptrdiff_t stride, bool withPointer) {
   TFrameState state;

@@ -9,6 +9,7 @@
 # screenshots (no pictures folder is set up there). Ostrane is allowed to
 # take screenshots without being asked, as a person would have allowed it.
 set -euo pipefail
+. "$(dirname "$0")/session-functions.sh"
 size=1280x800
 [ "${1:-}" = "--size" ] && { size="$2"; shift 2; }
 if [ -z "${OSTRANE_GNOME_BUS:-}" ]; then
@@ -31,7 +32,7 @@ CONF
   env OSTRANE_GNOME_BUS="$tmp" DBUS_SYSTEM_BUS_ADDRESS="unix:path=$tmp/system_bus" HOME="$tmp/home" \
     XDG_RUNTIME_DIR="$tmp/runtime" dbus-run-session -- "$0" --size "$size" "$@" || status=$?
   kill "$system_pid" 2>/dev/null || true
-  if mountpoint -q "$tmp/runtime/doc" 2>/dev/null; then fusermount -uz "$tmp/runtime/doc" 2>/dev/null || umount -l "$tmp/runtime/doc" || true; fi
+  unmount_documents "$tmp/runtime"
   rm -rf "$tmp"
   exit "$status"
 fi
@@ -39,17 +40,7 @@ tmp="$OSTRANE_GNOME_BUS"
 unset OSTRANE_GNOME_BUS
 
 pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  for _ in $(seq 50); do
-    alive=0
-    for p in "${pids[@]}"; do kill -0 "$p" 2>/dev/null && alive=1; done
-    [ "$alive" = 0 ] && break
-    sleep 0.1
-  done
-  for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null || true; done
-  for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
-}
+cleanup() { stop_processes "${pids[@]}"; }
 trap cleanup EXIT
 
 wait_for() {

@@ -35,15 +35,9 @@ mkdir -m 700 "$tmp/runtime" "$tmp/home" "$tmp/bin"
 mkdir -p "$tmp/home/.local/share/applications"
 bus_pid=""
 kwin_pid=""
-stop() {
-  [ -n "$1" ] || return 0
-  kill "$1" 2>/dev/null || true
-  for _ in $(seq 50); do kill -0 "$1" 2>/dev/null || break; sleep 0.1; done
-  kill -9 "$1" 2>/dev/null || true
-  wait "$1" 2>/dev/null || true
-}
+. "$(dirname "$0")/session-functions.sh"
 cleanup() {
-  stop "$kwin_pid"
+  stop_processes "$kwin_pid"
   [ -n "$bus_pid" ] && kill "$bus_pid" 2>/dev/null
   rm -rf "$tmp"
 }
@@ -113,11 +107,7 @@ if [ ${#xwayland[@]} -gt 0 ]; then
   done
 fi
 
-# What the tests pass on to the command (the folders of screenshots).
-pass=()
-for name in OSTRANE_SCREENSHOT_DIR GTEST_OUTPUT; do
-  [ -n "${!name:-}" ] && pass+=("$name=${!name}")
-done
+pass_test_outputs
 status=0
 "${session[@]}" "${pass[@]}" "${display[@]}" "${a11y[@]}" WAYLAND_DISPLAY=wayland-1 "$@" || status=$?
 # A failed run shows how KWin ended.

@@ -18,19 +18,11 @@ shift
 tmp=$(mktemp -d)
 mkdir -m 700 "$tmp/runtime" "$tmp/home" "$tmp/state" "$tmp/portals"
 cp "$here/../gui_portal/test.portal" "$tmp/portals/"
+. "$here/session-functions.sh"
 pids=()
 cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  for _ in $(seq 50); do
-    alive=0
-    for p in "${pids[@]}"; do kill -0 "$p" 2>/dev/null && alive=1; done
-    [ "$alive" = 0 ] && break
-    sleep 0.1
-  done
-  for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null || true; done
-  for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
-  # The documents portal, which the portal starts, mounts its folder there.
-  if mountpoint -q "$tmp/runtime/doc" 2>/dev/null; then fusermount -uz "$tmp/runtime/doc" 2>/dev/null || umount -l "$tmp/runtime/doc" || true; fi
+  stop_processes "${pids[@]}"
+  unmount_documents "$tmp/runtime"
   rm -rf "$tmp"
 }
 trap cleanup EXIT

@@ -52,13 +52,9 @@ chmod 755 "$tmp"
 mkdir -m 700 "$tmp/runtime" "$tmp/home"
 [ ${#as_user[@]} -gt 0 ] && chown "$user:" "$tmp/runtime" "$tmp/home"
 sway_pid=""
+. "$(dirname "$0")/session-functions.sh"
 cleanup() {
-  if [ -n "$sway_pid" ]; then
-    kill "$sway_pid" 2>/dev/null || true
-    for _ in $(seq 50); do kill -0 "$sway_pid" 2>/dev/null || break; sleep 0.1; done
-    kill -9 "$sway_pid" 2>/dev/null || true
-    wait "$sway_pid" 2>/dev/null || true
-  fi
+  stop_processes "$sway_pid"
   rm -rf "$tmp"
 }
 trap cleanup EXIT
@@ -105,11 +101,7 @@ if [ "$xwayland" = force ]; then
   done
 fi
 
-# What the tests pass on to the command (the folders of screenshots).
-pass=()
-for name in OSTRANE_SCREENSHOT_DIR GTEST_OUTPUT; do
-  [ -n "${!name:-}" ] && pass+=("$name=${!name}")
-done
+pass_test_outputs
 status=0
 "${as_user[@]}" "${session[@]}" "${pass[@]}" "${display[@]}" WAYLAND_DISPLAY=wayland-1 SWAYSOCK="$socket" \
   "${bus[@]}" "$@" || status=$?

@@ -61,9 +61,13 @@ class MouseDialogsTest : public ::testing::Test {
     std::ofstream(Folder / "a-notes.jpg") << "not a picture\n";
     fs::copy_file(PngSuiteFile("basn2c08.png"), Folder / "b-picture.png");
     Picture = DecodePng(ReadFile(Folder / "b-picture.png"));
-    // Started in the folder, so the dialogs list it.
-    App = TTestProcess({"/bin/sh", "-c", "cd \"$0\" && LD_PRELOAD=\"$2\" OSTRANE_PNG_TRAP=\"$3\" exec \"$1\"",
-                        Folder.string(), OSTRANE_EXE, OSTRANE_PNG_CALL_TRAP, TrapLog()},
+    // Started in the folder, so the dialogs list it; with settings of its
+    // own, or the toolkit's dialog would start in the folder another run
+    // visited last.
+    fs::create_directory(Settings());
+    App = TTestProcess({"/bin/sh", "-c",
+                        "cd \"$0\" && XDG_CONFIG_HOME=\"$4\" LD_PRELOAD=\"$2\" OSTRANE_PNG_TRAP=\"$3\" exec \"$1\"",
+                        Folder.string(), OSTRANE_EXE, OSTRANE_PNG_CALL_TRAP, TrapLog(), Settings().string()},
                        "/tmp/ostrane-mouse-dialogs.log");
     Window = Display.WaitForWindow("Ostrane", 20s);
     Client = Display.SteadyGeometry(Window);
@@ -71,9 +75,11 @@ class MouseDialogsTest : public ::testing::Test {
   void TearDown() override {
     App.Stop();
     EXPECT_EQ(ReadFile(TrapLog()), "") << "the toolkit's PNG codec was used";
+    fs::remove_all(Settings());
     if (!HasFailure()) fs::remove_all(Folder);
   }
   std::string TrapLog() const { return Folder.string() + ".png-calls"; }
+  fs::path Settings() const { return Folder.string() + ".settings"; }
 
   void ClickAt(int x, int y, int button = 1) {
     Display.MovePointer(x, y);

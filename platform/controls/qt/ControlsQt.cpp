@@ -189,11 +189,7 @@ void TControl::SetTabStop(bool tabStop) {
 }
 
 void TControl::ApplyTabOrder() {
-  std::vector<TControl*> stops;
-  for (TControl* control : FControls)
-    if (control->FTabStop) stops.push_back(control);
-  std::stable_sort(stops.begin(), stops.end(),
-                   [](const TControl* a, const TControl* b) { return a->FTabOrder < b->FTabOrder; });
+  const std::vector<TControl*> stops = TabStops();
   for (size_t i = 1; i < stops.size(); ++i)
     QWidget::setTabOrder(stops[i - 1]->FImpl->Widget(), stops[i]->FImpl->Widget());
 }

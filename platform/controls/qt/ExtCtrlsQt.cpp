@@ -14,6 +14,7 @@
 #include "platform/controls/ControlsText.h"
 #include "platform/controls/DesktopColors.h"
 #include "platform/controls/ExtCtrls.h"
+#include "platform/controls/ViewRows.h"
 #include "platform/controls/qt/QtBridge.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Picture.h"
@@ -63,24 +64,6 @@ class TPanelWidget : public TBridge<QWidget> {
 // stored bottom row first, so the image is upside down until drawn flipped.
 QImage RowsOf(const TBitmap& bitmap) {
   return QImage(bitmap.ReadOnlyBits(), bitmap.Width(), bitmap.Height(), bitmap.RowBytes(), QImage::Format_RGB32);
-}
-
-// A graphic the view cannot paint from as it is, drawn onto a 32-bit bitmap
-// once: another bitmap format converted, anything else drawn over the view's
-// own background so that transparent parts (an icon's corners) show it.
-std::unique_ptr<TBitmap> Converted(TGraphic& graphic, const QColor& background) {
-  auto converted = std::make_unique<TBitmap>();
-  if (auto* bitmap = dynamic_cast<TBitmap*>(&graphic)) {
-    converted->CopyFrom(bitmap);
-    converted->SetPixelFormat(TPixelFormat::pf32bit);
-    return converted;
-  }
-  converted->SetPixelFormat(TPixelFormat::pf32bit);
-  converted->SetSize(graphic.Width(), graphic.Height());
-  converted->Canvas().Brush().SetColor(RGB(background.red(), background.green(), background.blue()));
-  converted->Canvas().FillRect(RECT{0, 0, graphic.Width(), graphic.Height()});
-  converted->Canvas().Draw(0, 0, graphic);
-  return converted;
 }
 
 TViewportKey ViewportKeyOf(const QKeyEvent& event) {
@@ -135,7 +118,7 @@ class TImageWidget : public TBridge<QWidget> {
   void Invalidate() {
     FDirty = true;
     FImage = QImage();
-    FConverted.reset();
+    FRows.Reset();
     FReduced = QImage();
     FReducedKey = {};
     update();
@@ -362,19 +345,16 @@ class TImageWidget : public TBridge<QWidget> {
   }
 
   void Prepare(TImage& view) {
-    TGraphic* graphic = view.Picture().Graphic();
-    if (!graphic || graphic->Empty()) return;
-    auto* bitmap = dynamic_cast<TBitmap*>(graphic);
-    if (!bitmap || bitmap->BitsPerPixel() != 32) {
-      FConverted = Converted(*graphic, palette().color(backgroundRole()));
-      bitmap = FConverted.get();
-    }
+    const QColor background = palette().color(backgroundRole());
+    TBitmap* bitmap =
+        FRows.Of(view.Picture().Graphic(), RGB(background.red(), background.green(), background.blue()));
+    if (!bitmap) return;
     FImage = RowsOf(*bitmap);
     if (FImage.isNull()) throw EOutOfMemory(RtlText::SOutOfMemory);
   }
 
   QImage FImage;
-  std::unique_ptr<TBitmap> FConverted;
+  TViewRows FRows;
   QImage FReduced;
   std::array<int, 6> FReducedKey{};
   bool FDirty = true;
@@ -439,16 +419,6 @@ void TImage::PictureChanged() {
 }
 
 void TImage::ShowViewport() { static_cast<TImageWidget*>(Impl().Widget())->ShowViewport(); }
-
-void TImage::SetStretch(bool value) {
-  FStretch = value;
-  ShowViewport();
-}
-
-void TImage::SetCenter(bool value) {
-  FCenter = value;
-  ShowViewport();
-}
 
 void TImage::SetTransparent(bool value) {
   FTransparent = value;

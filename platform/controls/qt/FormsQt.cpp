@@ -282,17 +282,7 @@ TForm::TForm(TComponent* owner) : TControl(owner, std::make_unique<TControlImpl>
   SetFont(FFont);
 }
 
-TForm::~TForm() {
-  if (OnDestroy) {
-    TNotifyEvent onDestroy = OnDestroy;
-    ostrane::controls::Guarded(this, [&] { onDestroy(this); });
-  }
-  Impl().Widget()->hide();
-  DestroyComponents();
-  auto& forms = ostrane::controls::AllForms();
-  forms.erase(std::remove(forms.begin(), forms.end(), this), forms.end());
-  if (Application && Application->FMainForm == this) Application->FMainForm = nullptr;
-}
+void TForm::HideWindow() { Impl().Widget()->hide(); }
 
 int TForm::Width() const { return Impl().Widget()->width() + kDesignFrameWidth; }
 int TForm::Height() const { return Impl().Widget()->height() + kDesignFrameHeight; }

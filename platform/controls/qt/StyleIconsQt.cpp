@@ -86,53 +86,35 @@ struct TInk {
   }
 };
 
+// A closed outline through the corners, drawn in the line colour and
+// filled with the fill colour.
+void DrawOutline(QPainter& p, const QPolygonF& corners, const QColor& line, const QColor& fill) {
+  QPainterPath outline;
+  outline.addPolygon(corners);
+  outline.closeSubpath();
+  p.setPen(QPen(line, 0.8));
+  p.setBrush(fill);
+  p.drawPath(outline);
+}
+
 void DrawArrow(QPainter& p, const TInk& ink, qreal degrees) {
   p.save();
   p.translate(8, 8);
   p.rotate(degrees);
   p.translate(-8, -8);
-  QPainterPath arrow;
-  arrow.moveTo(1.5, 8);
-  arrow.lineTo(7.5, 2);
-  arrow.lineTo(7.5, 5.5);
-  arrow.lineTo(14.5, 5.5);
-  arrow.lineTo(14.5, 10.5);
-  arrow.lineTo(7.5, 10.5);
-  arrow.lineTo(7.5, 14);
-  arrow.closeSubpath();
-  p.setPen(QPen(ink(0x1F4E8C), 0.8));
-  p.setBrush(ink(0x4A8AD4));
-  p.drawPath(arrow);
+  DrawOutline(p, {{1.5, 8}, {7.5, 2}, {7.5, 5.5}, {14.5, 5.5}, {14.5, 10.5}, {7.5, 10.5}, {7.5, 14}}, ink(0x1F4E8C),
+              ink(0x4A8AD4));
   p.restore();
 }
 
 void DrawFolder(QPainter& p, const TInk& ink) {
-  QPainterPath folder;
-  folder.moveTo(1, 3);
-  folder.lineTo(6, 3);
-  folder.lineTo(7.5, 4.5);
-  folder.lineTo(15, 4.5);
-  folder.lineTo(15, 13.5);
-  folder.lineTo(1, 13.5);
-  folder.closeSubpath();
-  p.setPen(QPen(ink(0x9A7420), 0.8));
-  p.setBrush(ink(0xE9BC4F));
-  p.drawPath(folder);
+  DrawOutline(p, {{1, 3}, {6, 3}, {7.5, 4.5}, {15, 4.5}, {15, 13.5}, {1, 13.5}}, ink(0x9A7420), ink(0xE9BC4F));
   p.setPen(QPen(ink(0xF6DC92), 0.8));
   p.drawLine(QPointF(1.8, 6.2), QPointF(14.2, 6.2));
 }
 
 void DrawFile(QPainter& p, const TInk& ink) {
-  QPainterPath page;
-  page.moveTo(3, 1);
-  page.lineTo(9.5, 1);
-  page.lineTo(13, 4.5);
-  page.lineTo(13, 15);
-  page.lineTo(3, 15);
-  page.closeSubpath();
-  p.setPen(QPen(ink(0x707070), 0.8));
-  p.setBrush(ink(0xFFFFFF));
-  p.drawPath(page);
+  DrawOutline(p, {{3, 1}, {9.5, 1}, {13, 4.5}, {13, 15}, {3, 15}}, ink(0x707070), ink(0xFFFFFF));
   p.setBrush(ink(0xD8D8D8));
   QPolygonF fold{QPointF(9.5, 1), QPointF(9.5, 4.5), QPointF(13, 4.5)};
   p.drawPolygon(fold);

@@ -218,13 +218,8 @@ void TControl::SetTabStop(bool tabStop) {
 }
 
 void TControl::ApplyTabOrder() {
-  std::vector<TControl*> stops;
-  for (TControl* control : FControls)
-    if (control->FTabStop) stops.push_back(control);
-  std::stable_sort(stops.begin(), stops.end(),
-                   [](const TControl* a, const TControl* b) { return a->FTabOrder < b->FTabOrder; });
   std::vector<w32::TWindow> windows;
-  for (TControl* control : stops) windows.push_back(control->FImpl->Window());
+  for (TControl* control : TabStops()) windows.push_back(control->FImpl->Window());
   w32::OrderTabs(windows);
 }
 

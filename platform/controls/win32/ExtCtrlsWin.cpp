@@ -11,6 +11,7 @@
 #include "platform/controls/ControlsText.h"
 #include "platform/controls/DesktopColors.h"
 #include "platform/controls/ExtCtrls.h"
+#include "platform/controls/ViewRows.h"
 #include "platform/controls/win32/Win32Bridge.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Picture.h"
@@ -32,24 +33,6 @@ void DrawBevel(w32::TPaintTarget& target, RECT& r, TPanelBevel bevel, int width)
     }
     r = RECT{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
   }
-}
-
-// A graphic the view cannot paint from as it is, drawn onto a 32-bit bitmap
-// once: another bitmap format converted, anything else drawn over the view's
-// own background so that transparent parts (an icon's corners) show it.
-std::unique_ptr<TBitmap> Converted(TGraphic& graphic, COLORREF background) {
-  auto converted = std::make_unique<TBitmap>();
-  if (auto* bitmap = dynamic_cast<TBitmap*>(&graphic)) {
-    converted->CopyFrom(bitmap);
-    converted->SetPixelFormat(TPixelFormat::pf32bit);
-    return converted;
-  }
-  converted->SetPixelFormat(TPixelFormat::pf32bit);
-  converted->SetSize(graphic.Width(), graphic.Height());
-  converted->Canvas().Brush().SetColor(background);
-  converted->Canvas().FillRect(RECT{0, 0, graphic.Width(), graphic.Height()});
-  converted->Canvas().Draw(0, 0, graphic);
-  return converted;
 }
 
 }  // namespace
@@ -99,20 +82,13 @@ class TImageRows {
  public:
   void Invalidate() {
     FDirty = true;
-    FConverted.reset();
+    FRows.Reset();
     FBitmap = nullptr;
   }
   TBitmap* Rows(TImage& view) {
     if (!FDirty) return FBitmap;
     FDirty = false;
-    TGraphic* graphic = view.Picture().Graphic();
-    if (!graphic || graphic->Empty()) return nullptr;
-    auto* bitmap = dynamic_cast<TBitmap*>(graphic);
-    if (!bitmap || bitmap->BitsPerPixel() != 32) {
-      FConverted = Converted(*graphic, DesktopColor(view.Color()));
-      bitmap = FConverted.get();
-    }
-    FBitmap = bitmap;
+    FBitmap = FRows.Of(view.Picture().Graphic(), DesktopColor(view.Color()));
     return FBitmap;
   }
 
@@ -121,7 +97,7 @@ class TImageRows {
   int PanX = 0, PanY = 0;
 
  private:
-  std::unique_ptr<TBitmap> FConverted;
+  TViewRows FRows;
   TBitmap* FBitmap = nullptr;
   bool FDirty = true;
 };
@@ -260,16 +236,6 @@ void TImage::ShowViewport() {
                                 FViewport.ScrollY(), FViewport.LineStep()};
   w32::SetScrollBars(Impl().Window(), horizontal, vertical);
   w32::Repaint(Impl().Window());
-}
-
-void TImage::SetStretch(bool value) {
-  FStretch = value;
-  ShowViewport();
-}
-
-void TImage::SetCenter(bool value) {
-  FCenter = value;
-  ShowViewport();
 }
 
 void TImage::SetTransparent(bool value) {

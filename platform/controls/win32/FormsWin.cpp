@@ -89,17 +89,7 @@ TForm::TForm(TComponent* owner) : TControl(owner, std::make_unique<TControlImpl>
   SetFont(FFont);
 }
 
-TForm::~TForm() {
-  if (OnDestroy) {
-    TNotifyEvent onDestroy = OnDestroy;
-    ostrane::controls::Guarded(this, [&] { onDestroy(this); });
-  }
-  w32::ShowNativeWindow(Impl().Window(), false);
-  DestroyComponents();
-  auto& forms = AllForms();
-  forms.erase(std::remove(forms.begin(), forms.end(), this), forms.end());
-  if (Application && Application->FMainForm == this) Application->FMainForm = nullptr;
-}
+void TForm::HideWindow() { w32::ShowNativeWindow(Impl().Window(), false); }
 
 // The system draws the frame: the outer size is the window's, the client
 // size what the frame leaves.

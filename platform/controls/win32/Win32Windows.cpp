@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string_view>
+#include <utility>
 
 #include "platform/base/WideText.h"
 
@@ -108,6 +109,18 @@ auto WaitingForTheUser(F&& call) {
   return call();
 }
 
+// Rows of 32-bit pixels, bottom row first, as the view's bitmaps hold them.
+BITMAPINFO RowsInfo(int width, int height) {
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  return info;
+}
+
 class TDcTarget : public TPaintTarget {
  public:
   explicit TDcTarget(HDC dc) : FDc(dc) {}
@@ -128,26 +141,14 @@ class TDcTarget : public TPaintTarget {
   }
   void Rows(const uint8_t* bits, int width, int height, int left, int top, int targetWidth,
             int targetHeight) override {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+    const BITMAPINFO info = RowsInfo(width, height);
     SetStretchBltMode(FDc, COLORONCOLOR);
     StretchDIBits(FDc, left, top, targetWidth, targetHeight, 0, 0, width, height, bits, &info, DIB_RGB_COLORS,
                   SRCCOPY);
   }
   void RowsPart(const uint8_t* bits, int width, int height, const TGeometry& source, const TGeometry& target,
                 bool smooth) override {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+    const BITMAPINFO info = RowsInfo(width, height);
     SetStretchBltMode(FDc, smooth ? HALFTONE : COLORONCOLOR);
     if (smooth) SetBrushOrgEx(FDc, 0, 0, nullptr);
     // A bottom-up bitmap's source rectangle is measured from its bottom row.
@@ -772,29 +773,14 @@ void ReleaseMouse() {
 TWindow CaptureWindow() { return Of(GetCapture()); }
 
 void SetOverrideCursor(int cursor) {
-  LPCWSTR id = nullptr;
-  switch (cursor) {
-    case -21:
-      id = reinterpret_cast<LPCWSTR>(IDC_HAND);
-      break;
-    case -11:
-      id = reinterpret_cast<LPCWSTR>(IDC_WAIT);
-      break;
-    case -3:
-      id = reinterpret_cast<LPCWSTR>(IDC_CROSS);
-      break;
-    case -4:
-      id = reinterpret_cast<LPCWSTR>(IDC_IBEAM);
-      break;
-    case -22:
-      id = reinterpret_cast<LPCWSTR>(IDC_SIZEALL);
-      break;
-    case 0:
-      break;
-    default:
-      id = reinterpret_cast<LPCWSTR>(IDC_ARROW);
-      break;
-  }
+  // The component layer's cursors (crHandPoint, crHourGlass, crCross,
+  // crIBeam, crSizeAll) and the system's; crDefault has none of its own,
+  // any other the arrow.
+  static const std::pair<int, const void*> Ids[] = {
+      {-21, IDC_HAND}, {-11, IDC_WAIT}, {-3, IDC_CROSS}, {-4, IDC_IBEAM}, {-22, IDC_SIZEALL}, {0, nullptr}};
+  LPCWSTR id = reinterpret_cast<LPCWSTR>(IDC_ARROW);
+  for (const auto& [value, system] : Ids)
+    if (value == cursor) id = static_cast<LPCWSTR>(system);
   OverrideCursor() = cursor == -1 ? nullptr : id ? LoadCursorW(nullptr, id) : nullptr;
   if (cursor == -1) {
     SetCursor(nullptr);
