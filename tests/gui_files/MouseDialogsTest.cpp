@@ -65,10 +65,10 @@ class MouseDialogsTest : public ::testing::Test {
     // own, or the toolkit's dialog would start in the folder another run
     // visited last.
     fs::create_directory(Settings());
-    App = TTestProcess({"/bin/sh", "-c",
-                        "cd \"$0\" && XDG_CONFIG_HOME=\"$4\" LD_PRELOAD=\"$2\" OSTRANE_PNG_TRAP=\"$3\" exec \"$1\"",
-                        Folder.string(), OSTRANE_EXE, OSTRANE_PNG_CALL_TRAP, TrapLog(), Settings().string()},
-                       "/tmp/ostrane-mouse-dialogs.log");
+    App = TTestProcess(
+        {"/bin/sh", "-c", "cd \"$0\" && XDG_CONFIG_HOME=\"$4\" LD_PRELOAD=\"$2\" OSTRANE_PNG_TRAP=\"$3\" exec \"$1\"",
+         Folder.string(), OSTRANE_EXE, OSTRANE_PNG_CALL_TRAP, TrapLog(), Settings().string()},
+        "/tmp/ostrane-mouse-dialogs.log");
     Window = Display.WaitForWindow("Ostrane", 20s);
     Client = Display.SteadyGeometry(Window);
   }
