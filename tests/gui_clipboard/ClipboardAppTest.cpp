@@ -6,8 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "tests/gui_support/GuiSupport.h"
 #include "tests/support/TestData.h"
@@ -18,13 +16,6 @@ namespace {
 
 // Where the view (Image1 in Panel1) starts in the window's client area.
 constexpr int kViewLeft = 1, kViewTop = 49;
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream file(path);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
 
 TTestImage Pattern(int width, int height, int seed) {
   TTestImage image(width, height);
@@ -116,7 +107,7 @@ TEST_F(ClipboardAppTest, ImageOutlivesTheProgramThroughTheManager) {
   std::remove(log.c_str());
   std::remove((log + ".saved").c_str());
   TTestProcess manager({CLIPBOARD_PEER, "manager", log + ".saved"}, log);
-  ASSERT_TRUE(WaitUntil([&] { return ReadFile(log).find("ready") != std::string::npos; }, 5s));
+  ASSERT_TRUE(WaitUntil([&] { return FileContents(log).find("ready") != std::string::npos; }, 5s));
   TTestImage image = Pattern(300, 200, 9);
   PasteFromXclip(image);
   ClearClipboard();
@@ -127,7 +118,7 @@ TEST_F(ClipboardAppTest, ImageOutlivesTheProgramThroughTheManager) {
   ASSERT_TRUE(App.WaitExit(5s).has_value());
   // Well within the manager's patience; the toolkit's hand-off took 5 s.
   EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
-  std::string saved = ReadFile(log + ".saved");
+  std::string saved = FileContents(log + ".saved");
   EXPECT_TRUE(saved.starts_with("image/png ")) << saved;
   EXPECT_NE(saved.find("\nimage/bmp "), std::string::npos) << saved;
   EXPECT_EQ(saved.find(" -1"), std::string::npos) << saved;
@@ -230,7 +221,7 @@ TEST_F(ClipboardAppTest, PastesJpeg) {
 TEST_F(ClipboardAppTest, PastesFewBitGreyAndPalettePngExactly) {
   for (const char* name : {"basn0g01.png", "basn0g02.png", "basn0g04.png", "basn3p02.png", "basn3p04.png"}) {
     SCOPED_TRACE(name);
-    const std::string file = ReadFile(PngSuiteFile(name));
+    const std::string file = FileContents(PngSuiteFile(name));
     const TTestImage image = DecodePng(file);
     // The button goes grey first, so that its black text is about this owner.
     ClearClipboard();
