@@ -17,14 +17,6 @@ namespace {
 // Where the view (Image1 in Panel1) starts in the window's client area.
 constexpr int kViewLeft = 1, kViewTop = 49;
 
-TTestImage Pattern(int width, int height, int seed) {
-  TTestImage image(width, height);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x)
-      image.At(x, y) = ((x * 7 + seed) & 0xFF) << 16 | ((y * 5 + seed * 3) & 0xFF) << 8 | ((x ^ y ^ seed) & 0xFF);
-  return image;
-}
-
 class ClipboardAppTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -87,7 +79,7 @@ class ClipboardAppTest : public ::testing::Test {
 // A 3840 x 2160 image pasted, copied and read back by another client as
 // PNG and as BMP: both are the image, and the window answered throughout.
 TEST_F(ClipboardAppTest, LargeImageCopiedInBothFormats) {
-  TTestImage image = Pattern(3840, 2160, 3);
+  TTestImage image = SeededPattern(3840, 2160, 3);
   PasteFromXclip(image);
   ClearClipboard();
   Press("Ctrl+C");
@@ -108,7 +100,7 @@ TEST_F(ClipboardAppTest, ImageOutlivesTheProgramThroughTheManager) {
   std::remove((log + ".saved").c_str());
   TTestProcess manager({CLIPBOARD_PEER, "manager", log + ".saved"}, log);
   ASSERT_TRUE(WaitUntil([&] { return FileContents(log).find("ready") != std::string::npos; }, 5s));
-  TTestImage image = Pattern(300, 200, 9);
+  TTestImage image = SeededPattern(300, 200, 9);
   PasteFromXclip(image);
   ClearClipboard();
   Press("Ctrl+C");
@@ -131,7 +123,7 @@ TEST_F(ClipboardAppTest, ImageOutlivesTheProgramThroughTheManager) {
 }
 
 TEST_F(ClipboardAppTest, WithoutManagerTheProgramEndsAtOnce) {
-  TTestImage image = Pattern(300, 200, 4);
+  TTestImage image = SeededPattern(300, 200, 4);
   PasteFromXclip(image);
   ClearClipboard();
   Press("Ctrl+C");
@@ -166,7 +158,7 @@ std::string PngWithSize(int width, int height) {
 
 // Payloads with nothing to paste leave the image as it was, without a word.
 TEST_F(ClipboardAppTest, NothingToPasteKeepsTheImage) {
-  TTestImage image = Pattern(120, 80, 2);
+  TTestImage image = SeededPattern(120, 80, 2);
   PasteFromXclip(image);
   const struct {
     const char* Name;
