@@ -74,9 +74,11 @@ class TKdeDesktop : public TDesktopBackend {
  private:
   TKWinLayout Layout();
   static HWND Handle(const TKWinWindow& window) { return HWND(HandleOf(window.Id)); }
+  // By our handle, or by XWayland's window id (our own form's handle).
   static const TKWinWindow* WindowOf(const TKWinLayout& layout, HWND window) {
     for (const TKWinWindow& shown : layout.Windows)
-      if (HandleOf(shown.Id) == (window.Value & ~FrameBit)) return &shown;
+      if (HandleOf(shown.Id) == (window.Value & ~FrameBit) || (shown.XWindow && shown.XWindow == window.Value))
+        return &shown;
     return nullptr;
   }
   RECT ToDevice(const RECT& r) const {
@@ -94,6 +96,8 @@ class TKdeDesktop : public TDesktopBackend {
   std::unique_ptr<TDesktopBackend> FXWayland;
   // The outputs as they were when first asked for.
   std::optional<std::vector<TMonitorInfo>> FMonitors;
+  // The whole screen, as KWin last said.
+  RECT FScreen{};
 };
 
 std::vector<TMonitorInfo> TKdeDesktop::Monitors() {
@@ -110,6 +114,7 @@ std::vector<TMonitorInfo> TKdeDesktop::Monitors() {
 TKWinLayout TKdeDesktop::Layout() {
   auto layout = FWindows->Layout();
   if (!layout) return TKWinLayout();
+  FScreen = layout->Screen;
   for (TKWinWindow& window : layout->Windows) {
     RECT client;
     if (window.XWindow && FXWayland && FXWayland->WindowRect(HWND(window.XWindow), client))
@@ -155,6 +160,9 @@ bool TKdeDesktop::Activate(HWND window) {
 void TKdeDesktop::Read(const RECT& area, uint8_t* bgrx, ptrdiff_t stride) {
   RECT logical{LONG(std::floor(area.left / FScale)), LONG(std::floor(area.top / FScale)),
                LONG(std::ceil(area.right / FScale)), LONG(std::ceil(area.bottom / FScale))};
+  // At a fractional scale KWin renders a part of the screen on a grid of
+  // its own, its pixels a shade off the screen's: the screen is read whole.
+  if (FScale != std::floor(FScale) && FScreen.right > FScreen.left) logical = FScreen;
   TKWinScreenShot::TImage image;
   if (FShots.CaptureArea(logical, image) != TKWinScreenShot::TOutcome::koDone) return;
   const RECT device = ToDevice(logical);

@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <optional>
@@ -25,13 +26,17 @@ struct TBox {
     return std::to_string(X) + "," + std::to_string(Y) + " " + std::to_string(Width) + "x" + std::to_string(Height);
   }
   std::string Point(int dx, int dy) const { return std::to_string(X + dx) + "," + std::to_string(Y + dy); }
-  TBox Scaled(int scale) const { return {X * scale, Y * scale, Width * scale, Height * scale}; }
+  // In device pixels: each edge at the scale, rounded.
+  TBox Scaled(double scale) const {
+    auto at = [&](int v) { return int(std::lround(v * scale)); };
+    return {at(X), at(Y), at(X + Width) - at(X), at(Y + Height) - at(Y)};
+  }
 };
 
 // KWin's screenshot of its active screen, in device pixels, and the scale.
 struct TKWinScreen {
   TTestImage Image;
-  int Scale = 1;
+  double Scale = 1;
 };
 
 inline TKWinScreen KWinScreen(TDBusConnection& bus) {
@@ -46,7 +51,7 @@ inline TKWinScreen KWinScreen(TDBusConnection& bus) {
     const TDBusValue& info = reply.Values[0];
     int width = int(*info.Field("width")->Integer()), height = int(*info.Field("height")->Integer());
     int stride = int(*info.Field("stride")->Integer());
-    screen.Scale = int(*info.Field("scale")->Number());
+    screen.Scale = *info.Field("scale")->Number();
     std::vector<uint8_t> bytes(size_t(stride) * height);
     size_t done = 0;
     pollfd wait{ends[0], POLLIN, 0};

@@ -108,21 +108,24 @@ class KdeCommandLineTest : public TCommandLineTest {
   TBox OnScreen(const std::string& name, bool qt = false) {
     TBox box = (qt ? QtWidgets : Widgets)[name];
     const TBox& client = qt ? Qt.Client : Client;
-    box = {client.X + box.X / Scale, client.Y + box.Y / Scale, box.Width / Scale, box.Height / Scale};
+    // The toolkits draw at the scale rounded up, and KWin scales that down.
+    const int toolkit = int(std::ceil(Scale));
+    box = {client.X + box.X / toolkit, client.Y + box.Y / toolkit, box.Width / toolkit, box.Height / toolkit};
     return box;
   }
   TBox Screen() { return TBox{0, 0, 1280, 800}; }
   // Blacks out the square of Corner logical pixels at the image's point.
   static constexpr int Corner = 6;
   void BlankOut(TTestImage& image, int x, int y) {
-    for (int row = std::max(y, 0); row < std::min(y + Corner * Scale, image.Height); ++row)
-      for (int column = std::max(x, 0); column < std::min(x + Corner * Scale, image.Width); ++column)
+    const int side = int(std::ceil(Corner * Scale)) + 1;
+    for (int row = std::max(y, 0); row < std::min(y + side, image.Height); ++row)
+      for (int column = std::max(x, 0); column < std::min(x + side, image.Width); ++column)
         image.At(column, row) = 0;
   }
 
   static inline std::unique_ptr<TDBusConnection> Bus;
   static inline std::unique_ptr<TTestProcess> Target, QtTarget, X11Target;
-  static inline int Scale = 1;
+  static inline double Scale = 1;
   static inline TBox Frame, Client;
   static inline TShown Qt, X11;
   // The target's widgets, relative to its window.
@@ -165,8 +168,9 @@ TEST_F(KdeCommandLineTest, TargetsAreWhatKWinShowsThere) {
     // frame anew for seconds after it showed; those few pixels are left out.
     if (image.Width == expected.Width && image.Height == expected.Height)
       for (int cornerX : {X11.Frame.X, X11.Frame.X + X11.Frame.Width - Corner}) {
-        BlankOut(image, (cornerX - c.Expected.X) * Scale, (X11.Frame.Y - c.Expected.Y) * Scale);
-        BlankOut(expected, (cornerX - c.Expected.X) * Scale, (X11.Frame.Y - c.Expected.Y) * Scale);
+        const TBox corner = TBox{cornerX - c.Expected.X, X11.Frame.Y - c.Expected.Y, Corner, Corner}.Scaled(Scale);
+        BlankOut(image, corner.X, corner.Y);
+        BlankOut(expected, corner.X, corner.Y);
       }
     EXPECT_EQ(CountDifferentPixels(image, expected), 0u) << DescribeDifference(image, expected);
   }

@@ -42,7 +42,7 @@ class KdeDragTest : public ::testing::Test {
     while (places >> name >> box.X >> box.Y >> box.Width >> box.Height) Widgets[name] = box;
     std::filesystem::remove(report);
     MoveWindow(*Bus, TargetTitle, 740, 300);
-    Scale = KWinScreen(*Bus).Scale;
+    Scale = int(KWinScreen(*Bus).Scale);
   }
   static void TearDownTestSuite() {
     Program.reset();
@@ -165,6 +165,17 @@ TEST_F(KdeDragTest, EscapeCancelsTheDrag) {
   EXPECT_EQ(drag.Status, 0) << drag.Errors;
   std::this_thread::sleep_for(500ms);
   auto after = Copied();
+  ASSERT_TRUE(after);
+  EXPECT_EQ(CountDifferentPixels(*after, *before), 0u) << DescribeDifference(*after, *before);
+}
+
+// A release on our own form, shrunk in the screen's corner, takes nothing:
+// the last capture stays.
+TEST_F(KdeDragTest, AReleaseOnOurOwnFormTakesNothing) {
+  const TBox press = OnScreen("button");
+  auto before = Drag(press.X + 10, press.Y + 10);
+  ASSERT_TRUE(before) << "nothing on the clipboard";
+  auto after = Drag(ProgramFrame.X + 10, ProgramFrame.Y + TitleBar + 10);
   ASSERT_TRUE(after);
   EXPECT_EQ(CountDifferentPixels(*after, *before), 0u) << DescribeDifference(*after, *before);
 }

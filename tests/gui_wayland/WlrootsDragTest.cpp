@@ -3,8 +3,9 @@
 // a Qt 6 one, native and on XWayland), the drag made
 // with the compositor's virtual pointer, the result read from the
 // clipboard after Ctrl+C and compared with grim's screenshot of the place.
-// Run at the output's scale 1 and (a further entry in CMakeLists.txt) 2,
-// where images come in device pixels and sway's rectangles in layout ones.
+// Run at the output's scale 1 and (further entries in CMakeLists.txt) 2
+// and 1.5, where images come in device pixels and sway's rectangles in
+// layout ones.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -30,8 +32,11 @@ struct TBox {
   std::string Geometry() const {
     return std::to_string(X) + "," + std::to_string(Y) + " " + std::to_string(Width) + "x" + std::to_string(Height);
   }
-  // In device pixels at a whole scale.
-  TBox Scaled(int scale) const { return {X * scale, Y * scale, Width * scale, Height * scale}; }
+  // In device pixels: from the one whose middle lies inside, the size's
+  // fraction dropped.
+  TBox Scaled(double scale) const {
+    return {int(std::lround(X * scale)), int(std::lround(Y * scale)), int(Width * scale), int(Height * scale)};
+  }
 };
 
 TBox BoxOf(const QJsonObject& box) {
@@ -83,9 +88,11 @@ class WlrootsDragTest : public ::testing::Test {
     Sway("[title=\"" + std::string(TargetTitle) + "\"] move absolute position 700 300");
     TCommandResult outputs = RunCommand({"swaymsg", "-t", "get_outputs"});
     QJsonArray list = QJsonDocument::fromJson(QByteArray::fromStdString(outputs.Output)).array();
-    if (!list.isEmpty()) Scale = list[0].toObject()["scale"].toInt(1);
-    // The target counts its buffer's pixels; sway places it in layout ones.
-    for (auto& [name, box] : Widgets) box = {box.X / Scale, box.Y / Scale, box.Width / Scale, box.Height / Scale};
+    if (!list.isEmpty()) Scale = list[0].toObject()["scale"].toDouble(1);
+    // The target counts its buffer's pixels; sway gives a client its
+    // output's scale rounded up, and places it in layout pixels.
+    for (auto& [name, box] : Widgets)
+      box = {box.X / Toolkit(), box.Y / Toolkit(), box.Width / Toolkit(), box.Height / Toolkit()};
   }
   static void TearDownTestSuite() {
     Program.reset();
@@ -115,17 +122,23 @@ class WlrootsDragTest : public ::testing::Test {
 
   // grim's picture of the place while the target has the focus, as it has
   // when the button takes it; taken after the drag, with the pointer still
-  // resting where it was released.
+  // resting where it was released. At a fractional scale grim resamples a
+  // part of an output: the place is cut from its picture of the whole.
   TTestImage Expected(const TBox& box, const std::string& focused = TargetTitle) {
     Sway("[title=\"" + focused + "\"] focus");
     std::this_thread::sleep_for(300ms);
     std::string path = "/tmp/ostrane-wlroots-drag-" + std::to_string(getpid()) + ".png";
-    TCommandResult grim = RunCommand({"grim", "-g", box.Geometry(), path});
+    const bool whole = Scale == std::floor(Scale);
+    TCommandResult grim = RunCommand(whole ? std::vector<std::string>{"grim", "-g", box.Geometry(), path}
+                                           : std::vector<std::string>{"grim", path});
     EXPECT_EQ(grim.Status, 0) << grim.Errors;
     TTestImage image = grim.Status == 0 ? LoadPngFile(path) : TTestImage();
     std::filesystem::remove(path);
-    return image;
+    if (whole) return image;
+    const TBox device = box.Scaled(Scale);
+    return image.Crop(device.X, device.Y, device.Width, device.Height);
   }
+  static int Toolkit() { return int(std::ceil(Scale)); }
 
   // Presses the button, travels to the point and releases there; then
   // copies the capture to the clipboard and reads it.
@@ -160,7 +173,7 @@ class WlrootsDragTest : public ::testing::Test {
 
   static inline std::unique_ptr<TTestProcess> Target, Program;
   static inline std::map<std::string, TBox> Widgets;
-  static inline int Scale = 1;
+  static inline double Scale = 1;
   TBox ProgramFrame;
   std::pair<int, int> Button;
   TShown Window;
@@ -222,7 +235,7 @@ TEST_F(WlrootsDragTest, AReleaseTakesButtonsOfOtherPrograms) {
     TBox box;
     // Native: relative to the window, in the buffer's pixels; on X11 in the
     // X screen's, which are sway's layout pixels.
-    const int toolkit = c.Native ? Scale : 1;
+    const int toolkit = c.Native ? Toolkit() : 1;
     while (places >> name >> box.X >> box.Y >> box.Width >> box.Height)
       widgets[name] = {box.X / toolkit, box.Y / toolkit, box.Width / toolkit, box.Height / toolkit};
     std::filesystem::remove(report);
@@ -304,12 +317,13 @@ TEST_F(WlrootsDragTest, TheEmptyOutputComesWithoutOurWindow) {
   auto image = Drag(300, 600);
   ASSERT_TRUE(image) << "nothing on the clipboard";
   TTestImage expected = Expected(Window.Client);
-  ASSERT_EQ(image->Width, OutputWidth * Scale);
-  ASSERT_EQ(image->Height, OutputHeight * Scale);
+  const TBox output = TBox{0, 0, OutputWidth, OutputHeight}.Scaled(Scale);
+  ASSERT_EQ(image->Width, output.Width);
+  ASSERT_EQ(image->Height, output.Height);
   const TBox client = Window.Client.Scaled(Scale);
   const TTestImage window = image->Crop(client.X, client.Y, client.Width, client.Height);
   EXPECT_EQ(CountDifferentPixels(window, expected), 0u) << DescribeDifference(window, expected);
-  const uint32_t background = image->At(OutputWidth * Scale - 5, 5);
+  const uint32_t background = image->At(output.Width - 5, 5);
   // Where our window was, up to the target's frame, the empty output's colour.
   const int left = std::min(ProgramFrame.Width, Window.Frame.X - ProgramFrame.X);
   const TBox own = TBox{ProgramFrame.X, ProgramFrame.Y, left, ProgramFrame.Height}.Scaled(Scale);
