@@ -89,7 +89,9 @@ class THost {
     FDisplay.WaitForWindowGone(Title);
     Window = 0;
   }
-  std::pair<int, int> ButtonCenter() const { return {Geometry.X + 480 + 52, Geometry.Y + 8 + 12}; }
+  std::pair<int, int> ButtonCenter() const {
+    return {Geometry.X + MainForm::CaptureButton.X, Geometry.Y + MainForm::CaptureButton.Y};
+  }
   std::optional<TTestImage> Capture(int n) {
     std::string path = OutDir + "/capture-" + std::to_string(n) + ".bmp";
     if (!WaitUntil([&] { return std::filesystem::exists(path); }, 10s)) return std::nullopt;

@@ -52,7 +52,9 @@ class CaptureHostTest : public ::testing::Test {
     if (!OutDir.empty()) fs::remove_all(OutDir);
   }
 
-  std::pair<int, int> ButtonCenter() { return {HostGeometry.X + 480 + 52, HostGeometry.Y + 8 + 12}; }
+  std::pair<int, int> ButtonCenter() {
+    return {HostGeometry.X + MainForm::CaptureButton.X, HostGeometry.Y + MainForm::CaptureButton.Y};
+  }
 
   // The n-th captured image, once the host wrote it.
   std::optional<TTestImage> Capture(int n, std::chrono::milliseconds timeout = 10000ms) {
