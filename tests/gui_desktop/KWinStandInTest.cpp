@@ -53,7 +53,7 @@ class TKWinStandIn {
       text << file.rdbuf();
       FScript = text.str();
       FConnection->Reply(call, TDBusArguments().Int32(1));
-    } else if (call.Member == "start") {
+    } else if (call.Member == "run" && call.Path == "/1") {
       FConnection->Reply(call, {});
       RunScript();
     } else if (call.Member == "unloadScript") {
