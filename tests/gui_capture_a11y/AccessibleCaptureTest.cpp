@@ -64,19 +64,11 @@ class AccessibleCaptureTest : public ::testing::Test {
     Host = TTestProcess(argv, OutDir + "/host.log");
     HostWindow = Display.WaitForWindow(HostTitle);
     HostGeometry = Display.SteadyGeometry(HostWindow);
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-          return Display.ShowsDarkText({HostGeometry.X + 483, HostGeometry.Y + 11, 99, 19});
-        },
-        10s, 50ms));
+    ASSERT_TRUE(HostButtonDrawn(Display, HostGeometry));
   }
 
   std::optional<TTestImage> Capture(int n, std::chrono::milliseconds timeout = 10000ms) {
-    std::string path = OutDir + "/capture-" + std::to_string(n) + ".bmp";
-    if (!WaitUntil([&] { return fs::exists(path); }, timeout, 10ms)) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return DecodeBmp(bytes);
+    return HostCapture(OutDir, n, timeout, 10ms);
   }
 
   // The number of the host's latest capture file; 0 before the first.
