@@ -59,8 +59,7 @@ std::string ScriptFor(const std::string& service, const std::string& token) {
 std::optional<RECT> RectOf(const TJsonValue& box) {
   if (box.Elements().size() != 4) return std::nullopt;
   for (const TJsonValue& side : box.Elements())
-    if (side.Kind() != TJsonValue::TKind::jkNumber || side.Number() < -1e6 || side.Number() > 1e6)
-      return std::nullopt;
+    if (side.Kind() != TJsonValue::TKind::jkNumber || side.Number() < -1e6 || side.Number() > 1e6) return std::nullopt;
   auto at = [&](size_t i) { return int(std::lround(box[i].Number())); };
   if (at(2) < 0 || at(3) < 0) return std::nullopt;
   return RECT{at(0), at(1), at(0) + at(2), at(1) + at(3)};
@@ -120,11 +119,11 @@ TKWinWindows::~TKWinWindows() {
   std::filesystem::remove_all(FFolder, ignored);
 }
 
-bool TKWinWindows::CallScripting(const char* member, const std::string& argument, const std::string& second) {
+TDBusReply TKWinWindows::CallScripting(const char* member, const std::string& argument, const std::string& second) {
   TDBusCall call{"org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting", member, {}};
   call.Arguments.String(argument);
   if (!second.empty()) call.Arguments.String(second);
-  return FBus->Call(call, int(CallWait.count())).Ok;
+  return FBus->Call(call, int(CallWait.count()));
 }
 
 std::optional<TKWinLayout> TKWinWindows::Layout() {
@@ -138,7 +137,8 @@ std::optional<TKWinLayout> TKWinWindows::AskKWin() {
   // KWin refuses a second script of the same name: each connection (the
   // outline's and the window's, in one process) names its own.
   std::string token = FBus->UniqueName() + "-" + std::to_string(++FRequests);
-  std::replace_if(token.begin(), token.end(), [](char c) { return c == ':' || c == '.'; }, '-');
+  std::replace_if(
+      token.begin(), token.end(), [](char c) { return c == ':' || c == '.'; }, '-');
   const std::string plugin = "ostrane-windows" + token;
   const std::string path = FFolder + "/windows.js";
   {
@@ -146,25 +146,31 @@ std::optional<TKWinLayout> TKWinWindows::AskKWin() {
     file << ScriptFor(FBus->UniqueName(), token);
     if (!file) return std::nullopt;
   }
+  // KWin gives the loaded script an object of its own, whose run starts
+  // it alone (its scripting's start would start every script loaded).
+  TDBusReply loaded = CallScripting("loadScript", path, plugin);
+  std::optional<int64_t> id = loaded.Ok && !loaded.Values.empty() ? loaded.Values[0].Integer() : std::nullopt;
   std::optional<TKWinLayout> layout;
-  if (CallScripting("loadScript", path, plugin)) {
-    TDBusCall start{"org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting", "start", {}};
-    if (FBus->Call(start, int(CallWait.count())).Ok) {
-      const auto deadline = std::chrono::steady_clock::now() + ReportWait;
-      while (!layout) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) break;
-        auto report = FBus->WaitForMethodCall(int(left.count()));
-        if (!report) break;
-        FBus->Reply(*report, {});
-        if (report->Path != ReportPath || report->Member != ReportMember || report->Values.size() != 2) continue;
-        const std::string* said = report->Values[0].Text();
-        const std::string* json = report->Values[1].Text();
-        if (said && json && *said == token) layout = TKWinLayout::FromReport(*json);
-        if (said && *said == token && !layout) break;
-      }
-    }
-    CallScripting("unloadScript", plugin);
+  if (id && *id >= 0) {
+    TDBusCall run{"org.kde.KWin", "/" + std::to_string(*id), "org.kde.kwin.Script", "run", {}};
+    if (FBus->Call(run, int(CallWait.count())).Ok) layout = WaitForReport(token);
   }
+  if (loaded.Ok) CallScripting("unloadScript", plugin);
   return layout;
+}
+
+std::optional<TKWinLayout> TKWinWindows::WaitForReport(const std::string& token) {
+  const auto deadline = std::chrono::steady_clock::now() + ReportWait;
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return std::nullopt;
+    auto report = FBus->WaitForMethodCall(int(left.count()));
+    if (!report) return std::nullopt;
+    FBus->Reply(*report, {});
+    // Reports of earlier requests that came too late are passed over.
+    if (report->Path != ReportPath || report->Member != ReportMember || report->Values.size() != 2) continue;
+    const std::string* said = report->Values[0].Text();
+    const std::string* json = report->Values[1].Text();
+    if (said && json && *said == token) return TKWinLayout::FromReport(*json);
+  }
 }

@@ -16,6 +16,7 @@
 #include "platform/gdi/Gdi.h"
 
 class TDBusConnection;
+struct TDBusReply;
 
 struct TKWinWindow {
   std::string Id;  // KWin's own ("{uuid}")
@@ -57,8 +58,9 @@ class TKWinWindows {
  private:
   TKWinWindows(std::shared_ptr<TDBusConnection> bus, std::string folder)
       : FBus(std::move(bus)), FFolder(std::move(folder)) {}
-  bool CallScripting(const char* member, const std::string& argument, const std::string& second = {});
+  TDBusReply CallScripting(const char* member, const std::string& argument, const std::string& second = {});
   std::optional<TKWinLayout> AskKWin();
+  std::optional<TKWinLayout> WaitForReport(const std::string& token);
 
   std::shared_ptr<TDBusConnection> FBus;
   std::string FFolder;

@@ -1,8 +1,6 @@
 // The wait cursor's timing, without a display: a cursor of the test's own
 // counts what the stretch asks of it.
 
-#include "platform/controls/BusyStretch.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,6 +8,8 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+
+#include "platform/controls/BusyStretch.h"
 
 using namespace std::chrono_literals;
 

@@ -61,14 +61,6 @@ std::pair<int, int> CoordinateOf(uint32_t pixel) {
   return {int((pixel >> 16) & 0xFF) | int(pixel & 0xF) << 8, int((pixel >> 8) & 0xFF) | int((pixel >> 4) & 0xF) << 8};
 }
 
-TTestImage Pattern(int width, int height, int seed) {
-  TTestImage image(width, height);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x)
-      image.At(x, y) = ((x * 7 + seed) & 0xFF) << 16 | ((y * 5 + seed * 3) & 0xFF) << 8 | ((x ^ y ^ seed) & 0xFF);
-  return image;
-}
-
 std::string Mode() {
   const char* mode = std::getenv("OSTRANE_WM_MODE");
   return mode ? mode : "wm";
@@ -326,7 +318,7 @@ TEST_F(MainWindowTest, EmptyViewCopiesNothingAndDisablesCopyAndSave) {
 }
 
 TEST_F(MainWindowTest, PasteIsEnabledExactlyWhileTheClipboardHoldsAnImage) {
-  TTestImage image = Pattern(60, 40, 1);
+  TTestImage image = SeededPattern(60, 40, 1);
   {
     auto owner = PutClipboardImagePng(image);
     EXPECT_TRUE(BecomesEnabled("ReadFromClipboard_UIButton", true));
@@ -344,7 +336,7 @@ TEST_F(MainWindowTest, PasteIsEnabledExactlyWhileTheClipboardHoldsAnImage) {
 }
 
 TEST_F(MainWindowTest, PastedImageFromAnotherClientIsShownAndCopiedBack) {
-  TTestImage image = Pattern(90, 50, 2);
+  TTestImage image = SeededPattern(90, 50, 2);
   {
     auto owner = PutClipboardImagePng(image);
     ASSERT_TRUE(BecomesEnabled("ReadFromClipboard_UIButton", true));
@@ -366,7 +358,7 @@ TEST_F(MainWindowTest, PastedImageFromAnotherClientIsShownAndCopiedBack) {
 }
 
 TEST_F(MainWindowTest, InsertChordsWorkLikeCtrlCAndCtrlV) {
-  TTestImage image = Pattern(33, 21, 3);
+  TTestImage image = SeededPattern(33, 21, 3);
   {
     auto owner = PutClipboardImagePng(image);
     ASSERT_TRUE(BecomesEnabled("ReadFromClipboard_UIButton", true));
@@ -594,7 +586,7 @@ TEST_F(MainWindowTest, PopupMenuFollowsTheActionsAndCopiesThroughThem) {
     }
   }
 
-  TTestImage image = Pattern(40, 40, 5);
+  TTestImage image = SeededPattern(40, 40, 5);
   {
     auto owner = PutClipboardImagePng(image);
     ASSERT_TRUE(BecomesEnabled("ReadFromClipboard_UIButton", true));
@@ -640,7 +632,7 @@ TEST_F(MainWindowTest, FailingHandlerShowsTheMessageBoxAndTheProgramCarriesOn) {
         10s, 0ms));
   }
   EXPECT_TRUE(App.Running());
-  TTestImage image = Pattern(30, 30, 6);
+  TTestImage image = SeededPattern(30, 30, 6);
   auto owner = PutClipboardImagePng(image);
   Display.Activate(Window);
   ASSERT_TRUE(BecomesEnabled("ReadFromClipboard_UIButton", true));

@@ -28,7 +28,9 @@ class CaptureAppTest : public ::testing::Test {
   }
   void TearDown() override { App.Stop(); }
 
-  std::pair<int, int> CaptureButton() { return {MainGeometry.X + 480 + 52, MainGeometry.Y + 8 + 12}; }
+  std::pair<int, int> CaptureButton() {
+    return {MainGeometry.X + MainForm::CaptureButton.X, MainGeometry.Y + MainForm::CaptureButton.Y};
+  }
   // The buttons across the top, by their left edge and width: black caption
   // text while enabled, grey while disabled.
   bool ButtonLooksEnabled(int left, int width) {

@@ -55,6 +55,21 @@ class TTarget {
   TTestProcess FProcess;
 };
 
+// The capture button of a host at that place has drawn its caption: the
+// host is past its start and takes input. Waits up to 10 s.
+inline bool HostButtonDrawn(TTestDisplay& display, const TGeometry& host) {
+  return WaitUntil([&] { return display.ShowsDarkText({host.X + 483, host.Y + 11, 99, 19}); }, 10s, 50ms);
+}
+
+// The n-th capture a capture host wrote into its folder, once it is there.
+inline std::optional<TTestImage> HostCapture(const std::string& folder, int n, std::chrono::milliseconds timeout = 10s,
+                                             std::chrono::milliseconds poll = 20ms) {
+  const std::string path = folder + "/capture-" + std::to_string(n) + ".bmp";
+  if (!WaitUntil([&] { return std::filesystem::exists(path); }, timeout, poll)) return std::nullopt;
+  std::ifstream in(path, std::ios::binary);
+  return DecodeBmp(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+}
+
 // The capture host (a form holding only the capture button) in a folder of
 // its own, which goes with it; its n-th capture read back from there.
 class THost {
@@ -80,8 +95,7 @@ class THost {
     FProcess = TTestProcess({FProgram, OutDir}, OutDir + "/host.log");
     Window = FDisplay.WaitForWindow(Title);
     Geometry = FDisplay.SteadyGeometry(Window);
-    if (!WaitUntil([&] { return FDisplay.ShowsDarkText({Geometry.X + 483, Geometry.Y + 11, 99, 19}); }, 10s, 50ms))
-      throw std::runtime_error("the host did not draw its button");
+    if (!HostButtonDrawn(FDisplay, Geometry)) throw std::runtime_error("the host did not draw its button");
   }
   void Stop() {
     if (!Window) return;
@@ -89,13 +103,10 @@ class THost {
     FDisplay.WaitForWindowGone(Title);
     Window = 0;
   }
-  std::pair<int, int> ButtonCenter() const { return {Geometry.X + 480 + 52, Geometry.Y + 8 + 12}; }
-  std::optional<TTestImage> Capture(int n) {
-    std::string path = OutDir + "/capture-" + std::to_string(n) + ".bmp";
-    if (!WaitUntil([&] { return std::filesystem::exists(path); }, 10s)) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    return DecodeBmp(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+  std::pair<int, int> ButtonCenter() const {
+    return {Geometry.X + MainForm::CaptureButton.X, Geometry.Y + MainForm::CaptureButton.Y};
   }
+  std::optional<TTestImage> Capture(int n) { return HostCapture(OutDir, n); }
 
   static constexpr const char* Title = "Ostrane capture host";
   std::string OutDir;

@@ -29,12 +29,7 @@ class CaptureHostTest : public ::testing::Test {
     Host = TTestProcess(argv, OutDir + "/host.log");
     HostWindow = Display.WaitForWindow(HostTitle);
     HostGeometry = Display.SteadyGeometry(HostWindow);
-    // The button drawn: the host is past its start and takes input.
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-          return Display.ShowsDarkText({HostGeometry.X + 483, HostGeometry.Y + 11, 99, 19});
-        },
-        10s, 50ms));
+    ASSERT_TRUE(HostButtonDrawn(Display, HostGeometry));
   }
   // Holds the drag until the press got through: the pointer shows the hand
   // (and, when hide is set, the form is a strip); records what showed.
@@ -52,15 +47,13 @@ class CaptureHostTest : public ::testing::Test {
     if (!OutDir.empty()) fs::remove_all(OutDir);
   }
 
-  std::pair<int, int> ButtonCenter() { return {HostGeometry.X + 480 + 52, HostGeometry.Y + 8 + 12}; }
+  std::pair<int, int> ButtonCenter() {
+    return {HostGeometry.X + MainForm::CaptureButton.X, HostGeometry.Y + MainForm::CaptureButton.Y};
+  }
 
   // The n-th captured image, once the host wrote it.
   std::optional<TTestImage> Capture(int n, std::chrono::milliseconds timeout = 10000ms) {
-    std::string path = OutDir + "/capture-" + std::to_string(n) + ".bmp";
-    if (!WaitUntil([&] { return fs::exists(path); }, timeout)) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return DecodeBmp(bytes);
+    return HostCapture(OutDir, n, timeout);
   }
 
   // Drags from the capture button to the point and returns the capture.

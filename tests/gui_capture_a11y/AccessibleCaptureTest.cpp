@@ -64,19 +64,11 @@ class AccessibleCaptureTest : public ::testing::Test {
     Host = TTestProcess(argv, OutDir + "/host.log");
     HostWindow = Display.WaitForWindow(HostTitle);
     HostGeometry = Display.SteadyGeometry(HostWindow);
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-          return Display.ShowsDarkText({HostGeometry.X + 483, HostGeometry.Y + 11, 99, 19});
-        },
-        10s, 50ms));
+    ASSERT_TRUE(HostButtonDrawn(Display, HostGeometry));
   }
 
   std::optional<TTestImage> Capture(int n, std::chrono::milliseconds timeout = 10000ms) {
-    std::string path = OutDir + "/capture-" + std::to_string(n) + ".bmp";
-    if (!WaitUntil([&] { return fs::exists(path); }, timeout, 10ms)) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return DecodeBmp(bytes);
+    return HostCapture(OutDir, n, timeout, 10ms);
   }
 
   // The number of the host's latest capture file; 0 before the first.
@@ -95,7 +87,7 @@ class AccessibleCaptureTest : public ::testing::Test {
   // the one before) then costs one case, not every case after it.
   std::optional<TTestImage> CaptureAt(int& n, int x, int y, const std::function<void()>& duringDrag = {}) {
     n = std::max(n, LatestCapture() + 1);
-    Drag(Display, HostWindow, HostGeometry.X + 480 + 52, HostGeometry.Y + 8 + 12, x, y, 1, duringDrag);
+    Drag(Display, HostWindow, ButtonX(), ButtonY(), x, y, 1, duringDrag);
     return Capture(n);
   }
 
@@ -147,6 +139,10 @@ class AccessibleCaptureTest : public ::testing::Test {
     ASSERT_EQ(image->Height, widget.Height);
     EXPECT_EQ(CountDifferentPixels(*image, expected), 0u) << DescribeDifference(*image, expected);
   }
+
+  // The middle of the host's capture button, where the main window has it.
+  int ButtonX() const { return HostGeometry.X + MainForm::CaptureButton.X; }
+  int ButtonY() const { return HostGeometry.Y + MainForm::CaptureButton.Y; }
 
   std::string Mode() const {
     const char* mode = std::getenv("OSTRANE_WM_MODE");
@@ -340,8 +336,7 @@ TEST_F(AccessibleCaptureTest, WithoutABusTheWindowIsTakenAtOnce) {
     SCOPED_TRACE(c.What);
     StartHost(c.Env);
     std::chrono::steady_clock::time_point released;
-    Drag(Display, HostWindow, HostGeometry.X + 480 + 52, HostGeometry.Y + 8 + 12, button.CenterX(), button.CenterY(),
-         1);
+    Drag(Display, HostWindow, ButtonX(), ButtonY(), button.CenterX(), button.CenterY(), 1);
     released = std::chrono::steady_clock::now();
     auto image = Capture(1, 3000ms);
     auto took = std::chrono::steady_clock::now() - released;
@@ -429,7 +424,7 @@ TEST_F(AccessibleCaptureTest, AProgramThatDoesNotAnswerGivesItsWindow) {
   int n = 1;
   ASSERT_TRUE(CaptureAt(n, button.CenterX(), button.CenterY()).has_value());
   target.Pause();
-  Drag(Display, HostWindow, HostGeometry.X + 480 + 52, HostGeometry.Y + 8 + 12, button.CenterX(), button.CenterY(), 1);
+  Drag(Display, HostWindow, ButtonX(), ButtonY(), button.CenterX(), button.CenterY(), 1);
   auto released = std::chrono::steady_clock::now();
   auto image = Capture(n + 1, 3000ms);
   auto took = std::chrono::steady_clock::now() - released;
@@ -500,7 +495,7 @@ TEST_F(AccessibleCaptureTest, TheOutlineFollowsThePointerToTheFrameAndTheScreen)
   };
   if (WithWindowManager())
     stops.push_back({"frame", {target.Frame, {target.Client.X + 40, (target.Frame.Y + target.Client.Y) / 2}}});
-  Display.MovePointer(HostGeometry.X + 480 + 52, HostGeometry.Y + 8 + 12);
+  Display.MovePointer(ButtonX(), ButtonY());
   ASSERT_TRUE(Display.WaitUntilHandled(HostWindow));
   Display.PressButton(1);
   for (const auto& [what, stop] : stops) {

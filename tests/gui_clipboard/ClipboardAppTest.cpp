@@ -6,8 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "tests/gui_support/GuiSupport.h"
 #include "tests/support/TestData.h"
@@ -18,21 +16,6 @@ namespace {
 
 // Where the view (Image1 in Panel1) starts in the window's client area.
 constexpr int kViewLeft = 1, kViewTop = 49;
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream file(path);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
-TTestImage Pattern(int width, int height, int seed) {
-  TTestImage image(width, height);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x)
-      image.At(x, y) = ((x * 7 + seed) & 0xFF) << 16 | ((y * 5 + seed * 3) & 0xFF) << 8 | ((x ^ y ^ seed) & 0xFF);
-  return image;
-}
 
 class ClipboardAppTest : public ::testing::Test {
  protected:
@@ -96,7 +79,7 @@ class ClipboardAppTest : public ::testing::Test {
 // A 3840 x 2160 image pasted, copied and read back by another client as
 // PNG and as BMP: both are the image, and the window answered throughout.
 TEST_F(ClipboardAppTest, LargeImageCopiedInBothFormats) {
-  TTestImage image = Pattern(3840, 2160, 3);
+  TTestImage image = SeededPattern(3840, 2160, 3);
   PasteFromXclip(image);
   ClearClipboard();
   Press("Ctrl+C");
@@ -116,8 +99,8 @@ TEST_F(ClipboardAppTest, ImageOutlivesTheProgramThroughTheManager) {
   std::remove(log.c_str());
   std::remove((log + ".saved").c_str());
   TTestProcess manager({CLIPBOARD_PEER, "manager", log + ".saved"}, log);
-  ASSERT_TRUE(WaitUntil([&] { return ReadFile(log).find("ready") != std::string::npos; }, 5s));
-  TTestImage image = Pattern(300, 200, 9);
+  ASSERT_TRUE(WaitUntil([&] { return FileContents(log).find("ready") != std::string::npos; }, 5s));
+  TTestImage image = SeededPattern(300, 200, 9);
   PasteFromXclip(image);
   ClearClipboard();
   Press("Ctrl+C");
@@ -127,7 +110,7 @@ TEST_F(ClipboardAppTest, ImageOutlivesTheProgramThroughTheManager) {
   ASSERT_TRUE(App.WaitExit(5s).has_value());
   // Well within the manager's patience; the toolkit's hand-off took 5 s.
   EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
-  std::string saved = ReadFile(log + ".saved");
+  std::string saved = FileContents(log + ".saved");
   EXPECT_TRUE(saved.starts_with("image/png ")) << saved;
   EXPECT_NE(saved.find("\nimage/bmp "), std::string::npos) << saved;
   EXPECT_EQ(saved.find(" -1"), std::string::npos) << saved;
@@ -140,7 +123,7 @@ TEST_F(ClipboardAppTest, ImageOutlivesTheProgramThroughTheManager) {
 }
 
 TEST_F(ClipboardAppTest, WithoutManagerTheProgramEndsAtOnce) {
-  TTestImage image = Pattern(300, 200, 4);
+  TTestImage image = SeededPattern(300, 200, 4);
   PasteFromXclip(image);
   ClearClipboard();
   Press("Ctrl+C");
@@ -175,7 +158,7 @@ std::string PngWithSize(int width, int height) {
 
 // Payloads with nothing to paste leave the image as it was, without a word.
 TEST_F(ClipboardAppTest, NothingToPasteKeepsTheImage) {
-  TTestImage image = Pattern(120, 80, 2);
+  TTestImage image = SeededPattern(120, 80, 2);
   PasteFromXclip(image);
   const struct {
     const char* Name;
@@ -230,7 +213,7 @@ TEST_F(ClipboardAppTest, PastesJpeg) {
 TEST_F(ClipboardAppTest, PastesFewBitGreyAndPalettePngExactly) {
   for (const char* name : {"basn0g01.png", "basn0g02.png", "basn0g04.png", "basn3p02.png", "basn3p04.png"}) {
     SCOPED_TRACE(name);
-    const std::string file = ReadFile(PngSuiteFile(name));
+    const std::string file = FileContents(PngSuiteFile(name));
     const TTestImage image = DecodePng(file);
     // The button goes grey first, so that its black text is about this owner.
     ClearClipboard();

@@ -5,7 +5,6 @@
 
 #include <atomic>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 
 #include "platform/clipboard/Clipboard.h"
@@ -16,6 +15,7 @@
 #include "png/PngCodec.h"
 #include "png/PngObject.h"
 #include "tests/gui_support/GuiSupport.h"
+#include "tests/support/TestData.h"
 
 using namespace GuiTest;
 
@@ -24,13 +24,6 @@ namespace {
 char GProgram[] = "clipboard_owners_tests";
 char* GArgv[] = {GProgram, nullptr};
 int GArgc = 1;
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream file(path);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
 
 class ClipboardOwnersTest : public ::testing::Test {
  public:
@@ -68,7 +61,7 @@ class ClipboardOwnersTest : public ::testing::Test {
     argv.insert(argv.begin(), CLIPBOARD_PEER);
     std::remove(PeerLog.c_str());
     TTestProcess peer(argv, PeerLog);
-    EXPECT_TRUE(WaitUntil([&] { return ReadFile(PeerLog).find("ready") != std::string::npos; }, 5s));
+    EXPECT_TRUE(WaitUntil([&] { return FileContents(PeerLog).find("ready") != std::string::npos; }, 5s));
     return peer;
   }
 
@@ -148,10 +141,10 @@ TEST_F(ClipboardOwnersTest, HandsEveryFormatToTheManager) {
   auto start = std::chrono::steady_clock::now();
   HandClipboardToManager();
   EXPECT_LT(std::chrono::steady_clock::now() - start, 1500ms);
-  std::istringstream saved(ReadFile(managerLog));
+  std::istringstream saved(FileContents(managerLog));
   std::vector<std::string> lines;
   for (std::string line; std::getline(saved, line);) lines.push_back(line);
-  ASSERT_EQ(lines.size(), 2u) << ReadFile(managerLog);
+  ASSERT_EQ(lines.size(), 2u) << FileContents(managerLog);
   EXPECT_TRUE(lines[0].starts_with("image/png ")) << lines[0];
   EXPECT_TRUE(lines[1].starts_with("image/bmp ")) << lines[1];
   for (const std::string& line : lines) EXPECT_GT(std::stol(line.substr(line.find(' ') + 1)), 0) << line;

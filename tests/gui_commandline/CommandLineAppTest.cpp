@@ -11,12 +11,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <algorithm>
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <set>
-#include <sstream>
 #include <thread>
 
 #include "platform/base/Streams.h"
@@ -24,6 +23,7 @@
 #include "png/PngObject.h"
 #include "tests/gui_capture/CaptureDrive.h"
 #include "tests/gui_commandline/CommandLineRun.h"
+#include "tests/support/TestData.h"
 
 using namespace CaptureDrive;
 using namespace CommandLineRun;
@@ -41,13 +41,6 @@ std::string IdText(TWindowId id) {
 
 std::string Point(int x, int y) { return std::to_string(x) + "," + std::to_string(y); }
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << file.rdbuf();
-  return bytes.str();
-}
-
 // The processes still running this program with the argument on our
 // display (the tests of other displays may run at the same time).
 std::vector<pid_t> ProgramsWithArgument(const std::string& argument) {
@@ -55,8 +48,8 @@ std::vector<pid_t> ProgramsWithArgument(const std::string& argument) {
   for (const auto& entry : fs::directory_iterator("/proc")) {
     const std::string name = entry.path().filename().string();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::string cmdline = ReadFile(entry.path() / "cmdline");
-    std::string state = ReadFile(entry.path() / "stat");
+    std::string cmdline = FileContents(entry.path() / "cmdline");
+    std::string state = FileContents(entry.path() / "stat");
     size_t close = state.rfind(')');
     if (close != std::string::npos && close + 2 < state.size() && state[close + 2] == 'Z') continue;
     std::vector<std::string> args;
@@ -68,7 +61,7 @@ std::vector<pid_t> ProgramsWithArgument(const std::string& argument) {
     }
     if (args.empty() || args[0] != OSTRANE_EXE || std::find(args.begin(), args.end(), argument) == args.end())
       continue;
-    const std::string environment = ReadFile(entry.path() / "environ");
+    const std::string environment = FileContents(entry.path() / "environ");
     const std::string display = std::string("DISPLAY=") + std::getenv("DISPLAY") + '\0';
     if (environment.starts_with(display) || environment.find('\0' + display) != std::string::npos)
       found.push_back(static_cast<pid_t>(std::stol(name)));
@@ -210,11 +203,11 @@ TEST_F(CommandLineAppTest, FilesGetTheFormatOfTheirExtension) {
   // An existing file is replaced.
   std::ofstream(Folder / "shot.png") << "old contents";
   write(Folder / "shot.png");
-  EXPECT_EQ(DecodePng(ReadFile(Folder / "shot.png")), pattern);
+  EXPECT_EQ(DecodePng(FileContents(Folder / "shot.png")), pattern);
   write(Folder / "shot.BMP");
-  EXPECT_EQ(DecodeBmp(ReadFile(Folder / "shot.BMP")), pattern);
+  EXPECT_EQ(DecodeBmp(FileContents(Folder / "shot.BMP")), pattern);
   write(Folder / "shot.jpeg");
-  const std::string jpeg = ReadFile(Folder / "shot.jpeg");
+  const std::string jpeg = FileContents(Folder / "shot.jpeg");
   ASSERT_GE(jpeg.size(), 2u);
   EXPECT_EQ(jpeg.substr(0, 2), "\xFF\xD8");
   TCommandResult converted =
@@ -242,9 +235,9 @@ TEST_F(CommandLineAppTest, PatternNamesNeverCollide) {
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(*status, 0);
   }
-  EXPECT_EQ(ReadFile(Folder / "race-1.png"), "kept");
-  EXPECT_EQ(DecodePng(ReadFile(Folder / "race-2.png")), pattern);
-  EXPECT_EQ(DecodePng(ReadFile(Folder / "race-3.png")), pattern);
+  EXPECT_EQ(FileContents(Folder / "race-1.png"), "kept");
+  EXPECT_EQ(DecodePng(FileContents(Folder / "race-2.png")), pattern);
+  EXPECT_EQ(DecodePng(FileContents(Folder / "race-3.png")), pattern);
   EXPECT_FALSE(fs::exists(Folder / "race-4.png"));
 
   ClearClipboard();
@@ -262,7 +255,7 @@ TEST_F(CommandLineAppTest, PatternNamesNeverCollide) {
   char day[16];
   std::strftime(day, sizeof day, "%Y%m%d", &local);
   EXPECT_TRUE(stamped[0].filename().string().starts_with(day)) << stamped[0];
-  EXPECT_EQ(DecodePng(ReadFile(stamped[0])), pattern);
+  EXPECT_EQ(DecodePng(FileContents(stamped[0])), pattern);
   std::optional<std::string> copied = ReadClipboard("image/png");
   ASSERT_TRUE(copied.has_value());
   EXPECT_EQ(DecodeWithOurCodec(*copied), pattern);
@@ -390,13 +383,13 @@ TEST_F(CommandLineAppTest, AClipboardManagerSavesTheImageAndTheServerEnds) {
   ClearClipboard();
   const std::string log = (Folder / "manager.log").string(), saved = (Folder / "manager.saved").string();
   TTestProcess manager({CLIPBOARD_PEER, "manager", saved}, log);
-  ASSERT_TRUE(WaitUntil([&] { return ReadFile(log).find("ready") != std::string::npos; }, 5s));
+  ASSERT_TRUE(WaitUntil([&] { return FileContents(log).find("ready") != std::string::npos; }, 5s));
   TCommandResult result =
       Ostrane({"capture", "--name", CaptureTarget::Title, "--control", "target yellow", "--clipboard"}, 10s);
   ASSERT_EQ(result.Status, 0) << result.Errors;
   EXPECT_TRUE(WaitUntil([] { return ProgramsWithArgument("target yellow").empty(); }, 10s))
       << "the background process ends once the manager has the image";
-  const std::string formats = ReadFile(saved);
+  const std::string formats = FileContents(saved);
   EXPECT_TRUE(formats.starts_with("image/png ")) << formats;
   EXPECT_NE(formats.find("\nimage/bmp "), std::string::npos) << formats;
   std::optional<TTestImage> kept = ReadClipboardImage();
@@ -417,7 +410,7 @@ TEST_F(CommandLineAppTest, TheDelayComesBeforeTheTargetIsLookedFor) {
   std::optional<int> status = command.WaitExit(20s);
   ASSERT_TRUE(status.has_value());
   EXPECT_EQ(*status, 0);
-  EXPECT_EQ(DecodePng(ReadFile(shot)), ChildImage("target red"));
+  EXPECT_EQ(DecodePng(FileContents(shot)), ChildImage("target red"));
 }
 
 // The delay counts down in the pointer monitor's top-right corner, never in
@@ -435,7 +428,7 @@ TEST_F(CommandLineAppTest, TheDelayCountsDownAndEscapeCancels) {
   ASSERT_TRUE(status.has_value());
   EXPECT_EQ(*status, 0);
   EXPECT_FALSE(Display.FindWindow("Ostrane countdown").has_value());
-  const TTestImage image = DecodePng(ReadFile(shot));
+  const TTestImage image = DecodePng(FileContents(shot));
   EXPECT_EQ(image.Crop(plate.X, plate.Y, plate.Width, plate.Height), Display.ScreenArea(plate))
       << "the image shows the screen under the countdown";
 
@@ -452,7 +445,7 @@ TEST_F(CommandLineAppTest, TheDelayCountsDownAndEscapeCancels) {
   status = cancelled.WaitExit(5s);
   ASSERT_TRUE(status.has_value()) << "Escape ends the countdown";
   EXPECT_EQ(*status, 1);
-  EXPECT_EQ(ReadFile(log), "ostrane: the capture was cancelled with Escape.\n");
+  EXPECT_EQ(FileContents(log), "ostrane: the capture was cancelled with Escape.\n");
   EXPECT_FALSE(fs::exists(Folder / "no.png"));
 }
 
@@ -632,7 +625,7 @@ TEST_F(CommandLineAppTest, TheCommandLineTakesWhatTheButtonTakes) {
     SCOPED_TRACE(Point(x, y));
     ClearClipboard();
     int maps = Display.MapCount(window);
-    Drag(Display, window, main.X + 480 + 52, main.Y + 8 + 12, x, y, 1);
+    Drag(Display, window, main.X + MainForm::CaptureButton.X, main.Y + MainForm::CaptureButton.Y, x, y, 1);
     ASSERT_TRUE(WaitUntil(
         [&] { return Display.MapCount(window) > maps && Display.IsShown(window) && Display.Geometry(window) == main; },
         10s, 50ms));

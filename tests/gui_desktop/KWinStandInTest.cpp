@@ -32,7 +32,9 @@ const char* const Report = R"({"screen": [0, 0, 640, 480], "windows": [
 class TKWinStandIn {
  public:
   explicit TKWinStandIn(TMood mood)
-      : FMood(mood), FConnection(TDBusConnection::OpenSession(Timeout)), FCaller(TDBusConnection::OpenSession(Timeout)) {
+      : FMood(mood),
+        FConnection(TDBusConnection::OpenSession(Timeout)),
+        FCaller(TDBusConnection::OpenSession(Timeout)) {
     EXPECT_TRUE(FConnection && FCaller) << "no session bus: run under dbus-run-session";
     if (!FConnection || !FConnection->RequestName("org.kde.KWin", Timeout)) return;
     FThread = std::thread([this] {
@@ -53,7 +55,7 @@ class TKWinStandIn {
       text << file.rdbuf();
       FScript = text.str();
       FConnection->Reply(call, TDBusArguments().Int32(1));
-    } else if (call.Member == "start") {
+    } else if (call.Member == "run" && call.Path == "/1") {
       FConnection->Reply(call, {});
       RunScript();
     } else if (call.Member == "unloadScript") {

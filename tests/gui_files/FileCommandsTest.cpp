@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <sstream>
 #include <thread>
 
 #include "tests/gui_capture/CaptureDrive.h"
@@ -20,15 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Client positions of the main window's controls (its form description).
-struct TPlace {
-  int X, Y;
-};
-constexpr TPlace OpenButton{8 + 37, 8 + 12};
-constexpr TPlace SaveButton{96 + 37, 8 + 12};
-constexpr TPlace PasteButton{336 + 60, 8 + 12};
-constexpr TPlace CaptureButton{480 + 52, 8 + 12};
-constexpr TPlace ViewOrigin{0 + 1, 48 + 1};
+using namespace GuiTest::MainForm;
 
 // Flat colour blocks and a gentle ramp: exact for PNG and BMP, close for JPEG.
 TTestImage TestPicture(int width, int height) {
@@ -61,13 +52,6 @@ bool CloseColour(uint32_t a, uint32_t b, int margin) {
   for (int shift : {0, 8, 16})
     if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > margin) return false;
   return true;
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
 }
 
 // ImageMagick reads the file and hands it over as PNG, read by libpng.
@@ -255,12 +239,12 @@ TEST_F(FileCommandsTest, SaveEachFormatByTypedNameAndOpenItBack) {
   ASSERT_TRUE(SaveAsWritten(Folder / "shot.bmp"));
 
   // Independent readers see the image.
-  TTestImage png = DecodePng(ReadFile(Folder / "shot.png"));
+  TTestImage png = DecodePng(FileContents(Folder / "shot.png"));
   EXPECT_EQ(png, picture) << DescribeDifference(png, picture);
   EXPECT_EQ(ReadWithImageMagick(Folder / "shot.png"), picture);
   TTestImage bmp = ReadWithImageMagick(Folder / "shot.bmp");
   EXPECT_EQ(bmp, picture) << DescribeDifference(bmp, picture);
-  std::string jpegBytes = ReadFile(Folder / "shot.jpg");
+  std::string jpegBytes = FileContents(Folder / "shot.jpg");
   ASSERT_GT(jpegBytes.size(), 2u);
   EXPECT_EQ(jpegBytes.substr(0, 2), "\xFF\xD8");
   TTestImage jpeg = ReadWithImageMagick(Folder / "shot.jpg");
@@ -301,7 +285,7 @@ TEST_F(FileCommandsTest, OddNamesGetTheChosenFiltersExtension) {
   for (auto [typed, written] : cases) {
     SCOPED_TRACE(typed);
     ASSERT_TRUE(SaveAs(Folder / typed, Folder / written));
-    EXPECT_EQ(DecodePng(ReadFile(Folder / written)), picture);
+    EXPECT_EQ(DecodePng(FileContents(Folder / written)), picture);
     EXPECT_FALSE(fs::is_regular_file(Folder / typed));
   }
 }
@@ -341,7 +325,7 @@ TEST_F(FileCommandsTest, SaveOverAnExistingFileAsksFirst) {
     Display.KeyChord("Escape");
     ASSERT_TRUE(Display.WaitForWindowGone("Save As", 15s));
     ASSERT_TRUE(Display.WaitUntilHandled(Window));
-    EXPECT_EQ(ReadFile(Folder / existing), previous);
+    EXPECT_EQ(FileContents(Folder / existing), previous);
     // "Yes": replaced.
     dialog = AnswerDialog(SaveButton, "Save As", (Folder / typed).string());
     ASSERT_TRUE(dialog);
@@ -350,8 +334,8 @@ TEST_F(FileCommandsTest, SaveOverAnExistingFileAsksFirst) {
     ASSERT_TRUE(Display.WaitUntilHandled(Window));
     Display.KeyChord("Alt+y");
     ASSERT_TRUE(Display.WaitForWindowGone("Save As", 15s));
-    ASSERT_TRUE(WaitUntil([&] { return ReadFile(Folder / existing) != previous; }, 15s));
-    EXPECT_EQ(DecodePng(ReadFile(Folder / existing)), picture);
+    ASSERT_TRUE(WaitUntil([&] { return FileContents(Folder / existing) != previous; }, 15s));
+    EXPECT_EQ(DecodePng(FileContents(Folder / existing)), picture);
   }
 }
 
@@ -374,9 +358,9 @@ TEST_F(FileCommandsTest, OpenFailuresShowTheirBoxes) {
                         (Folder / "progressive.jpg").string()})
                 .Status,
             0);
-  const std::string png = ReadFile(Folder / "made.png"), bmp = ReadFile(Folder / "made.bmp");
-  const std::string jpeg = ReadFile(Folder / "made.jpg");
-  std::string damagedJpeg = ReadFile(Folder / "progressive.jpg");
+  const std::string png = FileContents(Folder / "made.png"), bmp = FileContents(Folder / "made.bmp");
+  const std::string jpeg = FileContents(Folder / "made.jpg");
+  std::string damagedJpeg = FileContents(Folder / "progressive.jpg");
   // An impossible spectral range in the second scan: past libjpeg's tolerance.
   const size_t second = FindJpegMarker(damagedJpeg, 0xDA, FindJpegMarker(damagedJpeg, 0xDA) + 2);
   ASSERT_NE(second, std::string::npos);
@@ -562,7 +546,7 @@ TEST_F(FileCommandsTest, LongOpenSaveAndPasteShowTheWaitCursorUntilDone) {
       },
       [&] { return fs::exists(saved); });
   EXPECT_EQ(corner(saved), largeCorner);
-  TClipboardOwner owner("image/png", ReadFile(negative));
+  TClipboardOwner owner("image/png", FileContents(negative));
   ASSERT_TRUE(WaitUntil([&] { return ClipboardOffers("image/png"); }, 10s));
   ASSERT_TRUE(Display.WaitUntilHandled(Window));
   expectWaitCursorUntil(

@@ -9,7 +9,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "tests/gui_capture/CaptureDrive.h"
@@ -21,14 +20,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct TPlace {
-  int X, Y;
-};
+using namespace GuiTest::MainForm;
 // Client positions in the main window (its form description).
-constexpr TPlace OpenButton{8 + 37, 8 + 12};
-constexpr TPlace SaveButton{96 + 37, 8 + 12};
-constexpr TPlace CaptureButton{480 + 52, 8 + 12};
-constexpr TPlace ViewOrigin{0 + 1, 48 + 1};
 constexpr TPlace InView{300, 200};
 // The About box's OK button, in its client area.
 constexpr TPlace AboutOk{111 + 37, 180 + 12};
@@ -44,13 +37,6 @@ constexpr TPlace BoxButtonFromCorner{52, 23};
 // The view's pop-up menu opens at the pointer; its items from there.
 constexpr int MenuItemX = 40, MenuSaveY = 56, MenuAboutY = 238;
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
 class MouseDialogsTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -60,21 +46,21 @@ class MouseDialogsTest : public ::testing::Test {
     // Sorted by name: the junk first, the picture second.
     std::ofstream(Folder / "a-notes.jpg") << "not a picture\n";
     fs::copy_file(PngSuiteFile("basn2c08.png"), Folder / "b-picture.png");
-    Picture = DecodePng(ReadFile(Folder / "b-picture.png"));
+    Picture = DecodePng(FileContents(Folder / "b-picture.png"));
     // Started in the folder, so the dialogs list it; with settings of its
     // own, or the toolkit's dialog would start in the folder another run
     // visited last.
     fs::create_directory(Settings());
-    App = TTestProcess({"/bin/sh", "-c",
-                        "cd \"$0\" && XDG_CONFIG_HOME=\"$4\" LD_PRELOAD=\"$2\" OSTRANE_PNG_TRAP=\"$3\" exec \"$1\"",
-                        Folder.string(), OSTRANE_EXE, OSTRANE_PNG_CALL_TRAP, TrapLog(), Settings().string()},
-                       "/tmp/ostrane-mouse-dialogs.log");
+    App = TTestProcess(
+        {"/bin/sh", "-c", "cd \"$0\" && XDG_CONFIG_HOME=\"$4\" LD_PRELOAD=\"$2\" OSTRANE_PNG_TRAP=\"$3\" exec \"$1\"",
+         Folder.string(), OSTRANE_EXE, OSTRANE_PNG_CALL_TRAP, TrapLog(), Settings().string()},
+        "/tmp/ostrane-mouse-dialogs.log");
     Window = Display.WaitForWindow("Ostrane", 20s);
     Client = Display.SteadyGeometry(Window);
   }
   void TearDown() override {
     App.Stop();
-    EXPECT_EQ(ReadFile(TrapLog()), "") << "the toolkit's PNG codec was used";
+    EXPECT_EQ(FileContents(TrapLog()), "") << "the toolkit's PNG codec was used";
     fs::remove_all(Settings());
     if (!HasFailure()) fs::remove_all(Folder);
   }
@@ -214,7 +200,7 @@ TEST_F(MouseDialogsTest, MessageBoxesAfterOpenTakeTheirOkClick) {
     ASSERT_TRUE(WaitUntil([&] { return !Display.FindWindow("Open"); }, 5s));
   }
   // A damaged PNG: its own box, clicked away the same.
-  std::string damaged = ReadFile(Folder / "b-picture.png");
+  std::string damaged = FileContents(Folder / "b-picture.png");
   damaged[29] ^= 0x55;  // the header chunk's CRC
   std::ofstream(Folder / "c-damaged.png", std::ios::binary) << damaged;
   TGeometry dialog = OpenedByClick(OpenButton, "Open");
@@ -262,8 +248,8 @@ TEST_F(MouseDialogsTest, SaveDialogFromTheButtonAndTheMenuTakesClicks) {
   ClickFromCorner(dialog, AcceptFromCorner);
   ASSERT_TRUE(Gone("Save As"));
   ASSERT_TRUE(WaitUntil([&] { return fs::exists(Folder / "saved.png"); }, 10s));
-  ASSERT_TRUE(WaitUntil([&] { return ReadFile(Folder / "saved.png").size() > 8; }, 5s));
-  EXPECT_EQ(DecodePng(ReadFile(Folder / "saved.png")), Picture);
+  ASSERT_TRUE(WaitUntil([&] { return FileContents(Folder / "saved.png").size() > 8; }, 5s));
+  EXPECT_EQ(DecodePng(FileContents(Folder / "saved.png")), Picture);
 }
 
 TEST_F(MouseDialogsTest, AboutBoxFromTheMenuClosesByItsOkClick) {

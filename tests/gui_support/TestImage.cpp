@@ -21,6 +21,14 @@ TTestImage TTestImage::Crop(int x, int y, int width, int height) const {
   return result;
 }
 
+TTestImage SeededPattern(int width, int height, int seed) {
+  TTestImage image(width, height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      image.At(x, y) = ((x * 7 + seed) & 0xFF) << 16 | ((y * 5 + seed * 3) & 0xFF) << 8 | ((x ^ y ^ seed) & 0xFF);
+  return image;
+}
+
 size_t CountDifferentPixels(const TTestImage& a, const TTestImage& b) {
   if (a.Width != b.Width || a.Height != b.Height) return std::max(a.Pixels.size(), b.Pixels.size()) + 1;
   size_t count = 0;

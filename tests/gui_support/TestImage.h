@@ -26,6 +26,10 @@ struct TTestImage {
   friend bool operator==(const TTestImage&, const TTestImage&) = default;
 };
 
+// A picture of many colours that differ from their neighbours, another one
+// for each seed.
+TTestImage SeededPattern(int width, int height, int seed);
+
 // Number of pixels that differ; images of different sizes differ everywhere.
 size_t CountDifferentPixels(const TTestImage& a, const TTestImage& b);
 // "WxH, first difference at (x, y): got #rrggbb, expected #rrggbb" or "equal".

@@ -17,7 +17,6 @@
 #include <fstream>
 #include <optional>
 #include <random>
-#include <sstream>
 #include <thread>
 #include <utility>
 
@@ -26,8 +25,8 @@
 #include "imagefiles/OpenImages.h"
 #include "imagefiles/SafeSave.h"
 #include "imagefiles/SaveImages.h"
-#include "platform/base/FileSystem.h"
 #include "platform/base/Exceptions.h"
+#include "platform/base/FileSystem.h"
 #include "platform/base/Streams.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Icon.h"
@@ -101,13 +100,6 @@ bool TFakeDialog<Dialog>::Execute() {
   this->SetFileName(*answer);
   this->SetFilterIndex(FUi.AnswerFilter);
   return true;
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
 }
 
 void WriteFile(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
@@ -360,9 +352,9 @@ TEST_F(ImageFilesTest, OpenFailuresAndTheirMessages) {
   size_t first = FindMarker(damagedJpeg, 0xDA);
   size_t second = FindMarker(damagedJpeg, 0xDA, first + 2);
   damagedJpeg[second + 5 + 2 * uint8_t(damagedJpeg[second + 4])] = 70;
-  std::string badCrc = ReadFile(PngSuiteFile("basn2c08.png"));
+  std::string badCrc = FileContents(PngSuiteFile("basn2c08.png"));
   badCrc[29] ^= 0x55;  // the header chunk's CRC
-  const std::string png = ReadFile(PngSuiteFile("basn2c08.png"));
+  const std::string png = FileContents(PngSuiteFile("basn2c08.png"));
   const std::string cutInData = png.substr(0, png.find("IDAT") + 4 + 36);
   const std::string unexpectedEnd = ExceptionText(PngText::SUnexpectedEnd);
   struct TCase {
@@ -411,7 +403,7 @@ TEST_F(ImageFilesTest, FilesCutShortShowWhatWasReadAndSaySo) {
   quarters.SetPixelFormat(TPixelFormat::pf24bit);
   quarters.SaveToFile(Path("whole.bmp"));
   // The bottom rows come first: half of them, then the file ends.
-  const std::string bmp = ReadFile(Path("whole.bmp"));
+  const std::string bmp = FileContents(Path("whole.bmp"));
   const std::string cutBmp = bmp.substr(0, 54 + 32 * 64 * 3);
   struct TCase {
     const char* Name;
@@ -551,7 +543,7 @@ TEST_F(ImageFilesTest, SaveByExtensionInAnyCase) {
   for (const char* name : {"d.jpg", "e.JPG", "f.jpeg", "g.Jpeg"}) {
     SCOPED_TRACE(name);
     Save(Path(name));
-    std::optional<TJpegInfo> jpeg = ReadWithLibjpeg(ReadFile(Path(name)));
+    std::optional<TJpegInfo> jpeg = ReadWithLibjpeg(FileContents(Path(name)));
     ASSERT_TRUE(jpeg);
     EXPECT_EQ(jpeg->Width, 32);
     EXPECT_EQ(jpeg->Components, 3);
@@ -562,7 +554,7 @@ TEST_F(ImageFilesTest, SaveByExtensionInAnyCase) {
   for (const char* name : {"h.bmp", "i.BMP", "j.Bmp"}) {
     SCOPED_TRACE(name);
     Save(Path(name));
-    std::string bmp = ReadFile(Path(name));
+    std::string bmp = FileContents(Path(name));
     ASSERT_GT(bmp.size(), 54u);
     EXPECT_EQ(bmp.substr(0, 2), "BM");
     TBitmap back;
@@ -615,8 +607,8 @@ TEST_F(ImageFilesTest, OddNamesGetTheChosenFiltersExtension) {
     EXPECT_FALSE(fs::exists(Path(c.Typed)) && std::string(c.Typed) != c.Written);
   }
   EXPECT_TRUE(ReadWithLibpng(Path("weird.gif.png")));
-  EXPECT_TRUE(ReadWithLibjpeg(ReadFile(Path("2024.01.03.jpg"))));
-  EXPECT_EQ(ReadFile(Path("dots.bmp")).substr(0, 2), "BM");
+  EXPECT_TRUE(ReadWithLibjpeg(FileContents(Path("2024.01.03.jpg"))));
+  EXPECT_EQ(FileContents(Path("dots.bmp")).substr(0, 2), "BM");
   EXPECT_EQ(FolderEntries().size(), std::size(cases));
   EXPECT_TRUE(Ui.Boxes.empty());
   EXPECT_TRUE(Ui.Questions.empty());
@@ -641,7 +633,7 @@ TEST_F(ImageFilesTest, JpegQualityIsClampedTo50Through100) {
   ShowQuarters(64, 64);
   auto bytes = [&](int quality) {
     SaveGraphicAsJpeg(View.Bitmap(), Path("q.jpg"), quality);
-    return ReadFile(Path("q.jpg"));
+    return FileContents(Path("q.jpg"));
   };
   EXPECT_EQ(bytes(10), bytes(50));
   EXPECT_EQ(bytes(250), bytes(100));
@@ -675,7 +667,7 @@ TEST_F(ImageFilesTest, ExistingFileIsReplacedOnlyOnceTheUserSaidSo) {
   Save(Path("report.v2"));
   EXPECT_EQ(Ui.Questions, std::vector<std::string>{Path("report.v2.png")});
   EXPECT_EQ(Ui.Dialogs, 2) << "No goes back to the dialog (cancelled here)";
-  EXPECT_EQ(ReadFile(Path("report.v2.png")), "another file");
+  EXPECT_EQ(FileContents(Path("report.v2.png")), "another file");
   Ui.Replace = true;
   Save(Path("report.v2"));
   EXPECT_TRUE(ReadWithLibpng(Path("report.v2.png")));
@@ -698,7 +690,7 @@ TEST_F(ImageFilesTest, SaveThroughALinkReplacesTheFileItNames) {
   ShowQuarters();
   Save(Path("link.jpg"));
   EXPECT_TRUE(fs::is_symlink(Path("link.jpg")));
-  EXPECT_TRUE(ReadWithLibjpeg(ReadFile(Path("real.jpg"))));
+  EXPECT_TRUE(ReadWithLibjpeg(FileContents(Path("real.jpg"))));
 }
 
 TEST_F(ImageFilesTest, FailedSaveKeepsTheOldFileAndLeavesNoTemporary) {
@@ -707,7 +699,7 @@ TEST_F(ImageFilesTest, FailedSaveKeepsTheOldFileAndLeavesNoTemporary) {
   // temporary file was made.
   View.Bitmap().SetSize(0, 0);
   EXPECT_THROW(SaveGraphicAsJpeg(View.Bitmap(), Path("keep.jpg"), 100), EJPEG);
-  EXPECT_EQ(ReadFile(Path("keep.jpg")), "previous contents");
+  EXPECT_EQ(FileContents(Path("keep.jpg")), "previous contents");
   EXPECT_EQ(FolderEntries(), std::vector<std::string>{"keep.jpg"});
 }
 
@@ -731,7 +723,7 @@ TEST_F(ImageFilesTest, WriteErrorNamesNothingAndKeepsTheOldFile) {
   } catch (const EWriteError& error) {
     EXPECT_EQ(error.Message(), "Stream write error");
   }
-  EXPECT_EQ(ReadFile(Path("keep.bmp")), "previous contents");
+  EXPECT_EQ(FileContents(Path("keep.bmp")), "previous contents");
   EXPECT_EQ(FolderEntries(), std::vector<std::string>{"keep.bmp"});
 }
 
@@ -755,7 +747,7 @@ TEST_F(ImageFilesTest, KilledSaveLeavesTheOldFileOrTheNewOneAndNothingElse) {
   const auto started = std::chrono::steady_clock::now();
   SaveGraphicToFile(png, Path("whole.png"));
   const auto duration = std::chrono::steady_clock::now() - started;
-  const std::string whole = ReadFile(Path("whole.png"));
+  const std::string whole = FileContents(Path("whole.png"));
   fs::remove(Path("whole.png"));
 
   int cutShort = 0;
@@ -780,7 +772,7 @@ TEST_F(ImageFilesTest, KilledSaveLeavesTheOldFileOrTheNewOneAndNothingElse) {
     kill(child, SIGKILL);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
-    const std::string content = ReadFile(Path("photo.png"));
+    const std::string content = FileContents(Path("photo.png"));
     EXPECT_TRUE(content == "previous contents" || content == whole) << content.size() << " bytes";
     EXPECT_EQ(FolderEntries(), std::vector<std::string>{"photo.png"});
     cutShort += WIFSIGNALED(status) && content == "previous contents";

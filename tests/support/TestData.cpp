@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 namespace {
@@ -34,4 +36,11 @@ std::vector<std::string> SuiteFileNames(TTestSuite suite, const std::string& ext
   if (names.empty()) return {MissingSuiteFile};
   std::sort(names.begin(), names.end());
   return names;
+}
+
+std::string FileContents(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << file.rdbuf();
+  return bytes.str();
 }

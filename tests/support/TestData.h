@@ -4,6 +4,7 @@
 // runs. A missing folder fails the tests that read it, with a message that
 // names it; none passes with nothing checked.
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -25,3 +26,7 @@ inline std::string BmpSuiteFile(const std::string& name) { return SuiteFile(TTes
 std::vector<std::string> SuiteFileNames(TTestSuite suite, const std::string& extension,
                                         const std::string& subfolder = "");
 inline const std::string MissingSuiteFile = "missing.png";
+
+// Every byte of a file the test wrote or was given; empty when it cannot be
+// read.
+std::string FileContents(const std::filesystem::path& path);

@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <utility>
 #include <QTimer>
 
 #include "platform/base/Exceptions.h"
@@ -67,36 +68,16 @@ QImage RowsOf(const TBitmap& bitmap) {
 }
 
 TViewportKey ViewportKeyOf(const QKeyEvent& event) {
+  static const std::pair<int, TViewportKey::TKind> keys[] = {
+      {Qt::Key_Left, TViewportKey::Left},     {Qt::Key_Right, TViewportKey::Right},
+      {Qt::Key_Up, TViewportKey::Up},         {Qt::Key_Down, TViewportKey::Down},
+      {Qt::Key_PageUp, TViewportKey::PageUp}, {Qt::Key_PageDown, TViewportKey::PageDown},
+      {Qt::Key_Home, TViewportKey::Home},     {Qt::Key_End, TViewportKey::End},
+  };
   TViewportKey key;
   key.Ctrl = event.modifiers() & Qt::ControlModifier;
-  switch (event.key()) {
-    case Qt::Key_Left:
-      key.Kind = TViewportKey::Left;
-      break;
-    case Qt::Key_Right:
-      key.Kind = TViewportKey::Right;
-      break;
-    case Qt::Key_Up:
-      key.Kind = TViewportKey::Up;
-      break;
-    case Qt::Key_Down:
-      key.Kind = TViewportKey::Down;
-      break;
-    case Qt::Key_PageUp:
-      key.Kind = TViewportKey::PageUp;
-      break;
-    case Qt::Key_PageDown:
-      key.Kind = TViewportKey::PageDown;
-      break;
-    case Qt::Key_Home:
-      key.Kind = TViewportKey::Home;
-      break;
-    case Qt::Key_End:
-      key.Kind = TViewportKey::End;
-      break;
-    default:
-      break;
-  }
+  for (const auto& [code, kind] : keys)
+    if (code == event.key()) key.Kind = kind;
   return key;
 }
 
@@ -346,8 +327,7 @@ class TImageWidget : public TBridge<QWidget> {
 
   void Prepare(TImage& view) {
     const QColor background = palette().color(backgroundRole());
-    TBitmap* bitmap =
-        FRows.Of(view.Picture().Graphic(), RGB(background.red(), background.green(), background.blue()));
+    TBitmap* bitmap = FRows.Of(view.Picture().Graphic(), RGB(background.red(), background.green(), background.blue()));
     if (!bitmap) return;
     FImage = RowsOf(*bitmap);
     if (FImage.isNull()) throw EOutOfMemory(RtlText::SOutOfMemory);

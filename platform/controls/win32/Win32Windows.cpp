@@ -776,8 +776,8 @@ void SetOverrideCursor(int cursor) {
   // The component layer's cursors (crHandPoint, crHourGlass, crCross,
   // crIBeam, crSizeAll) and the system's; crDefault has none of its own,
   // any other the arrow.
-  static const std::pair<int, const void*> Ids[] = {
-      {-21, IDC_HAND}, {-11, IDC_WAIT}, {-3, IDC_CROSS}, {-4, IDC_IBEAM}, {-22, IDC_SIZEALL}, {0, nullptr}};
+  static const std::pair<int, const void*> Ids[] = {{-21, IDC_HAND}, {-11, IDC_WAIT},    {-3, IDC_CROSS},
+                                                    {-4, IDC_IBEAM}, {-22, IDC_SIZEALL}, {0, nullptr}};
   LPCWSTR id = reinterpret_cast<LPCWSTR>(IDC_ARROW);
   for (const auto& [value, system] : Ids)
     if (value == cursor) id = static_cast<LPCWSTR>(system);
