@@ -98,8 +98,7 @@ TKWinScreenShot::TOutcome TKWinScreenShot::CaptureArea(const RECT& area, TImage&
   // read from ever seeing the end of a short write.
   pipe.CloseWriteEnd();
   if (!reply.Ok)
-    return reply.ErrorName == "org.kde.KWin.ScreenShot2.Error.NoAuthorized" ? TOutcome::koRefused
-                                                                             : TOutcome::koFailed;
+    return reply.ErrorName == "org.kde.KWin.ScreenShot2.Error.NoAuthorized" ? TOutcome::koRefused : TOutcome::koFailed;
   if (reply.Values.empty()) return TOutcome::koFailed;
   auto format = TKWinImageFormat::FromReply(reply.Values[0]);
   if (!format || !format->Fits(area)) return TOutcome::koFailed;

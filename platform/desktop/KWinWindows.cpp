@@ -59,8 +59,7 @@ std::string ScriptFor(const std::string& service, const std::string& token) {
 std::optional<RECT> RectOf(const TJsonValue& box) {
   if (box.Elements().size() != 4) return std::nullopt;
   for (const TJsonValue& side : box.Elements())
-    if (side.Kind() != TJsonValue::TKind::jkNumber || side.Number() < -1e6 || side.Number() > 1e6)
-      return std::nullopt;
+    if (side.Kind() != TJsonValue::TKind::jkNumber || side.Number() < -1e6 || side.Number() > 1e6) return std::nullopt;
   auto at = [&](size_t i) { return int(std::lround(box[i].Number())); };
   if (at(2) < 0 || at(3) < 0) return std::nullopt;
   return RECT{at(0), at(1), at(0) + at(2), at(1) + at(3)};
@@ -138,7 +137,8 @@ std::optional<TKWinLayout> TKWinWindows::AskKWin() {
   // KWin refuses a second script of the same name: each connection (the
   // outline's and the window's, in one process) names its own.
   std::string token = FBus->UniqueName() + "-" + std::to_string(++FRequests);
-  std::replace_if(token.begin(), token.end(), [](char c) { return c == ':' || c == '.'; }, '-');
+  std::replace_if(
+      token.begin(), token.end(), [](char c) { return c == ':' || c == '.'; }, '-');
   const std::string plugin = "ostrane-windows" + token;
   const std::string path = FFolder + "/windows.js";
   {

@@ -40,7 +40,11 @@ class TKdeDesktop : public TDesktopBackend {
  public:
   TKdeDesktop(std::shared_ptr<TDBusConnection> bus, std::unique_ptr<TKWinWindows> windows, double scale,
               std::unique_ptr<TDesktopBackend> xwayland)
-      : FBus(std::move(bus)), FShots(FBus), FWindows(std::move(windows)), FScale(scale), FXWayland(std::move(xwayland)) {}
+      : FBus(std::move(bus)),
+        FShots(FBus),
+        FWindows(std::move(windows)),
+        FScale(scale),
+        FXWayland(std::move(xwayland)) {}
 
   HWND WindowFromPoint(POINT point) override;
   HWND DesktopWindow() override { return HWND(RootId); }
@@ -117,8 +121,7 @@ TKWinLayout TKdeDesktop::Layout() {
   FScreen = layout->Screen;
   for (TKWinWindow& window : layout->Windows) {
     RECT client;
-    if (window.XWindow && FXWayland && FXWayland->WindowRect(HWND(window.XWindow), client))
-      window.Client = client;
+    if (window.XWindow && FXWayland && FXWayland->WindowRect(HWND(window.XWindow), client)) window.Client = client;
   }
   return std::move(*layout);
 }

@@ -32,7 +32,9 @@ const char* const Report = R"({"screen": [0, 0, 640, 480], "windows": [
 class TKWinStandIn {
  public:
   explicit TKWinStandIn(TMood mood)
-      : FMood(mood), FConnection(TDBusConnection::OpenSession(Timeout)), FCaller(TDBusConnection::OpenSession(Timeout)) {
+      : FMood(mood),
+        FConnection(TDBusConnection::OpenSession(Timeout)),
+        FCaller(TDBusConnection::OpenSession(Timeout)) {
     EXPECT_TRUE(FConnection && FCaller) << "no session bus: run under dbus-run-session";
     if (!FConnection || !FConnection->RequestName("org.kde.KWin", Timeout)) return;
     FThread = std::thread([this] {

@@ -34,8 +34,9 @@ std::optional<TShown> Placed(TDBusConnection& bus, const std::string& title) {
   if (!frame) return std::nullopt;
   TShown shown{*frame, {}};
   const int border = (shown.Frame.Width - AccessibleTarget::ClientWidth) / 2;
-  shown.Client = TBox{shown.Frame.X + border, shown.Frame.Y + shown.Frame.Height - border - AccessibleTarget::ClientHeight,
-                      AccessibleTarget::ClientWidth, AccessibleTarget::ClientHeight};
+  shown.Client =
+      TBox{shown.Frame.X + border, shown.Frame.Y + shown.Frame.Height - border - AccessibleTarget::ClientHeight,
+           AccessibleTarget::ClientWidth, AccessibleTarget::ClientHeight};
   return shown;
 }
 
@@ -119,8 +120,7 @@ class KdeCommandLineTest : public TCommandLineTest {
   void BlankOut(TTestImage& image, int x, int y) {
     const int side = int(std::ceil(Corner * Scale)) + 1;
     for (int row = std::max(y, 0); row < std::min(y + side, image.Height); ++row)
-      for (int column = std::max(x, 0); column < std::min(x + side, image.Width); ++column)
-        image.At(column, row) = 0;
+      for (int column = std::max(x, 0); column < std::min(x + side, image.Width); ++column) image.At(column, row) = 0;
   }
 
   static inline std::unique_ptr<TDBusConnection> Bus;
@@ -183,8 +183,7 @@ TEST_F(KdeCommandLineTest, ListShowsTheWindowWithItsFrameAndControls) {
   EXPECT_NE(list.Output.find("[push button]  " + OnScreen("button").Geometry() + "  Press\n"), std::string::npos)
       << list.Output;
   // The id list gives is the one capture takes, in another process.
-  QJsonArray windows =
-      QJsonDocument::fromJson(QByteArray::fromStdString(Ostrane({"list", "--json"}).Output)).array();
+  QJsonArray windows = QJsonDocument::fromJson(QByteArray::fromStdString(Ostrane({"list", "--json"}).Output)).array();
   // KWin's output first, as a monitor, then the windows.
   ASSERT_EQ(windows.size(), 4);
   EXPECT_EQ(windows[0].toObject()["name"].toString().toStdString(), "Virtual-0");

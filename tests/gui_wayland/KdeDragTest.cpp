@@ -100,8 +100,15 @@ class KdeDragTest : public ::testing::Test {
   std::vector<std::string> PressAndTravel(int x, int y) {
     // The button, as the form lays it out, below KWin's title bar.
     const int buttonX = ProgramFrame.X + Border + 480 + 52, buttonY = ProgramFrame.Y + TitleBar + 8 + 12;
-    return {OSTRANE_KWIN_FAKE_INPUT, Move(buttonX, buttonY), "wait:200", "down", "wait:300",
-            Move((buttonX + x) / 2, (buttonY + y) / 2), "wait:100", Move(x, y), "wait:400"};
+    return {OSTRANE_KWIN_FAKE_INPUT,
+            Move(buttonX, buttonY),
+            "wait:200",
+            "down",
+            "wait:300",
+            Move((buttonX + x) / 2, (buttonY + y) / 2),
+            "wait:100",
+            Move(x, y),
+            "wait:400"};
   }
 
   // Presses the button, travels to the point and releases there; then
