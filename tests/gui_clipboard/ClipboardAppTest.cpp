@@ -60,6 +60,18 @@ class ClipboardAppTest : public ::testing::Test {
     TTestImage corner = image.Crop(0, 0, std::min(image.Width, 200), std::min(image.Height, 200));
     ASSERT_TRUE(ViewShows(corner)) << DescribeDifference(ViewArea(corner.Width, corner.Height), corner);
   }
+  // Pastes the image in, copies it and closes the window; how long the
+  // program took to end after the close.
+  void CopyThenClose(const TTestImage& image, std::chrono::steady_clock::duration& took) {
+    PasteFromXclip(image);
+    ClearClipboard();
+    Press("Ctrl+C");
+    ASSERT_TRUE(WaitUntil([] { return ClipboardOffers("image/png"); }, 3s));
+    auto start = std::chrono::steady_clock::now();
+    Display.RequestClose(Window);
+    ASSERT_TRUE(App.WaitExit(5s).has_value());
+    took = std::chrono::steady_clock::now() - start;
+  }
   bool MessageBoxShown() { return Display.FindWindows("Ostrane").size() > 1; }
   // Another client's copy of what the program offers, once it offers it.
   std::optional<std::string> ReadWhenOffered(const std::string& target) {
@@ -101,15 +113,10 @@ TEST_F(ClipboardAppTest, ImageOutlivesTheProgramThroughTheManager) {
   TTestProcess manager({CLIPBOARD_PEER, "manager", log + ".saved"}, log);
   ASSERT_TRUE(WaitUntil([&] { return FileContents(log).find("ready") != std::string::npos; }, 5s));
   TTestImage image = SeededPattern(300, 200, 9);
-  PasteFromXclip(image);
-  ClearClipboard();
-  Press("Ctrl+C");
-  ASSERT_TRUE(WaitUntil([] { return ClipboardOffers("image/png"); }, 3s));
-  auto start = std::chrono::steady_clock::now();
-  Display.RequestClose(Window);
-  ASSERT_TRUE(App.WaitExit(5s).has_value());
+  std::chrono::steady_clock::duration took{};
+  ASSERT_NO_FATAL_FAILURE(CopyThenClose(image, took));
   // Well within the manager's patience; the toolkit's hand-off took 5 s.
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+  EXPECT_LT(took, 2s);
   std::string saved = FileContents(log + ".saved");
   EXPECT_TRUE(saved.starts_with("image/png ")) << saved;
   EXPECT_NE(saved.find("\nimage/bmp "), std::string::npos) << saved;
@@ -123,15 +130,9 @@ TEST_F(ClipboardAppTest, ImageOutlivesTheProgramThroughTheManager) {
 }
 
 TEST_F(ClipboardAppTest, WithoutManagerTheProgramEndsAtOnce) {
-  TTestImage image = SeededPattern(300, 200, 4);
-  PasteFromXclip(image);
-  ClearClipboard();
-  Press("Ctrl+C");
-  ASSERT_TRUE(WaitUntil([] { return ClipboardOffers("image/png"); }, 3s));
-  auto start = std::chrono::steady_clock::now();
-  Display.RequestClose(Window);
-  ASSERT_TRUE(App.WaitExit(5s).has_value());
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+  std::chrono::steady_clock::duration took{};
+  ASSERT_NO_FATAL_FAILURE(CopyThenClose(SeededPattern(300, 200, 4), took));
+  EXPECT_LT(took, 1s);
 }
 
 namespace {
