@@ -131,6 +131,8 @@ TForm& TnbGetWindowsHandleButton::ParentForm() { return ClassCast<TForm>(GetPare
 void TnbGetWindowsHandleButton::ShrinkParentForm() {
   if (!FHideWindow) return;
   TForm& form = ParentForm();
+  // A tile stays as it is; the restore then finds nothing to restore.
+  if (WindowSizeHeld(form.Handle())) return;
   // A maximized form would keep its size, or lose its state to the shrink:
   // it is made normal first and maximized again by the restore.
   FSavedMaximized = form.WindowState() == TWindowState::wsMaximized;

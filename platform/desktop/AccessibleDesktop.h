@@ -45,6 +45,7 @@ class TAccessibleDesktop : public TDesktopBackend {
   bool ResizeInPlace(HWND window, const std::function<void()>& resize) override {
     return FInner->ResizeInPlace(window, resize);
   }
+  bool SizeHeld(HWND window) override { return FInner->SizeHeld(window); }
   bool PublishesNoControls(HWND window) override;
   std::unique_ptr<TScreenSettling> WatchSettling(HWND target, const RECT& area, HWND own,
                                                  const RECT& ownClient) override {

@@ -70,6 +70,8 @@ bool ResizeInPlace(HWND window, const std::function<void()>& resize) {
   return false;
 }
 
+bool WindowSizeHeld(HWND window) { return window && DesktopBackend().SizeHeld(window); }
+
 BOOL IsWindow(HWND window) { return window && DesktopBackend().WindowExists(window) ? TRUE : FALSE; }
 
 std::vector<HWND> GetTopLevelWindows() { return DesktopBackend().TopLevelWindows(); }

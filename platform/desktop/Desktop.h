@@ -88,6 +88,10 @@ class TWindowDC {
 // True when the compositor holds the window so; it may then also keep the
 // window larger than asked (sway's floating windows are at least 75 x 50).
 bool ResizeInPlace(HWND window, const std::function<void()>& resize);
+// True when the window manager keeps one of our top-level windows at a size
+// of its own (a tiling compositor's tile): resizing it would only leave the
+// toolkit believing in a size the window does not have.
+bool WindowSizeHeld(HWND window);
 // What the screen shows in a capture's rectangle while the capturing
 // program's own window goes and the target comes forward. Settled once the
 // own window is gone, no other window of an application covers the

@@ -56,6 +56,9 @@ class TDesktopBackend {
     resize();
     return false;
   }
+  // True where the window manager keeps the window at a size of its own
+  // (a tile), whatever size the window asks for.
+  virtual bool SizeHeld(HWND) { return false; }
   // See WatchScreenSettling; none where the backend cannot tell.
   virtual std::unique_ptr<TScreenSettling> WatchSettling(HWND /*target*/, const RECT& /*area*/, HWND /*own*/,
                                                          const RECT& /*ownClient*/) {

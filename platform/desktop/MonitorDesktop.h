@@ -35,6 +35,7 @@ class TMonitorDesktop : public TDesktopBackend {
   bool ResizeInPlace(HWND window, const std::function<void()>& resize) override {
     return FInner->ResizeInPlace(window, resize);
   }
+  bool SizeHeld(HWND window) override { return FInner->SizeHeld(window); }
   bool PublishesNoControls(HWND window) override {
     return !IsMonitorHandle(window) && FInner->PublishesNoControls(window);
   }

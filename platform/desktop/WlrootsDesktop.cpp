@@ -102,6 +102,7 @@ class TWlrootsDesktop : public TDesktopBackend {
   SIZE PixelSize(const RECT& rect) override { return TWlrScreencopy::ImageSize(rect, FScreencopy->ImageScale(rect)); }
   std::vector<TMonitorInfo> Monitors() override;
   bool ResizeInPlace(HWND window, const std::function<void()>& resize) override;
+  bool SizeHeld(HWND window) override;
   std::optional<POINT> PointerPosition() override { return ProbeWlrPointer(PointerProbeBudget); }
   std::optional<TPointerImage> PointerImage() override;
   ~TWlrootsDesktop() override {
@@ -172,6 +173,14 @@ bool TWlrootsDesktop::ResizeInPlace(HWND window, const std::function<void()>& re
   if (!size) FSizeBeforeShrink = view->Frame;
   FKeeper = std::thread(KeepPlace, FIpc, view->Id, view->Frame, size);
   return true;
+}
+
+// A tiled window has its tile's size; sway also tells XWayland it is
+// maximized, which it does not give up when asked.
+bool TWlrootsDesktop::SizeHeld(HWND window) {
+  TSwayLayout layout = Layout();
+  const TSwayView* view = ViewOf(layout, window);
+  return view && !view->Floating;
 }
 
 void TWlrootsDesktop::KeepPlace(TSwayIpc ipc, uint64_t id, RECT frame, std::optional<RECT> size) {

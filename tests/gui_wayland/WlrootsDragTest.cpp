@@ -142,8 +142,9 @@ class WlrootsDragTest : public ::testing::Test {
 
   // Presses the button, travels to the point and releases there; then
   // copies the capture to the clipboard and reads it.
-  std::optional<TTestImage> Drag(int x, int y) {
-    PlaceProgram();
+  // The program floats first unless it is to stay in its tile.
+  std::optional<TTestImage> Drag(int x, int y, bool floating = true) {
+    if (floating) PlaceProgram();
     auto program = Shown("Ostrane");
     EXPECT_TRUE(program);
     if (!program) return std::nullopt;
@@ -329,6 +330,37 @@ TEST_F(WlrootsDragTest, TheEmptyOutputComesWithoutOurWindow) {
   const TBox own = TBox{ProgramFrame.X, ProgramFrame.Y, left, ProgramFrame.Height}.Scaled(Scale);
   const TTestImage ours = image->Crop(own.X, own.Y, own.Width, own.Height);
   EXPECT_EQ(CountDifferentPixels(ours, TTestImage(ours.Width, ours.Height, background)), 0u);
+}
+
+// sway tiles the program's window unless told otherwise, at the tile's
+// size whatever the form asks for. Capture after capture the form fills
+// its tile; one that believed it had its former size drew only that part,
+// the rest of the tile black.
+TEST_F(WlrootsDragTest, ATiledFormFillsItsTile) {
+  TBox press = Widgets["button"];
+  press.X += Window.Client.X;
+  press.Y += Window.Client.Y;
+  Sway("[title=\"^Ostrane$\"] floating disable");
+  std::optional<TShown> tile;
+  ASSERT_TRUE(WaitUntil([&] { return (tile = Shown("Ostrane")) && tile->Frame.Width == OutputWidth; }));
+  for (int i = 0; i < 2; ++i) {
+    auto image = Drag(press.X + 10, press.Y + 10, false);
+    ASSERT_TRUE(image) << "nothing on the clipboard";
+    EXPECT_EQ(image->Width, press.Scaled(Scale).Width);
+  }
+  auto program = Shown("Ostrane");
+  ASSERT_TRUE(program);
+  EXPECT_EQ(program->Client.Width, tile->Client.Width);
+  // The button row's right end, empty, in the form's colour as its left end.
+  const std::string path = "/tmp/ostrane-wlroots-tile-" + std::to_string(getpid()) + ".png";
+  const TBox row{program->Client.X, program->Client.Y + 2, program->Client.Width, 4};
+  ASSERT_EQ(RunCommand({"grim", "-g", row.Geometry(), path}).Status, 0);
+  const TTestImage shown = LoadPngFile(path);
+  std::filesystem::remove(path);
+  const int end = int(40 * Scale);
+  const TTestImage right = shown.Crop(shown.Width - end, 0, end, shown.Height);
+  const TTestImage form(right.Width, right.Height, shown.At(2, 0));
+  EXPECT_EQ(CountDifferentPixels(right, form), 0u) << DescribeDifference(right, form);
 }
 
 }  // namespace
