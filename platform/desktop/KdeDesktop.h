@@ -7,5 +7,6 @@
 #include "platform/desktop/DesktopBackend.h"
 
 // Null when KWin does not answer on the session bus, or refuses this
-// program its screenshots (then it says so on the standard error).
+// program its screenshots or fails the first (then it says which on the
+// standard error).
 std::unique_ptr<TDesktopBackend> OpenKdeDesktopBackend();
