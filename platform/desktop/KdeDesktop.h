@@ -3,9 +3,15 @@
 // through a script of ours, pixels through KWin's screenshot interface.
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "platform/desktop/DesktopBackend.h"
+#include "platform/desktop/WlrScreencopy.h"
 
 // Null when KWin does not answer on the session bus, or refuses this
 // program its screenshots (then it says so on the standard error).
-std::unique_ptr<TDesktopBackend> OpenKdeDesktopBackend();
+// Images of an area are at the largest scale of the outputs it overlaps,
+// as KWin gives them; the outputs are the compositor's unless given.
+std::unique_ptr<TDesktopBackend> OpenKdeDesktopBackend(
+    std::optional<std::vector<TWlrScreencopy::TOutput>> outputs = std::nullopt);
