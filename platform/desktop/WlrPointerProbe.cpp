@@ -67,6 +67,12 @@ const wl_pointer_listener PointerListener{
     [](void*, wl_pointer*, uint32_t, int32_t) {},
 };
 
+// A seat that never had a pointer ends the connection when asked for one.
+const wl_seat_listener SeatListener{
+    [](void* data, wl_seat*, uint32_t capabilities) { *static_cast<uint32_t*>(data) = capabilities; },
+    [](void*, wl_seat*, const char*) {},
+};
+
 template <typename T>
 using TOwned = std::unique_ptr<T, void (*)(T*)>;
 
@@ -83,6 +89,9 @@ std::optional<POINT> ProbeWlrPointer(std::chrono::milliseconds budget) {
                                     zwlr_layer_shell_v1_destroy);
   TOwned<wl_seat> seat(static_cast<wl_seat*>(c.Bind(&wl_seat_interface, 5)), wl_seat_destroy);
   if (!compositor || !shm || !shell || !seat) return std::nullopt;
+  uint32_t capabilities = 0;
+  wl_seat_add_listener(seat.get(), &SeatListener, &capabilities);
+  if (!c.Roundtrip() || !(capabilities & WL_SEAT_CAPABILITY_POINTER)) return std::nullopt;
   TOwned<wl_pointer> pointer(wl_seat_get_pointer(seat.get()), wl_pointer_destroy);
   TProbe probe;
   wl_pointer_add_listener(pointer.get(), &PointerListener, &probe);

@@ -235,6 +235,18 @@ TEST_F(WlrootsCommandLineTest, TargetsThatAreNotThereExitWithThree) {
   }
 }
 
+// The session has no pointing device: there is no pointer to draw, and
+// asking the seat for one would end the connection with a protocol error
+// on the standard error.
+TEST_F(WlrootsCommandLineTest, ThePointerOfASeatWithoutOneIsLeftOutQuietly) {
+  const std::string path = (Folder / "pointer.png").string();
+  TCommandResult result = Ostrane({"capture", "--root", "--pointer", "-o", path});
+  ASSERT_EQ(result.Status, 0) << result.Errors;
+  EXPECT_EQ(result.Errors, "");
+  TTestImage image = LoadPngFile(path), expected = Grim(Output);
+  EXPECT_EQ(CountDifferentPixels(image, expected), 0u) << DescribeDifference(image, expected);
+}
+
 // An image over outputs of different scales takes the larger: the other
 // output's layout pixels each become a block of their own colour. Last of
 // the suite: sway 1.7 adds an output to a headless session for good (it is
