@@ -282,6 +282,7 @@ std::unique_ptr<TDesktopBackend> OpenKdeDesktopBackend(std::optional<std::vector
                    "(see the README): windows other than XWayland's are not seen.\n");
       return nullptr;
     case TKWinScreenShot::TOutcome::koFailed:
+      std::fprintf(stderr, "KWin gave no screenshot: windows other than XWayland's are not seen.\n");
       return nullptr;
     case TKWinScreenShot::TOutcome::koDone:
       break;

@@ -87,14 +87,17 @@ fi
   --width "${size%x*}" --height "${size#*x}" --scale "$scale" --socket wayland-1 "${xwayland[@]}" \
   "${started[@]}" >"$tmp/kwin.log" 2>&1 &
 kwin_pid=$!
+# Ready once its screenshot interface is on the bus, which KWin registers
+# after its name.
+screenshots_ready() {
+  "${session[@]}" busctl --user introspect org.kde.KWin /org/kde/KWin/ScreenShot2 2>/dev/null | grep -q CaptureArea
+}
 for _ in $(seq 200); do
-  [ -S "$tmp/runtime/wayland-1" ] &&
-    "${session[@]}" busctl --user status org.kde.KWin >/dev/null 2>&1 && break
+  [ -S "$tmp/runtime/wayland-1" ] && screenshots_ready && break
   kill -0 "$kwin_pid" 2>/dev/null || break
   sleep 0.05
 done
-"${session[@]}" busctl --user status org.kde.KWin >/dev/null 2>&1 ||
-  { cat "$tmp/kwin.log" >&2; echo "KWin did not start" >&2; exit 1; }
+screenshots_ready || { cat "$tmp/kwin.log" >&2; echo "KWin did not start" >&2; exit 1; }
 
 display=()
 if [ ${#xwayland[@]} -gt 0 ]; then

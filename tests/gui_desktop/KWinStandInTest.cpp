@@ -238,3 +238,24 @@ TEST(KWinStandIn, ImagesAreAtTheLargestScaleOfTheOutputsAnAreaOverlaps) {
 }
 
 }  // namespace
+
+// A KWin that refuses or fails its first screenshot leaves the session to
+// X11, and the user is told which of the two it was.
+TEST(KWinStandIn, ABackendRefusedOrFailedSaysWhy) {
+  struct TCase {
+    TMood Mood;
+    const char* Said;
+  } cases[] = {
+      {TMood::kmRefuses, "installed desktop entry names them"},
+      {TMood::kmWritesShort, "KWin gave no screenshot"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Said);
+    TKWinStandIn kwin(c.Mood);
+    ::testing::internal::CaptureStderr();
+    auto backend = OpenKdeDesktopBackend();
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(backend);
+    EXPECT_NE(said.find(c.Said), std::string::npos) << said;
+  }
+}
