@@ -4,7 +4,9 @@
 // capture; its frame (with the title bar KWin draws) has the same number
 // with FrameBit set; the screen is RootId. Coordinates are KWin's logical
 // ones, as XWayland gives them to our window; surfaces are in device
-// pixels, the screen's scale times as many.
+// pixels at the largest scale of the outputs they overlap (KWin's own
+// choice for an area), so that a laptop at 2 beside a monitor at 1 gives
+// each its own size and an area across both loses no detail.
 
 #include "platform/desktop/KdeDesktop.h"
 
@@ -39,11 +41,12 @@ constexpr int BusWait = 1000;
 class TKdeDesktop : public TDesktopBackend {
  public:
   TKdeDesktop(std::shared_ptr<TDBusConnection> bus, std::unique_ptr<TKWinWindows> windows, double scale,
-              std::unique_ptr<TDesktopBackend> xwayland)
+              std::vector<TWlrScreencopy::TOutput> outputs, std::unique_ptr<TDesktopBackend> xwayland)
       : FBus(std::move(bus)),
         FShots(FBus),
         FWindows(std::move(windows)),
         FScale(scale),
+        FOutputs(std::move(outputs)),
         FXWayland(std::move(xwayland)) {}
 
   HWND WindowFromPoint(POINT point) override;
@@ -65,7 +68,7 @@ class TKdeDesktop : public TDesktopBackend {
   std::unique_ptr<TDeviceSurface> ScreenSurface(const RECT& rect) override;
   std::vector<TMonitorInfo> Monitors() override;
   SIZE PixelSize(const RECT& rect) override {
-    const RECT device = ToDevice(rect);
+    const RECT device = ToDevice(rect, ScaleOf(rect));
     return SIZE{device.right - device.left, device.bottom - device.top};
   }
   // KWin keeps a window that resizes itself where it is, and keeps our
@@ -85,16 +88,22 @@ class TKdeDesktop : public TDesktopBackend {
         return &shown;
     return nullptr;
   }
-  RECT ToDevice(const RECT& r) const {
-    auto at = [&](LONG v) { return LONG(std::lround(v * FScale)); };
+  // Without outputs (a compositor that did not say), the scale KWin gave
+  // at the start.
+  double ScaleOf(const RECT& rect) const {
+    return FOutputs.empty() ? FScale : TWlrScreencopy::ScaleOver(FOutputs, rect);
+  }
+  static RECT ToDevice(const RECT& r, double scale) {
+    auto at = [&](LONG v) { return LONG(std::lround(v * scale)); };
     return RECT{at(r.left), at(r.top), at(r.right), at(r.bottom)};
   }
-  void Read(const RECT& area, uint8_t* bgrx, ptrdiff_t stride);
+  void Read(const RECT& area, double scale, uint8_t* bgrx, ptrdiff_t stride);
 
   std::shared_ptr<TDBusConnection> FBus;
   TKWinScreenShot FShots;
   std::unique_ptr<TKWinWindows> FWindows;
   double FScale;
+  std::vector<TWlrScreencopy::TOutput> FOutputs;
   // XWayland's windows, whose content KWin's scripts do not tell apart
   // from the frame around it; X11 does.
   std::unique_ptr<TDesktopBackend> FXWayland;
@@ -158,17 +167,34 @@ bool TKdeDesktop::Activate(HWND window) {
   return FBus->Call(call, BusWait).Ok;
 }
 
-// Reads an area in device pixels: the logical rectangle that holds it, and
-// where the area starts in that one's device pixels.
-void TKdeDesktop::Read(const RECT& area, uint8_t* bgrx, ptrdiff_t stride) {
-  RECT logical{LONG(std::floor(area.left / FScale)), LONG(std::floor(area.top / FScale)),
-               LONG(std::ceil(area.right / FScale)), LONG(std::ceil(area.bottom / FScale))};
+// Reads an area in device pixels at the scale: the logical rectangle that
+// holds it, and where the area starts in that one's device pixels.
+void TKdeDesktop::Read(const RECT& area, double scale, uint8_t* bgrx, ptrdiff_t stride) {
+  const RECT tight{LONG(std::floor(area.left / scale)), LONG(std::floor(area.top / scale)),
+                   LONG(std::ceil(area.right / scale)), LONG(std::ceil(area.bottom / scale))};
+  RECT logical = tight;
   // At a fractional scale KWin renders a part of the screen on a grid of
-  // its own, its pixels a shade off the screen's: the screen is read whole.
-  if (FScale != std::floor(FScale) && FScreen.right > FScreen.left) logical = FScreen;
+  // its own, its pixels a shade off the screen's: the outputs under the
+  // area are read whole (the screen when the compositor named none).
+  if (scale != std::floor(scale)) {
+    RECT whole = FOutputs.empty() ? FScreen : RECT{};
+    for (const TWlrScreencopy::TOutput& output : FOutputs) {
+      const RECT& o = output.Rect;
+      if (!(tight.left < o.right && o.left < tight.right && tight.top < o.bottom && o.top < tight.bottom)) continue;
+      whole = whole.right > whole.left ? RECT{std::min(whole.left, o.left), std::min(whole.top, o.top),
+                                              std::max(whole.right, o.right), std::max(whole.bottom, o.bottom)}
+                                       : o;
+    }
+    // Outputs beside the area that its bounding box takes in may be at
+    // another scale.
+    if (whole.right > whole.left && ScaleOf(whole) == scale) logical = whole;
+  }
   TKWinScreenShot::TImage image;
   if (FShots.CaptureArea(logical, image) != TKWinScreenShot::TOutcome::koDone) return;
-  const RECT device = ToDevice(logical);
+  // The outputs' scales come from their modes, KWin's from its settings:
+  // the same but for the rounding of a mode's width.
+  if (std::abs(image.Format.Scale - scale) > 0.01) return;
+  const RECT device = ToDevice(logical, scale);
   const int dx = area.left - device.left, dy = area.top - device.top;
   const int width = std::min<int>(area.right - area.left, image.Format.Width - dx);
   const int height = std::min<int>(area.bottom - area.top, image.Format.Height - dy);
@@ -185,8 +211,11 @@ void TKdeDesktop::Read(const RECT& area, uint8_t* bgrx, ptrdiff_t stride) {
 
 std::unique_ptr<TDeviceSurface> TKdeDesktop::ScreenSurface(const RECT& rect) {
   if (rect.right <= rect.left || rect.bottom <= rect.top) return nullptr;
-  return std::make_unique<TAreaSurface>(
-      ToDevice(rect), [this](const RECT& area, uint8_t* bgrx, ptrdiff_t stride) { Read(area, bgrx, stride); });
+  const double scale = ScaleOf(rect);
+  return std::make_unique<TAreaSurface>(ToDevice(rect, scale), [this, scale](const RECT& area, uint8_t* bgrx,
+                                                                             ptrdiff_t stride) {
+    Read(area, scale, bgrx, stride);
+  });
 }
 
 std::unique_ptr<TDeviceSurface> TKdeDesktop::WindowSurface(HWND window) {
@@ -240,7 +269,7 @@ std::optional<TAccessibleWindow> TKdeDesktop::AccessibleWindow(HWND window) {
 
 }  // namespace
 
-std::unique_ptr<TDesktopBackend> OpenKdeDesktopBackend() {
+std::unique_ptr<TDesktopBackend> OpenKdeDesktopBackend(std::optional<std::vector<TWlrScreencopy::TOutput>> outputs) {
   std::shared_ptr<TDBusConnection> bus = TDBusConnection::OpenSession(BusWait);
   if (!bus || !bus->PassesFds()) return nullptr;
   // A corner of the screen says whether KWin allows us its pixels, and at
@@ -260,5 +289,13 @@ std::unique_ptr<TDesktopBackend> OpenKdeDesktopBackend() {
   }
   auto windows = TKWinWindows::Open(bus);
   if (!windows || !windows->Layout()) return nullptr;
-  return std::make_unique<TKdeDesktop>(bus, std::move(windows), corner.Format.Scale, OpenX11DesktopBackend());
+  if (!outputs) {
+    outputs.emplace();
+    if (auto wayland = TWaylandConnection::Open()) {
+      TWaylandOutputs list(*wayland);
+      for (const TWaylandOutput& output : list.List()) outputs->push_back({output.Name, output.Rect, output.Scale});
+    }
+  }
+  return std::make_unique<TKdeDesktop>(bus, std::move(windows), corner.Format.Scale, std::move(*outputs),
+                                       OpenX11DesktopBackend());
 }

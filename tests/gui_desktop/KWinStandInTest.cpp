@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cmath>
 #include <chrono>
 #include <fstream>
 #include <regex>
@@ -23,7 +24,19 @@ using namespace std::chrono_literals;
 using TClock = std::chrono::steady_clock;
 constexpr int Timeout = 5000;
 
-enum class TMood { kmAnswers, kmNeverReports, kmReportsStaleFirst, kmRefuses, kmWritesShort, kmClaimsTooMuch };
+enum class TMood {
+  kmAnswers,
+  kmNeverReports,
+  kmReportsStaleFirst,
+  kmRefuses,
+  kmWritesShort,
+  kmClaimsTooMuch,
+  kmTwoScales
+};
+
+// For kmTwoScales: a laptop at scale 2 with a monitor at 1 to its right.
+const std::vector<TWlrScreencopy::TOutput> TwoScales{{"laptop", RECT{0, 0, 100, 100}, 2},
+                                                     {"monitor", RECT{100, 0, 200, 100}, 1}};
 
 const char* const Report = R"({"screen": [0, 0, 640, 480], "windows": [
   {"id": "{w}", "caption": "Stand-in", "pid": 7, "stacking": 1, "active": true, "layer": 2,
@@ -87,6 +100,10 @@ class TKWinStandIn {
       FConnection->ReplyError(call, "org.kde.KWin.ScreenShot2.Error.NoAuthorized", "not authorized");
       return;
     }
+    if (FMood == TMood::kmTwoScales) {
+      CaptureAtTwoScales(call);
+      return;
+    }
     const uint32_t width = uint32_t(*call.Values[2].Integer()), height = uint32_t(*call.Values[3].Integer());
     const uint32_t claimed = FMood == TMood::kmClaimsTooMuch ? 30000 : width;
     FConnection->Reply(call, TDBusArguments().Options({{"type", std::string("raw")},
@@ -99,6 +116,29 @@ class TKWinStandIn {
     for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t(i);
     const size_t bytes = FMood == TMood::kmWritesShort ? pixels.size() / 2 : pixels.size();
     EXPECT_EQ(write(call.Values[5].Fd(), pixels.data(), bytes), ssize_t(bytes));
+  }
+
+  // As KWin does: the largest scale of the outputs the area overlaps. Each
+  // pixel says its logical column in blue, the scale in green.
+  void CaptureAtTwoScales(const TDBusIncoming& call) {
+    const RECT area{LONG(*call.Values[0].Integer()), LONG(*call.Values[1].Integer()),
+                    LONG(*call.Values[0].Integer() + *call.Values[2].Integer()),
+                    LONG(*call.Values[1].Integer() + *call.Values[3].Integer())};
+    const double scale = TWlrScreencopy::ScaleOver(TwoScales, area);
+    const uint32_t width = uint32_t(std::lround((area.right - area.left) * scale));
+    const uint32_t height = uint32_t(std::lround((area.bottom - area.top) * scale));
+    FConnection->Reply(call, TDBusArguments().Options({{"type", std::string("raw")},
+                                                       {"width", width},
+                                                       {"height", height},
+                                                       {"stride", width * 4},
+                                                       {"format", uint32_t(5)},
+                                                       {"scale", uint32_t(scale)}}));
+    std::vector<uint8_t> pixels(size_t(width) * height * 4);
+    for (size_t i = 0; i < pixels.size(); i += 4) {
+      pixels[i] = uint8_t(area.left + int((i / 4 % width) / scale));
+      pixels[i + 1] = uint8_t(scale * 10);
+    }
+    EXPECT_EQ(write(call.Values[5].Fd(), pixels.data(), pixels.size()), ssize_t(pixels.size()));
   }
 
   TMood FMood;
@@ -162,6 +202,38 @@ TEST(KWinStandIn, PixelsComeWholeOrNotAtAll) {
     ASSERT_EQ(image.Format.Height, 10);
     ASSERT_EQ(image.Pixels.size(), 20u * 10 * 4);
     EXPECT_EQ(image.Pixels[799], uint8_t(799));
+  }
+}
+
+// A laptop at scale 2 beside a monitor at 1: an area on the monitor is
+// not enlarged, one on the laptop or across both is at 2.
+TEST(KWinStandIn, ImagesAreAtTheLargestScaleOfTheOutputsAnAreaOverlaps) {
+  struct TCase {
+    const char* Name;
+    RECT Area;
+    SIZE Size;
+    int X;         // a column of the image
+    uint8_t Left;  // the logical column it shows
+    uint8_t Scale;
+  } cases[] = {
+      {"on the monitor", {110, 10, 150, 30}, {40, 20}, 39, 149, 10},
+      {"on the laptop", {10, 10, 50, 30}, {80, 40}, 3, 11, 20},
+      {"across both", {90, 10, 110, 30}, {40, 40}, 39, 109, 20},
+  };
+  TKWinStandIn kwin(TMood::kmTwoScales);
+  auto desktop = OpenKdeDesktopBackend(TwoScales);
+  ASSERT_TRUE(desktop);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(desktop->PixelSize(c.Area), c.Size);
+    auto surface = desktop->ScreenSurface(c.Area);
+    ASSERT_TRUE(surface);
+    ASSERT_EQ(surface->Width(), c.Size.cx);
+    ASSERT_EQ(surface->Height(), c.Size.cy);
+    std::vector<uint8_t> pixels(size_t(c.Size.cx) * c.Size.cy * 4);
+    surface->ReadPixels(0, 0, c.Size.cx, c.Size.cy, pixels.data(), c.Size.cx * 4);
+    EXPECT_EQ(pixels[size_t(c.X) * 4], c.Left);
+    EXPECT_EQ(pixels[size_t(c.X) * 4 + 1], c.Scale);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <linux/input-event-codes.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -42,7 +43,7 @@ class KdeDragTest : public ::testing::Test {
     while (places >> name >> box.X >> box.Y >> box.Width >> box.Height) Widgets[name] = box;
     std::filesystem::remove(report);
     MoveWindow(*Bus, TargetTitle, 740, 300);
-    Scale = int(KWinScreen(*Bus).Scale);
+    Scale = KWinScreen(*Bus).Scale;
   }
   static void TearDownTestSuite() {
     Program.reset();
@@ -125,16 +126,18 @@ class KdeDragTest : public ::testing::Test {
   }
 
   // A widget where the screen shows it: the window's origin added to where
-  // the program says (in device pixels).
+  // the program says (in device pixels). The toolkit draws at the scale
+  // rounded up, and KWin scales that down.
   TBox OnScreen(const std::string& name) {
     TBox box = Widgets[name];
-    return {Client.X + box.X / Scale, Client.Y + box.Y / Scale, box.Width / Scale, box.Height / Scale};
+    const int toolkit = int(std::ceil(Scale));
+    return {Client.X + box.X / toolkit, Client.Y + box.Y / toolkit, box.Width / toolkit, box.Height / toolkit};
   }
 
   static inline std::unique_ptr<TDBusConnection> Bus;
   static inline std::unique_ptr<TTestProcess> Target, Program;
   static inline std::map<std::string, TBox> Widgets;
-  static inline int Scale = 1;
+  static inline double Scale = 1;
   TBox Frame, Client, ProgramFrame;
   int Border = 0, TitleBar = 0;
 };
@@ -192,8 +195,8 @@ TEST_F(KdeDragTest, AReleaseOnOurOwnFormTakesNothing) {
 TEST_F(KdeDragTest, TheEmptyScreenComesWithoutOurWindow) {
   auto image = Drag(300, 700);
   ASSERT_TRUE(image) << "nothing on the clipboard";
-  ASSERT_EQ(image->Width, ScreenWidth * Scale);
-  ASSERT_EQ(image->Height, ScreenHeight * Scale);
+  ASSERT_EQ(image->Width, std::lround(ScreenWidth * Scale));
+  ASSERT_EQ(image->Height, std::lround(ScreenHeight * Scale));
   TTestImage expected = Expected(Client);
   const TBox client = Client.Scaled(Scale), program = ProgramFrame.Scaled(Scale);
   const TTestImage window = image->Crop(client.X, client.Y, client.Width, client.Height);
@@ -201,7 +204,7 @@ TEST_F(KdeDragTest, TheEmptyScreenComesWithoutOurWindow) {
   // Where our window was, up to the target's shadow, the empty screen's
   // colour; and none of the outline's either.
   const uint32_t background = image->At(5, image->Height - 5);
-  const int left = std::min(program.Width, (Frame.X - 40) * Scale - program.X);
+  const int left = std::min(program.Width, int(std::lround((Frame.X - 40) * Scale)) - program.X);
   const TTestImage ours = image->Crop(program.X, program.Y, left, program.Height);
   EXPECT_EQ(CountDifferentPixels(ours, TTestImage(ours.Width, ours.Height, background)), 0u);
   const TTestImage edge = image->Crop(0, image->Height - 8, image->Width / 2, 8);
