@@ -103,25 +103,19 @@ class TKdeDesktop : public TDesktopBackend {
   TKWinScreenShot FShots;
   std::unique_ptr<TKWinWindows> FWindows;
   double FScale;
+  // The outputs as they were at the start.
   std::vector<TWlrScreencopy::TOutput> FOutputs;
   // XWayland's windows, whose content KWin's scripts do not tell apart
   // from the frame around it; X11 does.
   std::unique_ptr<TDesktopBackend> FXWayland;
-  // The outputs as they were when first asked for.
-  std::optional<std::vector<TMonitorInfo>> FMonitors;
   // The whole screen, as KWin last said.
   RECT FScreen{};
 };
 
 std::vector<TMonitorInfo> TKdeDesktop::Monitors() {
-  if (!FMonitors) {
-    FMonitors.emplace();
-    if (auto wayland = TWaylandConnection::Open()) {
-      TWaylandOutputs outputs(*wayland);
-      for (const TWaylandOutput& output : outputs.List()) FMonitors->push_back({HWND(), output.Name, output.Rect});
-    }
-  }
-  return *FMonitors;
+  std::vector<TMonitorInfo> monitors;
+  for (const TWlrScreencopy::TOutput& output : FOutputs) monitors.push_back({HWND(), output.Name, output.Rect});
+  return monitors;
 }
 
 TKWinLayout TKdeDesktop::Layout() {
