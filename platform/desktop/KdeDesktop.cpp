@@ -21,6 +21,7 @@
 #include "platform/desktop/SwayTree.h"
 #include "platform/desktop/WaylandConnection.h"
 #include "platform/desktop/WaylandOutputs.h"
+#include "platform/desktop/WlrPointerProbe.h"
 #include "platform/desktop/X11Desktop.h"
 
 namespace {
@@ -37,6 +38,7 @@ uint64_t HandleOf(const std::string& id) {
   return handle > RootId ? handle : handle + 2;
 }
 constexpr int BusWait = 1000;
+constexpr std::chrono::milliseconds PointerProbeBudget{300};
 
 class TKdeDesktop : public TDesktopBackend {
  public:
@@ -67,6 +69,9 @@ class TKdeDesktop : public TDesktopBackend {
   std::optional<TAccessibleWindow> AccessibleWindow(HWND window) override;
   std::unique_ptr<TDeviceSurface> ScreenSurface(const RECT& rect) override;
   std::vector<TMonitorInfo> Monitors() override;
+  // KWin tells no client where the pointer is; it offers the layer shell,
+  // so the probe of wlroots compositors finds it.
+  std::optional<POINT> PointerPosition() override { return ProbeWlrPointer(PointerProbeBudget); }
   SIZE PixelSize(const RECT& rect) override {
     const RECT device = ToDevice(rect, ScaleOf(rect));
     return SIZE{device.right - device.left, device.bottom - device.top};
@@ -206,10 +211,9 @@ void TKdeDesktop::Read(const RECT& area, double scale, uint8_t* bgrx, ptrdiff_t 
 std::unique_ptr<TDeviceSurface> TKdeDesktop::ScreenSurface(const RECT& rect) {
   if (rect.right <= rect.left || rect.bottom <= rect.top) return nullptr;
   const double scale = ScaleOf(rect);
-  return std::make_unique<TAreaSurface>(ToDevice(rect, scale), [this, scale](const RECT& area, uint8_t* bgrx,
-                                                                             ptrdiff_t stride) {
-    Read(area, scale, bgrx, stride);
-  });
+  return std::make_unique<TAreaSurface>(
+      ToDevice(rect, scale),
+      [this, scale](const RECT& area, uint8_t* bgrx, ptrdiff_t stride) { Read(area, scale, bgrx, stride); });
 }
 
 std::unique_ptr<TDeviceSurface> TKdeDesktop::WindowSurface(HWND window) {

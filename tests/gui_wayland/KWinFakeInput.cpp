@@ -2,7 +2,7 @@
 // mouse and a keyboard would, through KWin's fake input protocol:
 //   ostrane_kwin_fake_input STEP...
 // A step is "move:X,Y" (KWin's logical pixels), "down", "up" (the left
-// button), "key:CODE" (a Linux key code, pressed and released),
+// button), "right-down", "right-up", "key:CODE" (a Linux key code, pressed and released),
 // "hold:CODE" and "let:CODE" (pressed, released: chords) or "wait:MS". KWin offers the protocol only to programs whose
 // desktop entry asks for it (tests/gui/with-kwin.sh --allow). Exit status 1 when it is not offered or KWin stops
 // answering.
@@ -37,6 +37,9 @@ int main(int argc, char** argv) {
     } else if (step == "down" || step == "up") {
       org_kde_kwin_fake_input_button(
           input, BTN_LEFT, step == "down" ? WL_POINTER_BUTTON_STATE_PRESSED : WL_POINTER_BUTTON_STATE_RELEASED);
+    } else if (step == "right-down" || step == "right-up") {
+      org_kde_kwin_fake_input_button(
+          input, BTN_RIGHT, step == "right-down" ? WL_POINTER_BUTTON_STATE_PRESSED : WL_POINTER_BUTTON_STATE_RELEASED);
     } else if (std::sscanf(step.c_str(), "key:%d", &key) == 1) {
       org_kde_kwin_fake_input_keyboard_key(input, uint32_t(key), WL_KEYBOARD_KEY_STATE_PRESSED);
       org_kde_kwin_fake_input_keyboard_key(input, uint32_t(key), WL_KEYBOARD_KEY_STATE_RELEASED);

@@ -212,3 +212,23 @@ TEST_F(KdeDragTest, TheEmptyScreenComesWithoutOurWindow) {
 }
 
 }  // namespace
+
+// At the countdown's end a delayed capture takes what a release where the
+// pointer rests would take: KWin tells no client where the pointer is.
+TEST_F(KdeDragTest, ADelayedCaptureTakesWhatThePointerRestsOn) {
+  const TBox press = OnScreen("button");
+  PlaceProgram();
+  // The view's pop-up menu, its "Capture in 3 Seconds" item, then onto the
+  // target's button until the countdown has ended.
+  const int x = ProgramFrame.X + Border + 300, y = ProgramFrame.Y + TitleBar + 200;
+  TTestProcess steps({OSTRANE_KWIN_FAKE_INPUT, Move(x, y), "wait:200", "right-down", "right-up", "wait:500",
+                      Move(x + 30, y + 70), "wait:100", Move(x + 40, y + 80), "wait:300", "down", "up", "wait:300",
+                      Move(press.X + 10, press.Y + 10), "wait:4500"});
+  ASSERT_EQ(steps.WaitExit(15s), 0);
+  ASSERT_TRUE(WaitUntil([&] { return KWinFrame(*Bus, "Ostrane").has_value(); }, 5s)) << "the form comes back";
+  std::this_thread::sleep_for(500ms);
+  auto image = Copied();
+  ASSERT_TRUE(image) << "nothing on the clipboard";
+  TTestImage expected = Expected(press);
+  EXPECT_EQ(CountDifferentPixels(*image, expected), 0u) << DescribeDifference(*image, expected);
+}
