@@ -6,8 +6,9 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cmath>
 #include <chrono>
+#include <cmath>
+#include <csignal>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -50,6 +51,9 @@ class TKWinStandIn {
         FConnection(TDBusConnection::OpenSession(Timeout)),
         FCaller(TDBusConnection::OpenSession(Timeout)) {
     EXPECT_TRUE(FConnection && FCaller) << "no session bus: run under dbus-run-session";
+    // As KWin: a write to a pipe the client has closed fails, it does not
+    // end the process (client and stand-in share this one).
+    std::signal(SIGPIPE, SIG_IGN);
     if (!FConnection || !FConnection->RequestName("org.kde.KWin", Timeout)) return;
     FThread = std::thread([this] {
       while (!FStop)
@@ -115,7 +119,11 @@ class TKWinStandIn {
     std::vector<uint8_t> pixels(size_t(width) * height * 4);
     for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t(i);
     const size_t bytes = FMood == TMood::kmWritesShort ? pixels.size() / 2 : pixels.size();
-    EXPECT_EQ(write(call.Values[5].Fd(), pixels.data(), bytes), ssize_t(bytes));
+    // A client that refused the reply may have closed its end already.
+    const ssize_t written = write(call.Values[5].Fd(), pixels.data(), bytes);
+    if (FMood != TMood::kmClaimsTooMuch) {
+      EXPECT_EQ(written, ssize_t(bytes));
+    }
   }
 
   // As KWin does: the largest scale of the outputs the area overlaps. Each
