@@ -12,7 +12,7 @@ namespace {
 
 using TClock = std::chrono::steady_clock;
 
-// The D-Bus specification nests containers at most 64 deep.
+// D-Bus nests containers at most 64 deep.
 constexpr int MaxDepth = 64;
 // Messages nobody waited for yet, at the most; the oldest go first.
 constexpr size_t MaxPending = 256;
